@@ -1,0 +1,44 @@
+#include "common/text.h"
+
+namespace autoreg {
+
+std::string ZeroPad(int32_t width, int64_t value) {
+  std::string digits = std::to_string(value);
+  const int64_t zeros = static_cast<int64_t>(width) - static_cast<int64_t>(digits.size());
+  if (zeros <= 0) return digits;
+  return std::string(static_cast<size_t>(zeros), '0') + digits;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  size_t pos = 0;
+  for (;;) {
+    const size_t hit = s.find(from, pos);
+    if (hit == std::string_view::npos) break;
+    out.append(s.substr(pos, hit - pos));
+    out.append(to);
+    pos = hit + from.size();
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
+std::string WithClosingPeriod(std::string_view message) {
+  std::string text(message);
+  if (text.empty()) return text;
+  const auto last = static_cast<unsigned char>(text.back());
+  // A byte >= 0x80 is the end of a multi-byte character, so the character is not ASCII.
+  if (last >= 0x80 || last > '.') text += '.';
+  return text;
+}
+
+}  // namespace autoreg

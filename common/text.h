@@ -1,0 +1,30 @@
+// Small text helpers shared by every module. All strings are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace autoreg {
+
+// The decimal text of value, with width - length zeros in front; never cut.
+// ZeroPad(5, -12) is "00-12": the zeros go in front of the sign.
+std::string ZeroPad(int32_t width, int64_t value);
+
+// Removes every character of code 32 or below from both ends (not the full-width space).
+std::string Trim(std::string_view s);
+
+// Every non-overlapping occurrence of from, left to right, replaced by to (case-sensitive).
+// Works on UTF-8 byte by byte, which cannot match inside a multi-byte character when from
+// starts with an ASCII character.
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+// The text the failure display shows: "." appended unless the last character is an ASCII
+// character at or below '.' (control characters, space, "!" to "."). Any non-ASCII last
+// character (every Chinese character and full-width mark) gets the ".".
+std::string WithClosingPeriod(std::string_view message);
+
+// Two CR characters: the separator between a message of ours and an underlying one.
+inline constexpr const char* kPartSeparator = "\r\r";
+
+}  // namespace autoreg

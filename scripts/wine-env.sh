@@ -1,0 +1,35 @@
+# Sourced by the scripts that run Windows programs: a fresh Wine prefix as a Simplified
+# Chinese Windows, and a virtual display unless one is wanted from the caller.
+#   wine_env_start [headless]   wine_env_stop
+# Sets WINEPREFIX, DISPLAY, LANG and the Wine variables for everything started afterwards.
+
+wine_env_start() {
+  local root
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  export WINEPREFIX="${AUTOREG_WINEPREFIX:-$root/build/wineprefix}"
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+  if [ "${1:-}" = headless ] || [ -z "${DISPLAY:-}" ]; then
+    local n=97
+    while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    AUTOREG_XVFB_PID=$!
+    export DISPLAY=":$n"
+    local i=0
+    until xdpyinfo >/dev/null 2>&1 || [ $i -ge 100 ]; do sleep 0.1; i=$((i + 1)); done
+    xdpyinfo >/dev/null 2>&1 || { echo "wine-env: Xvfb did not start" >&2; return 1; }
+  fi
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+}
+
+wine_env_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${AUTOREG_XVFB_PID:-}" ]; then
+    kill "$AUTOREG_XVFB_PID" 2>/dev/null || true
+    wait "$AUTOREG_XVFB_PID" 2>/dev/null || true
+    unset AUTOREG_XVFB_PID
+  fi
+}

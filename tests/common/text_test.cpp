@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "common/codepage.h"
+#include "common/screen.h"
+#include "common/text.h"
+#include "common/UJCommon.h"
+
+using namespace autoreg;
+
+TEST(ZeroPad, PadsOnTheLeftAndNeverCuts) {
+  struct Case {
+    int32_t width;
+    int64_t value;
+    const char* want;
+  } cases[] = {
+      {3, 7, "007"},      {3, 42, "042"},     {3, 0, "000"},   {3, 123, "123"},
+      {3, 1234, "1234"},  {0, 5, "5"},        {-4, 5, "5"},    {5, -12, "00-12"},
+      {3, -2147483648LL, "-2147483648"},      {1, 9223372036854775807LL, "9223372036854775807"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZeroPad(c.width, c.value), c.want) << c.width << "," << c.value;
+}
+
+TEST(WithClosingPeriod, AppendsUnlessTheLastCharacterIsAsciiAtOrBelowPeriod) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"请确认您是否已缴纳本年度服务费。", "请确认您是否已缴纳本年度服务费。."},
+      {"没有找到[ 开票系统 ]！", "没有找到[ 开票系统 ]！."},
+      {"执行语句时发生错误：\r\r", "执行语句时发生错误：\r\r"},
+      {"done.", "done."},
+      {"(x)", "(x)"},
+      {"a,", "a,"},
+      {"ends with space ", "ends with space "},
+      {"abc", "abc."},
+      {"2013", "2013."},
+      {"x/", "x/."},
+      {"中", "中."},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithClosingPeriod(c.in), c.want) << c.in;
+}
+
+TEST(Trim, RemovesControlsAndSpacesButNotTheFullWidthSpace) {
+  EXPECT_EQ(Trim("  \t91110108MA01ABCD2X \r\n"), "91110108MA01ABCD2X");
+  EXPECT_EQ(Trim("\xE3\x80\x80公司\xE3\x80\x80 "), "\xE3\x80\x80公司\xE3\x80\x80");
+  EXPECT_EQ(Trim(" \x01\x1f "), "");
+  EXPECT_EQ(Trim(""), "");
+}
+
+TEST(ReplaceAll, LeftToRightWithoutOverlap) {
+  EXPECT_EQ(ReplaceAll("D:\\Bind\\Bin", "\\Bin", "\\DATABASE\\SYSTEM\\SUIT"),
+            "D:\\DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT");
+  EXPECT_EQ(ReplaceAll("aaaa", "aa", "b"), "bb");
+  EXPECT_EQ(ReplaceAll("x 'NULL' 'null'", "'NULL'", "NULL"), "x NULL 'null'");
+  EXPECT_EQ(ReplaceAll("none", "\\Bin", "y"), "none");
+}
+
+TEST(CodePage, Gbk936RoundTripAndLenientDecoding) {
+  const std::string gbk = "\xcb\xb0\xba\xc5";  // 税号
+  EXPECT_EQ(CodePageToUtf8(936, gbk), "税号");
+  EXPECT_EQ(Utf8ToCodePage(936, "税号"), gbk);
+  // A lone lead byte at the end (a value cut mid-character) decodes without failing.
+  const std::string cut = CodePageToUtf8(936, "\xcb\xb0\xba");
+  EXPECT_EQ(cut.rfind("税", 0), 0u);
+  EXPECT_GT(cut.size(), std::string("税").size());
+  // No emoji in GBK: question marks (one per UTF-16 unit on Windows), never raw bytes.
+  const std::string lossy = Utf8ToCodePage(936, "a\xF0\x9F\x98\x80z");
+  EXPECT_TRUE(lossy == "a?z" || lossy == "a??z") << lossy;
+}
+
+TEST(BusyCursor, CountsAndRestoresTheDefaultAtZeroOrBelow) {
+  TJCursor c;
+  Screen().SetCursor(crDefault);
+  c.BeginWait();
+  c.BeginWait();
+  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+  c.EndWait();
+  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+  c.EndWait();
+  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(c.WaitCount(), 0);
+  // Unmatched EndWait goes negative; the next BeginWait counts up from there.
+  c.EndWait();
+  EXPECT_EQ(c.WaitCount(), -1);
+  c.BeginWait();
+  EXPECT_EQ(c.WaitCount(), 0);
+  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+  c.EndWait();
+  EXPECT_EQ(Screen().Cursor(), crDefault);
+}
+
+TEST(BusyCursor, ModuleHooksCreateOnceAndClear) {
+  UJCommon_Initialize();
+  TJCursor* first = BusyCursor;
+  ASSERT_NE(first, nullptr);
+  UJCommon_Initialize();
+  EXPECT_EQ(BusyCursor, first);
+  UJCommon_Finalize();
+  EXPECT_EQ(BusyCursor, nullptr);
+}
