@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "common/WaitHintGeometry.h"
+
+using namespace autoreg;
+
+TEST(WaitHintGeometry, AskedRectanglesAndShownBounds) {
+  struct Case {
+    const char* what;
+    bool centred;
+    Size screen, work;
+    Rect desktop;
+    Rect asked, shown;
+  } cases[] = {
+      {"1024x768 centred", true, {1024, 768}, {1024, 738}, {0, 0, 1024, 768},
+       {262, 369, 762, 399}, {262, 369, 762, 403}},
+      {"1025 wide still starts at 262", true, {1025, 768}, {1025, 738}, {0, 0, 1025, 768},
+       {262, 369, 762, 399}, {262, 369, 762, 403}},
+      {"corner of a 1280x994 work area, lower 4 px over the task bar", false, {1280, 1024},
+       {1280, 994}, {0, 0, 1280, 1024}, {780, 964, 1280, 994}, {780, 964, 1280, 998}},
+      {"display narrower than the banner: starts at its left edge, runs past the right", true,
+       {400, 300}, {400, 270}, {0, 0, 400, 300}, {-50, 135, 450, 165}, {0, 135, 500, 169}},
+      {"corner with no room below: moved up by the extra height", false, {800, 600},
+       {800, 600}, {0, 0, 800, 600}, {300, 570, 800, 600}, {300, 566, 800, 600}},
+  };
+  for (const auto& c : cases) {
+    const Rect asked = WaitHintRect(c.centred, c.screen, c.work);
+    EXPECT_EQ(asked.left, c.asked.left) << c.what;
+    EXPECT_EQ(asked.top, c.asked.top) << c.what;
+    EXPECT_EQ(asked.right, c.asked.right) << c.what;
+    EXPECT_EQ(asked.bottom, c.asked.bottom) << c.what;
+    const Rect shown = WaitHintWindowBounds(asked, c.desktop);
+    EXPECT_EQ(shown.left, c.shown.left) << c.what;
+    EXPECT_EQ(shown.top, c.shown.top) << c.what;
+    EXPECT_EQ(shown.Width(), 500) << c.what;
+    EXPECT_EQ(shown.Height(), 34) << c.what;
+  }
+}
+
+TEST(WaitHintGeometry, TopIsNeverRaisedToTheDesktopTop) {
+  // A display so short that the banner cannot fit: the top goes negative rather than clamp.
+  const Rect shown = WaitHintWindowBounds(WaitHintRect(true, {1024, 20}, {1024, 20}), {0, 0, 1024, 20});
+  EXPECT_EQ(shown.top, 20 - 34);
+}
