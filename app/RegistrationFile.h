@@ -1,0 +1,27 @@
+// The registration file of one taxpayer and invoicing machine: its name, where it goes, and
+// what the user is told when the provider's server does not have it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace autoreg {
+
+// The program directory, one "\" (unless it ends with one already), then
+// "QW47TN" + taxpayer number + the machine number zero-padded to three digits + ".MZQD".
+std::string RegistrationFilePath(const std::string& programDir, const std::string& taxpayerNumber,
+                                 int32_t machineNumber);
+
+// The part of a path after its last "\" or ":" (the whole path when it has neither).
+std::string FileNamePart(const std::string& path);
+
+// "在服务器上没有找到注册文件：" + file name + CR + "请确认您是否已缴纳本年度服务费。"
+std::string NotFoundText(const std::string& fileName);
+
+// The taxpayer number comes from the invoicing database, outside our control; it becomes part
+// of a file name in another program's directory. One holding a path separator, a drive colon
+// or a control character would make the path name some other file or directory, so the update
+// stops with a message saying why, before anything is sent or written.
+void CheckTaxpayerNumberForFileName(const std::string& taxpayerNumber);
+
+}  // namespace autoreg

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "app/RegistrationFile.h"
+#include "common/errors.h"
+
+using namespace autoreg;
+
+TEST(RegistrationFile, PathFromDirectoryTaxpayerAndMachine) {
+  struct Case {
+    const char* dir;
+    const char* taxno;
+    int32_t machine;
+    const char* want;
+  } cases[] = {
+      {"D:\\KP\\Bin", "91110108MA01ABCD2X", 7, "D:\\KP\\Bin\\QW47TN91110108MA01ABCD2X007.MZQD"},
+      {"D:\\KP\\Bin\\", "91110108MA01ABCD2X", 7, "D:\\KP\\Bin\\QW47TN91110108MA01ABCD2X007.MZQD"},
+      {"C:\\开票\\Bin", "440301", 5, "C:\\开票\\Bin\\QW47TN440301005.MZQD"},
+      {"D:\\KP\\Bin", "", 0, "D:\\KP\\Bin\\QW47TN000.MZQD"},  // empty status table
+      {"D:\\KP\\Bin", "T", 1234, "D:\\KP\\Bin\\QW47TNT1234.MZQD"},
+      {"D:\\KP\\Bin", "T", 42, "D:\\KP\\Bin\\QW47TNT042.MZQD"},
+      {"D:\\KP\\Bin", "T", -1, "D:\\KP\\Bin\\QW47TNT0-1.MZQD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RegistrationFilePath(c.dir, c.taxno, c.machine), c.want);
+}
+
+TEST(RegistrationFile, FileNamePartAndNotFoundText) {
+  EXPECT_EQ(FileNamePart("D:\\KP\\Bin\\QW47TNX007.MZQD"), "QW47TNX007.MZQD");
+  EXPECT_EQ(FileNamePart("D:QW47TNX007.MZQD"), "QW47TNX007.MZQD");
+  EXPECT_EQ(FileNamePart("QW47TNX007.MZQD"), "QW47TNX007.MZQD");
+  EXPECT_EQ(NotFoundText("QW47TN000.MZQD"),
+            "在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。");
+}
+
+TEST(RegistrationFile, TaxpayerNumbersThatWouldNameAnotherPathAreRefused) {
+  const char* bad[] = {"..\\..\\Windows\\x", "a/b", "C:x", "91\r\n", "9\x01", "\x7f"};
+  for (const char* t : bad) {
+    try {
+      CheckTaxpayerNumberForFileName(t);
+      ADD_FAILURE() << "accepted: " << t;
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("税号"), std::string::npos);
+    }
+  }
+  const char* good[] = {"", "91110108MA01ABCD2X", "..", "纳税人 01", "A.B-C_D"};
+  for (const char* t : good) EXPECT_NO_THROW(CheckTaxpayerNumberForFileName(t)) << t;
+}
