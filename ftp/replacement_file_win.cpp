@@ -1,0 +1,88 @@
+#include <windows.h>
+
+#include "common/errors.h"
+#include "common/wide.h"
+#include "ftp/replacement_file.h"
+
+namespace autoreg {
+namespace {
+
+std::string Reason(DWORD code) {
+  wchar_t* buf = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
+  if (buf) LocalFree(buf);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    text.pop_back();
+  return text.empty() ? "错误 " + std::to_string(code) : Narrow(text);
+}
+
+const char kCannotCreate[] = "无法创建文件";
+
+HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+}  // namespace
+
+TReplacementFile::TReplacementFile(const std::string& destination)
+    : destination_(destination),
+      temporary_(destination + ".download"),
+      handle_(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {
+  // Open the destination the way it will be replaced, alone and for writing, so that a file
+  // held open by another program or marked read-only fails here, before the retrieval.
+  HANDLE probe = CreateFileW(Widen(destination_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    throw Exception(FileErrorText(kCannotCreate, destination_, Reason(GetLastError())));
+  }
+  // A temporary left by an interrupted run of ours is simply reused.
+  HANDLE h = CreateFileW(Widen(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    throw Exception(FileErrorText(kCannotCreate, destination_, Reason(GetLastError())));
+  handle_ = reinterpret_cast<intptr_t>(h);
+  open_ = true;
+}
+
+TReplacementFile::~TReplacementFile() { Discard(); }
+
+void TReplacementFile::Write(const char* data, size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(H(handle_), data, chunk, &written, nullptr))
+      throw Exception(FileErrorText("无法写入文件", destination_, Reason(GetLastError())));
+    data += written;
+    size -= written;
+  }
+}
+
+void TReplacementFile::Commit() {
+  HANDLE h = H(handle_);
+  open_ = false;
+  handle_ = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+  const std::wstring temporary = Widen(temporary_);
+  if (!CloseHandle(h)) {
+    const DWORD err = GetLastError();
+    DeleteFileW(temporary.c_str());
+    throw Exception(FileErrorText("无法写入文件", destination_, Reason(err)));
+  }
+  if (!MoveFileExW(temporary.c_str(), Widen(destination_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD err = GetLastError();
+    DeleteFileW(temporary.c_str());
+    throw Exception(FileErrorText(kCannotCreate, destination_, Reason(err)));
+  }
+}
+
+void TReplacementFile::Discard() {
+  if (!open_) return;
+  CloseHandle(H(handle_));
+  DeleteFileW(Widen(temporary_).c_str());
+  open_ = false;
+}
+
+}  // namespace autoreg

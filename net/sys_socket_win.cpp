@@ -1,0 +1,69 @@
+#include "common/wide.h"
+#include "net/sys_socket.h"
+
+namespace autoreg::net::sys {
+namespace {
+
+struct WinsockSession {
+  bool ok;
+  WinsockSession() {
+    WSADATA data;
+    ok = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~WinsockSession() {
+    if (ok) WSACleanup();
+  }
+};
+
+}  // namespace
+
+void Startup() {
+  // Started on first use and ended at process exit, after every socket is gone.
+  static WinsockSession session;
+  (void)session;
+}
+
+bool SetNonBlocking(Handle h, bool on) {
+  u_long mode = on ? 1 : 0;
+  return ioctlsocket(h, FIONBIO, &mode) == 0;
+}
+
+std::string ErrorText(int code) {
+  wchar_t* buf = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
+  if (buf) LocalFree(buf);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    text.pop_back();
+  if (text.empty()) return "Winsock error " + std::to_string(code);
+  return Narrow(text);
+}
+
+int Wait(WaitItem* items, int count, int timeoutMs) {
+  // select, not WSAPoll: WSAPoll does not report a failed connect on older Windows.
+  fd_set readSet, writeSet, failSet;
+  FD_ZERO(&readSet);
+  FD_ZERO(&writeSet);
+  FD_ZERO(&failSet);
+  for (int i = 0; i < count; ++i) {
+    if (items[i].forWrite) {
+      FD_SET(items[i].handle, &writeSet);
+      FD_SET(items[i].handle, &failSet);
+    } else {
+      FD_SET(items[i].handle, &readSet);
+    }
+  }
+  timeval tv;
+  tv.tv_sec = timeoutMs / 1000;
+  tv.tv_usec = (timeoutMs % 1000) * 1000;
+  const int n = select(0, &readSet, &writeSet, &failSet, &tv);
+  for (int i = 0; i < count; ++i) {
+    const Handle h = items[i].handle;
+    items[i].ready = n > 0 && (FD_ISSET(h, &readSet) || FD_ISSET(h, &writeSet) || FD_ISSET(h, &failSet));
+  }
+  return n == SOCKET_ERROR ? -1 : n;
+}
+
+}  // namespace autoreg::net::sys
