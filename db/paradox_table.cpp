@@ -1,0 +1,117 @@
+#include "db/paradox_table.h"
+
+#include "db/paradox_value.h"
+
+namespace autoreg {
+namespace {
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+ParadoxTable::ParadoxTable(std::unique_ptr<ByteSource> source, std::string name, unsigned defaultCodePage)
+    : source_(std::move(source)), name_(std::move(name)) {
+  try {
+    const uint64_t size = source_->Size();
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(size, kParadoxFixedHeader)));
+    source_->ReadAt(0, head.size(), head.data());
+    const uint16_t headerSize = ParadoxHeaderSize(head.data(), head.size());
+    head.resize(static_cast<size_t>(std::min<uint64_t>(size, std::max<size_t>(headerSize, kParadoxFixedHeader))));
+    source_->ReadAt(0, head.size(), head.data());
+    header_ = ParseParadoxHeader(head.data(), head.size(), size, defaultCodePage);
+  } catch (const EDatabaseError& e) {
+    Fail(e.what());
+  }
+}
+
+std::string ParadoxTable::Describe(const std::string& detail) const {
+  return "表“" + name_ + "”无法读取：" + detail;
+}
+
+void ParadoxTable::Fail(const std::string& detail) const { throw EDatabaseError(Describe(detail)); }
+
+uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
+  if (blk < 1 || blk > header_.fileBlocks)
+    Fail("数据块链指向不存在的块 " + std::to_string(blk) + "（共 " + std::to_string(header_.fileBlocks) + " 块）");
+  if (visited_[blk]) Fail("数据块链在块 " + std::to_string(blk) + " 处成环");
+  visited_[blk] = true;
+  // The header check made sure every counted block lies inside the file.
+  const uint64_t at = header_.headerSize + static_cast<uint64_t>(blk - 1) * header_.blockSize;
+  uint8_t head[6];
+  try {
+    source_->ReadAt(at, sizeof head, head);
+  } catch (const EDatabaseError& e) {
+    Fail(e.what());
+  }
+  const uint16_t next = U16(head);
+  const int16_t addDataSize = static_cast<int16_t>(U16(head + 4));
+  // addDataSize is the offset of the block's last record; negative means no record. Some
+  // writers leave it too large, so never believe more records than the block can hold.
+  size_t n = addDataSize < 0 ? 0 : static_cast<size_t>(addDataSize) / header_.recordSize + 1;
+  if (n > header_.Capacity()) n = header_.Capacity();
+  block_.resize(n * header_.recordSize);
+  if (n) {
+    try {
+      source_->ReadAt(at + 6, block_.size(), block_.data());
+    } catch (const EDatabaseError& e) {
+      Fail(e.what());
+    }
+  }
+  count_ = n;
+  index_ = 0;
+  return next;
+}
+
+bool ParadoxTable::EnterChainAt(uint16_t blk) {
+  while (blk != 0) {
+    next_ = LoadBlock(blk);
+    if (count_ > 0) return true;
+    blk = next_;
+  }
+  count_ = index_ = 0;
+  next_ = 0;
+  return false;
+}
+
+bool ParadoxTable::First() {
+  visited_.assign(static_cast<size_t>(header_.fileBlocks) + 1, false);
+  count_ = index_ = 0;
+  return EnterChainAt(header_.firstBlock);
+}
+
+bool ParadoxTable::Next() {
+  if (!HasRecord()) return false;
+  if (++index_ < count_) return true;
+  return EnterChainAt(next_);
+}
+
+const uint8_t* ParadoxTable::Field(size_t i) const {
+  if (!HasRecord()) Fail("没有当前记录");
+  if (i >= header_.fields.size()) Fail("字段序号 " + std::to_string(i) + " 超出范围");
+  return block_.data() + index_ * header_.recordSize + header_.fields[i].offset;
+}
+
+bool ParadoxTable::IsNull(size_t i) const {
+  const uint8_t* p = Field(i);
+  return ParadoxIsNull(header_.fields[i], p);
+}
+
+std::string ParadoxTable::Text(size_t i) const {
+  const uint8_t* p = Field(i);
+  try {
+    return ParadoxText(header_.fields[i], p, header_.codePage);
+  } catch (const ParadoxFormatError& e) {
+    Fail("字段“" + header_.fields[i].name + "”：" + e.what());
+  }
+}
+
+int32_t ParadoxTable::Integer(size_t i) const {
+  const uint8_t* p = Field(i);
+  try {
+    return ParadoxInteger(header_.fields[i], p, header_.codePage);
+  } catch (const ParadoxFormatError& e) {
+    Fail("字段“" + header_.fields[i].name + "”：" + e.what());
+  }
+}
+
+}  // namespace autoreg

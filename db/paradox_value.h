@@ -1,0 +1,35 @@
+// One field of a Paradox record, decoded. Numbers are stored big-endian with the sign bit
+// flipped so that all-zero bytes mean NULL; text is in the table's code page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "db/paradox_header.h"
+
+namespace autoreg {
+
+// p points at the field's f.size bytes inside a record.
+bool ParadoxIsNull(const ParadoxField& f, const uint8_t* p);
+
+// The value as text ("" for NULL). Alpha and memo text is decoded from codePage; numbers in
+// plain decimal (floating values with up to 15 significant digits); Logical as True/False;
+// Date as YYYY-MM-DD, Time as HH:MM:SS, Timestamp as both (".mmm" added when the
+// milliseconds are not zero); BCD with its stored decimals; Bytes and binary BLOBs in hex.
+// Throws ParadoxFormatError for a value no writer could have stored (a day 0, a BCD digit
+// above 9), and for a BLOB whose data lives in the separate .MB file.
+std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePage);
+
+// The value as a 32-bit integer. Short, Long and Autoincrement give their value, Number,
+// Currency and BCD their value rounded half to even; all of them give 0 for NULL. Every
+// other type is converted from its text, which must be a whole number. Throws EConvertError
+// "'<text>' is not a valid integer value" otherwise.
+int32_t ParadoxInteger(const ParadoxField& f, const uint8_t* p, unsigned codePage);
+
+// Text to integer: optional leading blanks, an optional sign, decimal digits, in range.
+int32_t TextToInteger(const std::string& text);
+
+// Day number (1 = 1 January of year 1, proleptic Gregorian) to its calendar date.
+void ParadoxDayToDate(int64_t day, int* year, int* month, int* dayOfMonth);
+
+}  // namespace autoreg

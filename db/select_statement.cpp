@@ -1,0 +1,92 @@
+#include "db/select_statement.h"
+
+#include "common/errors.h"
+
+namespace autoreg {
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+class Words {
+ public:
+  explicit Words(const std::string& s) : s_(s) {}
+  void SkipBlanks() {
+    while (i_ < s_.size() && Blank(s_[i_])) ++i_;
+  }
+  // Consumes word (ASCII, any case) followed by a blank or the end; at least one blank
+  // before it was skipped by the caller.
+  bool Keyword(const char* word) {
+    SkipBlanks();
+    size_t j = i_;
+    for (const char* w = word; *w; ++w, ++j) {
+      if (j >= s_.size()) return false;
+      char c = s_[j];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != *w) return false;
+    }
+    i_ = j;
+    return true;
+  }
+  bool Char(char c) {
+    SkipBlanks();
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  // True when the word just read ends here: a blank, the end, or an opening quote follows.
+  bool WordEnds() const {
+    return i_ >= s_.size() || Blank(s_[i_]) || s_[i_] == '[' || s_[i_] == '"' || s_[i_] == '`' || s_[i_] == '*';
+  }
+  std::string Name() {
+    SkipBlanks();
+    if (i_ >= s_.size()) return {};
+    const char open = s_[i_];
+    if (open == '[' || open == '"' || open == '`') {
+      const char close = open == '[' ? ']' : open;
+      const size_t end = s_.find(close, i_ + 1);
+      if (end == std::string::npos) return {};
+      std::string name = s_.substr(i_ + 1, end - i_ - 1);
+      i_ = end + 1;
+      return name;
+    }
+    const size_t start = i_;
+    while (i_ < s_.size() && !Blank(s_[i_]) && s_[i_] != ';') ++i_;
+    return s_.substr(start, i_ - start);
+  }
+  bool AtEnd() {
+    SkipBlanks();
+    return i_ >= s_.size();
+  }
+
+ private:
+  const std::string& s_;
+  size_t i_ = 0;
+};
+
+[[noreturn]] void Unsupported(const std::string& sql) {
+  throw EDatabaseError("不支持的语句“" + sql + "”：只能执行 select * from 表名");
+}
+
+}  // namespace
+
+std::string ParseSelectAll(const std::string& sql) {
+  Words w(sql);
+  if (!w.Keyword("select") || !w.WordEnds() || !w.Char('*') || !w.Keyword("from") || !w.WordEnds())
+    Unsupported(sql);
+  const std::string name = w.Name();
+  w.Char(';');
+  if (name.empty() || !w.AtEnd()) Unsupported(sql);
+  // The name becomes a file name: nothing that could leave the data source or name a device.
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+        c == '|')
+      throw EDatabaseError("表名“" + name + "”无效");
+  }
+  if (name == "." || name == ".." || name.find("..") != std::string::npos) throw EDatabaseError("表名“" + name + "”无效");
+  return name;
+}
+
+}  // namespace autoreg
