@@ -1,0 +1,30 @@
+// ShowMsg: the tool's two message box kinds, through the application object so that the box
+// is owned by the application's window and modal for the whole program.
+#include <windows.h>
+
+#include "common/UJCommon.h"
+#include "common/wide.h"
+#include "ui/Application.h"
+
+namespace autoreg {
+
+int32_t ShowMsg(const std::string& text, int32_t kind) {
+  const char* caption;
+  UINT flags;
+  switch (kind) {
+    case 0:
+      caption = "信息";
+      flags = MB_OK | MB_ICONINFORMATION | MB_TOPMOST;
+      break;
+    case 1:
+      caption = "询问";
+      flags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST;
+      break;
+    default:
+      return -1;
+  }
+  if (Application) return Application->MessageBox(text, caption, flags);
+  return MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(), flags);
+}
+
+}  // namespace autoreg

@@ -1,0 +1,68 @@
+#include "ui/Font.h"
+
+#include "common/wide.h"
+#include "ui/Scale.h"
+
+namespace autoreg {
+
+TFont::TFont() : name_("宋体"), height_(12), color_(SysColor(COLOR_WINDOWTEXT)) {}
+
+void TFont::SetName(const std::string& name) {
+  name_ = name;
+  Changed();
+}
+void TFont::SetHeight(int pixels) {
+  height_ = pixels;
+  Changed();
+}
+void TFont::SetBold(bool on) {
+  bold_ = on;
+  Changed();
+}
+void TFont::SetUnderline(bool on) {
+  underline_ = on;
+  Changed();
+}
+void TFont::SetColor(COLORREF color) {
+  color_ = color;
+  Changed();
+}
+
+void TFont::Assign(const TFont& other) {
+  name_ = other.name_;
+  height_ = other.height_;
+  bold_ = other.bold_;
+  underline_ = other.underline_;
+  color_ = other.color_;
+  Changed();
+}
+
+void TFont::Changed() {
+  handle_.reset();
+  if (OnChange) OnChange();
+}
+
+HFONT TFont::Handle() const {
+  if (!handle_) {
+    LOGFONTW lf{};
+    // A negative height asks for the character height, not the cell height.
+    lf.lfHeight = -Scaled(height_);
+    lf.lfWeight = bold_ ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = underline_ ? TRUE : FALSE;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = DEFAULT_QUALITY;
+    lf.lfPitchAndFamily = DEFAULT_PITCH;
+    const std::wstring face = Widen(name_);
+    lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
+    handle_.reset(CreateFontIndirectW(&lf));
+  }
+  return handle_.get();
+}
+
+COLORREF TFont::ResolvedColor() const {
+  return (color_ & kSysColorFlag) ? GetSysColor(static_cast<int>(color_ & ~kSysColorFlag)) : color_;
+}
+
+}  // namespace autoreg
