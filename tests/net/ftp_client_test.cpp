@@ -1,0 +1,219 @@
+// The FTP client component against the scripted server: the orders in which servers open the
+// data connection and send their replies, and the failures of a transfer.
+#include <gtest/gtest.h>
+
+#include "net/ftp_client.h"
+#include "scripted_ftp_server.h"
+
+namespace autoreg::net {
+namespace {
+
+using testing::ScriptedFtpServer;
+using testing::ScriptedSession;
+using testing::ScriptedTransfer;
+using C = ScriptedTransfer::Connect;
+
+class StringSink : public DataSink {
+ public:
+  void Write(const char* data, size_t size) override { text.append(data, size); }
+  std::string text;
+};
+
+// Bytes that a line-end conversion or a lost or repeated buffer would change.
+std::string Payload(size_t size) {
+  std::string s(size, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+void Prepare(TFtpClient& ftp, const ScriptedFtpServer& server) {
+  ftp.Host = "127.0.0.1";
+  ftp.Port = server.Port();
+  ftp.Username = "test";
+  ftp.Password = "secret";
+  ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = 20000;
+}
+
+struct TimingCase {
+  const char* name;
+  ScriptedTransfer transfer;
+};
+
+ScriptedTransfer Transfer(C connect, const char* preliminary = "150 Opening.\r\n",
+                          const char* closing = "226 Transfer complete.\r\n") {
+  ScriptedTransfer t;
+  t.connect = connect;
+  t.preliminary = preliminary;
+  t.closing = closing;
+  t.data = Payload(3 * 1024 * 1024 + 17);
+  return t;
+}
+
+TEST(FtpClient, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
+  std::vector<TimingCase> cases = {
+      {"connection at PORT, then 125", Transfer(C::AtPort, "125 Data connection already open.\r\n")},
+      {"connection before 150", Transfer(C::BeforePreliminary)},
+      {"connection after 150", Transfer(C::AfterPreliminary)},
+      {"multi-line 150 and 226",
+       Transfer(C::AfterPreliminary, "150-Opening\r\n150-for you\r\n150 now\r\n",
+                "226-Transfer complete.\r\n 226 still inside\r\n226 Bye.\r\n")},
+      {"closing reply 250", Transfer(C::AfterPreliminary, "150 Opening.\r\n", "250 Done.\r\n")},
+      {"closing reply 225", Transfer(C::BeforePreliminary, "154 Go.\r\n", "225 Done.\r\n")},
+      {"closing reply before the data", Transfer(C::AfterPreliminary)},
+      {"closing reply in the read of the 150",
+       Transfer(C::BeforePreliminary)},
+      {"a stranger connects to the data port first", Transfer(C::AfterPreliminary)},
+  };
+  cases[6].transfer.closingBeforeData = true;
+  cases[7].transfer.closingWithPreliminary = true;
+  cases[8].transfer.strangerFirst = true;
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session;
+    session.nlst = session.retr = c.transfer;
+    ScriptedFtpServer server(session);
+    TFtpClient ftp;
+    Prepare(ftp, server);
+    ftp.Connect();
+    StringSink sink;
+    ftp.Get("file.bin", sink);
+    EXPECT_TRUE(sink.text == c.transfer.data) << "received " << sink.text.size() << " bytes";
+    // The client is ready for the next command, so nothing of the transfer is left over.
+    std::vector<std::string> lines;
+    ftp.List("file.bin", lines);
+    EXPECT_FALSE(lines.empty());
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  ScriptedTransfer transfer;
+  std::string error;
+};
+
+TEST(FtpClient, FailsTheTransferTheServerReportsAsFailed) {
+  std::vector<FailureCase> cases = {
+      {"426 aborted", Transfer(C::AfterPreliminary, "150 Opening.\r\n", "426 Connection closed; transfer aborted.\r\n"),
+       "Connection closed; transfer aborted.\r\n"},
+      {"450 aborted then 226", Transfer(C::AfterPreliminary, "150 Opening.\r\n", "450 Aborted.\r\n226 Ok.\r\n"),
+       "Aborted.\r\n"},
+      {"refused", Transfer(C::AfterPreliminary, "550 No such file.\r\n"), "No such file.\r\n"},
+      {"refused after connecting at PORT", Transfer(C::AtPort, "550 No such file.\r\n"),
+       "No such file.\r\n"},
+      {"1xx outside the accepted set", Transfer(C::AfterPreliminary, "120 Wait.\r\n"), "Wait.\r\n"},
+      {"425 instead of the connection", Transfer(C::Never, "150 Opening.\r\n", "425 Can't open data connection.\r\n"),
+       "Can't open data connection.\r\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session;
+    session.nlst = session.retr = c.transfer;
+    ScriptedFtpServer server(session);
+    TFtpClient ftp;
+    Prepare(ftp, server);
+    ftp.Connect();
+    StringSink sink;
+    try {
+      ftp.Get("file.bin", sink);
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+}
+
+TEST(FtpClient, SaysWhichWaitRanOutOfTime) {
+  struct Case {
+    const char* name;
+    ScriptedTransfer transfer;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"no reply to RETR", Transfer(C::AfterPreliminary, ""), "等待服务器应答超时（1 秒）。"},
+      {"no data connection", Transfer(C::Never, "150 Opening.\r\n", ""),
+       "等待服务器建立数据连接超时（1 秒）。"},
+      {"no data on the connection", Transfer(C::AfterPreliminary), "等待服务器发送数据超时（1 秒）。"},
+      {"no closing reply", Transfer(C::AfterPreliminary, "150 Opening.\r\n", ""),
+       "等待服务器应答超时（1 秒）。"},
+  };
+  cases[2].transfer.stallData = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session;
+    session.nlst = session.retr = c.transfer;
+    ScriptedFtpServer server(session);
+    TFtpClient ftp;
+    Prepare(ftp, server);
+    ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = 1000;
+    ftp.Connect();
+    StringSink sink;
+    try {
+      ftp.Get("file.bin", sink);
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+    ftp.Disconnect();
+  }
+}
+
+TEST(FtpClient, AnnouncesTheControlConnectionsOwnAddressInPort) {
+  ScriptedFtpServer server{ScriptedSession()};
+  TFtpClient ftp;
+  Prepare(ftp, server);
+  ftp.Connect();
+  std::vector<std::string> lines;
+  ftp.List("  QW47TN1234001.MZQD \t", lines);
+  ftp.Disconnect();
+  ASSERT_TRUE(server.WaitSessionsEnded(1));
+  const std::vector<std::string> commands = server.Commands();
+  ASSERT_EQ(commands.size(), 7u);
+  EXPECT_EQ(commands[4].rfind("PORT 127,0,0,1,", 0), 0u) << commands[4];
+  EXPECT_EQ(commands[5], "NLST QW47TN1234001.MZQD");
+  EXPECT_EQ(commands[6], "<closed>");
+}
+
+TEST(FtpClient, RefusesALineBreakInAnythingSent) {
+  const struct {
+    const char* user;
+    const char* password;
+    const char* file;
+    std::string error;
+  } cases[] = {
+      {"te\r\nst", "secret", "f", "用户名中不能含有回车或换行字符。"},
+      {"test", "sec\nret", "f", "密码中不能含有回车或换行字符。"},
+      {"test", "secret", "f\rDELE x", "文件名中不能含有回车或换行字符。"},
+  };
+  ScriptedFtpServer server{ScriptedSession()};
+  int sessions = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    TFtpClient ftp;
+    Prepare(ftp, server);
+    ftp.Username = c.user;
+    ftp.Password = c.password;
+    try {
+      ftp.Connect();
+      ++sessions;
+      std::vector<std::string> lines;
+      ftp.List(c.file, lines);
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+  ASSERT_TRUE(server.WaitSessionsEnded(sessions));
+  for (const std::string& line : server.Commands()) {
+    EXPECT_EQ(line.find("st"), line.rfind("USER test", 0) == 0 ? 7u : std::string::npos) << line;
+    EXPECT_EQ(line.find("DELE"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace autoreg::net

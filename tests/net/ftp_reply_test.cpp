@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "net/ftp_reply.h"
+#include "net/name_list.h"
+
+namespace autoreg::net {
+namespace {
+
+struct Expected {
+  int code;
+  std::string text;
+};
+
+struct ReplyCase {
+  const char* name;
+  std::string input;
+  std::vector<Expected> replies;
+  std::string error;  // the failure after the replies; empty when the input ends cleanly
+};
+
+const ReplyCase kReplyCases[] = {
+    {"one line", "220 Service ready\r\n", {{220, "Service ready\r\n"}}, ""},
+    {"bare LF line ends", "220 ready\n331 pw\n", {{220, "ready\r\n"}, {331, "pw\r\n"}}, ""},
+    {"inner lines carry the code",
+     "211-Features:\r\n211-MDTM\r\n211 End\r\n",
+     {{211, "Features:\r\nMDTM\r\nEnd\r\n"}}, ""},
+    {"inner lines carry no code",
+     "230-Welcome\r\nto our server\r\n230 Logged in.\r\n",
+     {{230, "Welcome\r\nto our server\r\nLogged in.\r\n"}}, ""},
+    {"space and a code-like number do not end the reply",
+     "150-Opening\r\n 150 still inside\r\n150 Go\r\n",
+     {{150, "Opening\r\n 150 still inside\r\nGo\r\n"}}, ""},
+    {"another code does not end the reply",
+     "226-Stats\r\n213 another code\r\n226-226 inside\r\n226 ok\r\n",
+     {{226, "Stats\r\n213 another code\r\n226 inside\r\nok\r\n"}}, ""},
+    {"last line with empty text", "226-Transfer\r\n226 \r\n", {{226, "Transfer\r\n\r\n"}}, ""},
+    {"last line only the code", "226-Transfer\r\n226\r\n", {{226, "Transfer\r\n\r\n"}}, ""},
+    {"one line only the code", "200\r\n", {{200, "\r\n"}}, ""},
+    {"multi-line 1xx then multi-line 226",
+     "150-Here\r\n150-it comes\r\n150 now\r\n226-Done\r\n226 bye\r\n",
+     {{150, "Here\r\nit comes\r\nnow\r\n"}, {226, "Done\r\nbye\r\n"}}, ""},
+    {"server code page bytes pass unchanged", "530 \xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n",
+     {{530, "\xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n"}}, ""},
+    {"nothing before the close", "", {}, "服务器关闭了连接。"},
+    {"closed inside a multi-line reply", "220-Hello\r\n", {}, "服务器关闭了连接，应答不完整。"},
+    {"closed inside a line", "220 Hel", {}, "服务器关闭了连接，应答不完整。"},
+    {"closed after a whole reply", "220 ok\r\n", {{220, "ok\r\n"}}, "服务器关闭了连接。"},
+    {"not a reply", "hello\r\n", {}, "服务器的应答无法识别。"},
+    {"code below 100", "099 x\r\n", {}, "服务器的应答无法识别。"},
+    {"four digits", "2200 x\r\n", {}, "服务器的应答无法识别。"},
+    {"line too long", "220 " + std::string(ReplyReader::kMaxLine, 'a') + "\r\n", {},
+     "服务器的应答行过长。"},
+};
+
+// Splits the input into pieces of `size` bytes (0: one piece), as separate reads deliver it.
+std::vector<std::string> Pieces(const std::string& s, size_t size) {
+  if (size == 0) return {s};
+  std::vector<std::string> out;
+  for (size_t i = 0; i < s.size(); i += size) out.push_back(s.substr(i, size));
+  return out;
+}
+
+TEST(ReplyReader, ParsesRepliesHoweverTheBytesArrive) {
+  for (const ReplyCase& c : kReplyCases) {
+    for (size_t piece : {0, 1, 2, 3, 7}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      MemoryStream stream(Pieces(c.input, piece));
+      ReplyReader reader(stream);
+      for (const Expected& e : c.replies) {
+        const FtpReply r = reader.Next();
+        EXPECT_EQ(r.code, e.code);
+        EXPECT_EQ(r.Text(), e.text);
+      }
+      if (c.error.empty()) {
+        EXPECT_FALSE(reader.HasBuffered());
+      } else {
+        try {
+          reader.Next();
+          ADD_FAILURE() << "no failure";
+        } catch (const Exception& e) {
+          EXPECT_EQ(std::string(e.what()), c.error);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReplyReader, KeepsTheNextReplyThatCameInTheSameRead) {
+  MemoryStream stream({"150 Opening\r\n226 Done\r\n"});
+  ReplyReader reader(stream);
+  EXPECT_EQ(reader.Next().code, 150);
+  EXPECT_TRUE(reader.HasBuffered());
+  EXPECT_EQ(reader.Next().code, 226);
+  EXPECT_FALSE(reader.HasBuffered());
+}
+
+TEST(ReplyReader, RefusesAReplyOfEndlessLines) {
+  std::string input = "220-start\r\n";
+  while (input.size() <= ReplyReader::kMaxReply) input += "220-more and more text\r\n";
+  MemoryStream stream({input});
+  ReplyReader reader(stream);
+  try {
+    reader.Next();
+    FAIL() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "服务器的应答过长。");
+  }
+}
+
+TEST(SplitNameList, SplitsAtCrLfOrCrLf) {
+  const struct {
+    std::string data;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"\r\n", {""}},
+      {"\n\n", {"", ""}},
+      {"\r\r\n", {"", ""}},
+      {"a\n\r", {"a", ""}},
+      {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+      {"one two\r\nthree", {"one two", "three"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.data));
+    EXPECT_EQ(SplitNameList(c.data), c.lines);
+  }
+}
+
+}  // namespace
+}  // namespace autoreg::net

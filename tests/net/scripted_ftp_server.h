@@ -1,0 +1,77 @@
+// An in-process FTP server that answers from a script, for the replies and timings no real
+// server on this machine gives (wrong codes, silence, odd orders). It listens on 127.0.0.1
+// with a port the system picks, serves one control connection at a time on its own thread,
+// and records every command line it receives.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/socket.h"
+
+namespace autoreg::testing {
+
+// A reply text that closes the control connection instead of answering.
+inline const std::string kCloseConnection = "<close>";
+
+// How the server carries out one NLST or RETR.
+struct ScriptedTransfer {
+  enum class Connect { AtPort, BeforePreliminary, AfterPreliminary, Never };
+  std::string preliminary = "150 Opening BINARY mode data connection.\r\n";
+  std::string data;
+  std::string closing = "226 Transfer complete.\r\n";
+  Connect connect = Connect::AfterPreliminary;
+  bool closingBeforeData = false;  // the closing reply goes out before the data is written
+  bool closingWithPreliminary = false;  // both replies in one write, before the data
+  bool stallData = false;          // connects, then neither sends nor closes
+  bool strangerFirst = false;      // someone on 127.0.0.2 connects to the data port first
+};
+
+// One control connection's script. A reply that is empty means silence: the server answers
+// nothing more and waits for the client to hang up.
+struct ScriptedSession {
+  ScriptedSession();
+  std::string greeting = "220 Scripted server ready.\r\n";
+  std::map<std::string, std::string> replies;  // by command verb; unknown verbs get 502
+  // How NLST and RETR are served. A connection made at PORT follows the first PORT's
+  // transfer for the first PORT, the second's for any later one.
+  ScriptedTransfer nlst;
+  ScriptedTransfer retr;
+};
+
+class ScriptedFtpServer {
+ public:
+  // Session i follows sessions[i], the last one repeating.
+  explicit ScriptedFtpServer(std::vector<ScriptedSession> sessions);
+  explicit ScriptedFtpServer(ScriptedSession session)
+      : ScriptedFtpServer(std::vector<ScriptedSession>{std::move(session)}) {}
+  ~ScriptedFtpServer();
+
+  uint16_t Port() const { return port_; }
+  // Waits (up to 20 s) until `count` sessions have ended, that is, the client hung up.
+  bool WaitSessionsEnded(int count);
+  // Every command line received, as bytes; "<closed>" where a session ended, "<abandoned>"
+  // where the server gave up waiting for the client.
+  std::vector<std::string> Commands() const;
+
+ private:
+  void Run();
+  void Serve(net::Socket& control, const ScriptedSession& script);
+  void Record(const std::string& line);
+
+  std::vector<ScriptedSession> sessions_;
+  net::Socket listener_;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> commands_;
+  int ended_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace autoreg::testing
