@@ -1,0 +1,308 @@
+// Our reader against pxlib on tables pxlib wrote: every field type, the block chain, and
+// damaged files.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "common/errors.h"
+#include "db/byte_source.h"
+#include "db/paradox_table.h"
+#include "paradox_writer.h"
+#include "pxlib_reader.h"
+#include "temp_dir.h"
+
+using namespace autoreg;
+using fixtures::Cell;
+using fixtures::Row;
+
+namespace {
+
+std::unique_ptr<ParadoxTable> Open(const std::string& dir, const std::string& file) {
+  return std::make_unique<ParadoxTable>(OpenTableFile(dir, file), "T", 936);
+}
+
+// Every row through our reader, NULL as nullopt.
+std::vector<Row> OurRows(ParadoxTable& t) {
+  std::vector<Row> rows;
+  for (bool more = t.First(); more; more = t.Next()) {
+    Row row;
+    for (size_t i = 0; i < t.Header().fields.size(); ++i)
+      row.push_back(t.IsNull(i) ? Cell() : Cell(t.Text(i)));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+struct TypeCase {
+  const char* name;
+  fixtures::FieldDef field;
+  std::vector<Cell> values;  // written, one row each
+  // What reading gives back, where it is not the written text itself.
+  std::vector<Cell> shown;
+};
+
+const Cell N = std::nullopt;
+
+std::vector<TypeCase> TypeCases() {
+  return {
+      {"Alpha", {"文本", 'A', 20},
+       {Cell("你好"), Cell("a"), Cell("12345678901234567890"), Cell("一二三四五六七八九十"), Cell("  x  "), N}, {}},
+      {"Short", {"短整", 'S'}, {Cell("-32767"), Cell("-1"), Cell("0"), Cell("1"), Cell("256"), Cell("32767"), N}, {}},
+      {"Long", {"长整", 'I'}, {Cell("-2147483647"), Cell("-222"), Cell("0"), Cell("70000"), Cell("2147483647"), N}, {}},
+      {"Autoincrement", {"自增", '+'}, {Cell("1"), Cell("2"), Cell("2147483647")}, {}},
+      {"Number", {"数值", 'N'},
+       {Cell("-200.5"), Cell("0"), Cell("0.1"), Cell("3.141592653589793"), Cell("-1e20"), Cell("1e-300"), N},
+       {Cell("-200.5"), Cell("0"), Cell("0.1"), Cell("3.14159265358979"), Cell("-1e+20"), Cell("1e-300"), N}},
+      {"Currency", {"金额", '$'}, {Cell("12.34"), Cell("-0.01"), Cell("1000000"), N}, {}},
+      {"Logical", {"逻辑", 'L'}, {Cell("true"), Cell("false"), N}, {Cell("True"), Cell("False"), N}},
+      {"Date", {"日期", 'D'},
+       {Cell("0001-01-01"), Cell("1996-05-04"), Cell("2000-02-29"), Cell("2013-01-05"), Cell("9999-12-31"), N}, {}},
+      {"Time", {"时间", 'T'}, {Cell("00:00:00"), Cell("12:00:00.500"), Cell("23:59:59.999"), N}, {}},
+      {"Timestamp", {"时间戳", '@'},
+       {Cell("2013-01-05 00:00:00"), Cell("1999-12-31 23:59:59"), Cell("0001-01-01 00:00:01"), N}, {}},
+      {"BCD", {"定点", '#', 2},
+       {Cell("-222.22"), Cell("0.05"), Cell("12345678.90"), Cell("0.00"), Cell("-0.50"), N}, {}},
+      {"Bytes", {"字节", 'Y', 5}, {Cell("0102030005"), Cell("ff00000000"), N}, {}},
+      {"Memo", {"备注", 'M', 30}, {Cell("备注"), Cell("exactly twenty bytes"), N}, {}},
+  };
+}
+
+TEST(ParadoxTable, EveryFieldTypeReadsAsPxlibReadsIt) {
+  TempDir dir;
+  for (const TypeCase& c : TypeCases()) {
+    SCOPED_TRACE(c.name);
+    fixtures::TableDef def;
+    def.fields = {{"序号", 'I'}, c.field};
+    for (size_t i = 0; i < c.values.size(); ++i) def.rows.push_back({Cell(std::to_string(i + 1)), c.values[i]});
+    const std::string file = std::string(c.name) + ".DB";
+    fixtures::WriteTable(dir / file, def);
+
+    const fixtures::PxTable px = fixtures::ReadWithPxlib(dir / file);
+    auto ours = Open(dir.Path(), file);
+    EXPECT_EQ(OurRows(*ours), px.rows);
+    // And both give back what was written.
+    const std::vector<Cell>& shown = c.shown.empty() ? c.values : c.shown;
+    ASSERT_EQ(px.rows.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(px.rows[i][1], shown[i]) << "row " << i;
+
+    const ParadoxHeader& h = ours->Header();
+    EXPECT_EQ(h.VersionText(), "7.x");
+    EXPECT_EQ(h.codePage, px.codePage);
+    EXPECT_EQ(static_cast<int>(h.blockSize), px.blockSize);
+    EXPECT_EQ(static_cast<int>(h.numRecords), px.numRecords);
+    ASSERT_EQ(h.fields.size(), px.fields.size());
+    for (size_t i = 0; i < h.fields.size(); ++i) {
+      EXPECT_EQ(h.fields[i].name, px.fields[i].name);
+      EXPECT_EQ(ParadoxTypeLetter(h.fields[i].type), px.fields[i].type);
+    }
+  }
+}
+
+struct IntegerCase {
+  fixtures::FieldDef field;
+  Cell value;
+  int32_t expected;   // when error is empty
+  const char* error;  // the text quoted in the conversion failure, or nullptr
+};
+
+TEST(ParadoxTable, IntegersComeFromNumbersRoundedHalfToEvenAndFromWholeNumberText) {
+  const std::vector<IntegerCase> cases = {
+      {{"f", 'S'}, Cell("-32767"), -32767, nullptr},
+      {{"f", 'S'}, N, 0, nullptr},
+      {{"f", 'I'}, Cell("2147483647"), 2147483647, nullptr},
+      {{"f", 'I'}, N, 0, nullptr},
+      {{"f", '+'}, Cell("12"), 12, nullptr},
+      {{"f", 'N'}, Cell("12"), 12, nullptr},
+      {{"f", 'N'}, Cell("2.5"), 2, nullptr},
+      {{"f", 'N'}, Cell("3.5"), 4, nullptr},
+      {{"f", 'N'}, Cell("-2.5"), -2, nullptr},
+      {{"f", 'N'}, Cell("2.51"), 3, nullptr},
+      {{"f", 'N'}, N, 0, nullptr},
+      {{"f", 'N'}, Cell("3000000000"), 0, "3000000000"},
+      {{"f", '$'}, Cell("-7.75"), -8, nullptr},
+      {{"f", '#', 2}, Cell("2.50"), 2, nullptr},
+      {{"f", '#', 2}, Cell("3.50"), 4, nullptr},
+      {{"f", '#', 2}, Cell("-12.51"), -13, nullptr},
+      {{"f", '#', 2}, N, 0, nullptr},
+      {{"f", 'A', 12}, Cell("007"), 7, nullptr},
+      {{"f", 'A', 12}, Cell("  -12"), -12, nullptr},
+      {{"f", 'A', 12}, Cell("+5"), 5, nullptr},
+      {{"f", 'A', 12}, Cell("12A"), 0, "12A"},
+      {{"f", 'A', 12}, Cell("1.5"), 0, "1.5"},
+      {{"f", 'A', 12}, Cell("12 "), 0, "12 "},
+      {{"f", 'A', 12}, Cell("2147483648"), 0, "2147483648"},
+      {{"f", 'A', 12}, Cell("-2147483648"), -2147483647 - 1, nullptr},
+      {{"f", 'A', 12}, Cell("１２"), 0, "１２"},
+      {{"f", 'A', 12}, N, 0, ""},
+      {{"f", 'L'}, Cell("true"), 0, "True"},
+      {{"f", 'D'}, Cell("2013-01-05"), 0, "2013-01-05"},
+  };
+  TempDir dir;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const IntegerCase& c = cases[k];
+    SCOPED_TRACE("case " + std::to_string(k) + " " + c.field.type + " " + c.value.value_or("<NULL>"));
+    fixtures::TableDef def;
+    def.fields = {c.field};
+    def.rows = {{c.value}};
+    const std::string file = "i" + std::to_string(k) + ".DB";
+    fixtures::WriteTable(dir / file, def);
+    auto t = Open(dir.Path(), file);
+    ASSERT_TRUE(t->First());
+    if (c.error) {
+      try {
+        t->Integer(0);
+        ADD_FAILURE() << "no failure";
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.what(), std::string("'") + c.error + "' is not a valid integer value");
+      }
+    } else {
+      EXPECT_EQ(t->Integer(0), c.expected);
+    }
+  }
+}
+
+// A table of several blocks, and what pxlib reads from it.
+struct MultiBlock {
+  TempDir dir;
+  std::string file = "multi.DB";
+  std::vector<Row> rows;
+  std::vector<uint8_t> bytes;
+  size_t headerSize = 0, blockSize = 0, blocks = 0, perBlock = 0;
+
+  MultiBlock() {
+    fixtures::TableDef def;
+    def.fields = {{"名称", 'A', 40}, {"编号", 'I'}};
+    fixtures::WriteTable(dir / file, def, 500, [](size_t i) {
+      return Row{Cell("第" + std::to_string(i) + "行"), Cell(std::to_string(i))};
+    });
+    rows = fixtures::ReadWithPxlib(dir / file).rows;
+    bytes = ReadBytes(dir / file);
+    headerSize = Get16(bytes, 0x02);
+    blockSize = bytes[0x05] * 1024u;
+    blocks = Get16(bytes, 0x0C);
+    perBlock = static_cast<size_t>(static_cast<int16_t>(Get16(bytes, headerSize + 4))) / 44 + 1;
+  }
+  size_t Block(size_t n) const { return headerSize + (n - 1) * blockSize; }
+  std::vector<Row> ReadAs(const std::vector<uint8_t>& changed) {
+    WriteBytes(dir / "changed.DB", changed);
+    auto t = Open(dir.Path(), "changed.DB");
+    return OurRows(*t);
+  }
+};
+
+TEST(ParadoxTable, FollowsTheBlockChainNotThePhysicalOrder) {
+  MultiBlock m;
+  ASSERT_GE(m.blocks, 3u);
+  ASSERT_EQ(m.rows.size(), 500u);
+
+  // Blocks 1 and 2 swap places in the file; the chain still says first 1, then 2.
+  std::vector<uint8_t> b = m.bytes;
+  std::vector<uint8_t> one(b.begin() + m.Block(1), b.begin() + m.Block(2));
+  std::copy(b.begin() + m.Block(2), b.begin() + m.Block(3), b.begin() + m.Block(1));
+  std::copy(one.begin(), one.end(), b.begin() + m.Block(2));
+  Put16(b, 0x0E, 2);             // the chain starts at physical block 2
+  Put16(b, m.Block(2), 1);       // which goes on to physical block 1
+  Put16(b, m.Block(2) + 2, 0);
+  Put16(b, m.Block(1), 3);       // which goes on to block 3
+  Put16(b, m.Block(1) + 2, 2);
+  Put16(b, m.Block(3) + 2, 1);
+  EXPECT_EQ(m.ReadAs(b), m.rows);
+
+  // An empty first block: the first row is the first one of the next block.
+  b = m.bytes;
+  Put16(b, m.Block(1) + 4, static_cast<uint16_t>(-44));
+  const std::vector<Row> rest(m.rows.begin() + static_cast<long>(m.perBlock), m.rows.end());
+  EXPECT_EQ(m.ReadAs(b), rest);
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(MultiBlock&, std::vector<uint8_t>&)> damage;
+  const char* message;  // a part of the failure's text
+};
+
+TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
+  const std::vector<DamageCase> cases = {
+      {"ten bytes", [](MultiBlock&, std::vector<uint8_t>& b) { b.resize(10); }, "文件太短"},
+      {"header cut", [](MultiBlock&, std::vector<uint8_t>& b) { b.resize(0x100); }, "文件已截断"},
+      {"last block cut", [](MultiBlock&, std::vector<uint8_t>& b) { b.pop_back(); }, "文件已截断"},
+      {"header size beyond the file", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0xFFFF); },
+       "文件已截断"},
+      {"header size too small", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0x20); }, "表头大小无效"},
+      {"an index file", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x04] = 1; }, "不是 Paradox 数据表"},
+      {"version 2", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x39] = 2; }, "不支持的 Paradox 版本号 2"},
+      {"block size 0", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x05] = 0; }, "数据块大小代码无效"},
+      {"block size 33", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x05] = 33; }, "数据块大小代码无效"},
+      {"encrypted", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x5C] = 0x12; }, "已加密"},
+      {"no fields", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x21, 0); }, "字段个数无效"},
+      {"negative field count", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x21, 0xFFFF); }, "字段个数无效"},
+      {"header too small for its fields", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0x7A); },
+       "表头内容超出表头大小"},
+      {"unknown type", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x78] = 0x7F; }, "类型未知（0x7F）"},
+      {"impossible width", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x7B] = 3; }, "长度无效"},
+      {"record size off", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x00, 45); }, "不符"},
+      {"record size zero", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x00, 0); }, "记录长度为 0"},
+      {"first block beyond the count", [](MultiBlock& m, std::vector<uint8_t>& b) {
+         Put16(b, 0x0E, static_cast<uint16_t>(m.blocks + 1)); }, "第一个数据块号"},
+      {"names never end", [](MultiBlock& m, std::vector<uint8_t>& b) {
+         std::fill(b.begin() + 0x78 + 2 * 2 + 4 + 8 + 261, b.begin() + m.headerSize, 'x'); }, "字段名超出表头大小"},
+      {"chain loops back", [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(3), 1); }, "成环"},
+      {"chain loops on itself", [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(1), 1); }, "成环"},
+      {"chain leaves the file", [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(2), 9999); },
+       "不存在的块 9999"},
+      {"date before year 1", [](MultiBlock& m, std::vector<uint8_t>& b) {
+         // The number field becomes a date: the first row's 0 is day 0, before 1 Jan 0001.
+         b[0x78 + 2] = 0x02; }, "日期值无效（0）"},
+  };
+  MultiBlock m;
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> b = m.bytes;
+    c.damage(m, b);
+    try {
+      const std::vector<Row> rows = m.ReadAs(b);
+      ADD_FAILURE() << "read " << rows.size() << " rows";
+    } catch (const EDatabaseError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind("表“T”无法读取：", 0), 0u) << msg;
+      EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+    }
+  }
+}
+
+TEST(ParadoxTable, TheFirstRowNeedsOnlyTheHeaderAndTheFirstBlock) {
+  MultiBlock m;
+  // Everything after the first block is garbage (the header's block count kept): the first
+  // row is still read, and the garbage is only found when the walk gets there.
+  std::vector<uint8_t> b = m.bytes;
+  std::fill(b.begin() + m.Block(2), b.end(), 0xEE);
+  WriteBytes(m.dir / "tail.DB", b);
+  auto t = Open(m.dir.Path(), "tail.DB");
+  ASSERT_TRUE(t->First());
+  EXPECT_EQ(Cell(t->Text(0)), m.rows[0][0]);
+  EXPECT_THROW(
+      {
+        while (t->Next()) {
+        }
+      },
+      EDatabaseError);
+}
+
+TEST(ParadoxTable, AnEmptyTableHasNoFirstRow) {
+  TempDir dir;
+  fixtures::WriteTable(dir / "empty.DB", fixtures::StatusTable("short", {}));
+  auto t = Open(dir.Path(), "empty.DB");
+  EXPECT_FALSE(t->First());
+  EXPECT_FALSE(t->HasRecord());
+  EXPECT_FALSE(t->Next());
+  EXPECT_EQ(t->Header().fields.size(), 3u);
+  EXPECT_THROW(t->Text(0), EDatabaseError);
+}
+
+}  // namespace
