@@ -1,0 +1,440 @@
+// uidriver: reads what the tool shows and acts on it as a person would, from its own process
+// under the same Wine prefix and display. One command per run; the answer is JSON on stdout;
+// exit code 0 on success, 2 when a wait ran out, 1 on a usage or other error. Every wait has
+// a deadline (--timeout, milliseconds, default 10000).
+//
+//   list-windows   [criteria]                  top-level windows that match
+//   wait-window    [criteria]                  waits for a match, describes it in full
+//   wait-gone      --hwnd H                    waits until the window no longer exists
+//   window-info    [criteria]                  the first match, in full (focus, owner, exe...)
+//   children       [criteria]                  every descendant of the first match
+//   click          --hwnd H [--x X --y Y]      pointer click (default: the control's centre);
+//                  [--mode mouse|post]         post: BM_CLICK posted to the control
+//   key            --keys a,b,...  [--hwnd H]  presses keys together (e.g. alt,f4), to the
+//                                              front window (H brought to the front first)
+//   close          --hwnd H [--mode syscommand|mouse|altf4]
+//   msgbox         [criteria]                  waits for a message box (#32770): caption,
+//                                              text, icon, buttons, owner, topmost
+//   press          --hwnd BOX --button ID|TEXT [--mode post|mouse]
+//   cursor         [--x X --y Y]               the global cursor (moves the pointer first
+//                                              when a point is given)
+//   text-extent    --face F --height PX [--bold] --text T
+//   pixels         --hwnd H                    colour counts of the window's client area
+//   run            --show N [--] PROGRAM ARGS  starts PROGRAM with that show command, waits,
+//                                              and exits with its exit code
+//   record-args    FILE ARGS...                writes ARGS to FILE as JSON (a stand-in for a
+//                                              program the shell starts)
+//
+// criteria: --hwnd H, --class C, --title T, --title-prefix T, --exe NAME-OR-PATH, --visible
+#include <windows.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "json.h"
+#include "screen.h"
+#include "winfind.h"
+
+using namespace uidriver;
+
+namespace {
+
+struct Args {
+  std::wstring command;
+  std::map<std::wstring, std::wstring> opts;
+  std::vector<std::wstring> rest;
+  bool Has(const wchar_t* k) const { return opts.count(k) != 0; }
+  std::wstring Get(const wchar_t* k, const std::wstring& def = L"") const {
+    auto it = opts.find(k);
+    return it == opts.end() ? def : it->second;
+  }
+  long long Num(const wchar_t* k, long long def) const {
+    auto it = opts.find(k);
+    return it == opts.end() ? def : std::wcstoll(it->second.c_str(), nullptr, 0);
+  }
+};
+
+const wchar_t* kFlags[] = {L"--visible", L"--bold"};
+
+Args Parse(int argc, wchar_t** argv) {
+  Args a;
+  if (argc > 1) a.command = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    std::wstring s = argv[i];
+    if (s == L"--") {
+      for (++i; i < argc; ++i) a.rest.push_back(argv[i]);
+      break;
+    }
+    if (s.rfind(L"--", 0) == 0) {
+      bool flag = false;
+      for (auto f : kFlags) flag |= s == f;
+      if (flag || i + 1 >= argc) a.opts[s] = L"1";
+      else a.opts[s] = argv[++i];
+    } else {
+      a.rest.push_back(s);
+    }
+  }
+  return a;
+}
+
+Criteria CriteriaOf(const Args& a) {
+  Criteria c;
+  c.hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(a.Num(L"--hwnd", 0)));
+  c.cls = a.Get(L"--class");
+  c.title = a.Get(L"--title");
+  c.titlePrefix = a.Get(L"--title-prefix");
+  c.exe = a.Get(L"--exe");
+  c.visibleOnly = a.Has(L"--visible");
+  return c;
+}
+
+int Fail(const std::string& message, int code = 1) {
+  Json j;
+  j.Begin().Str("error", message).End().Print();
+  return code;
+}
+
+// Polls until found() gives a window or the deadline passes.
+template <typename F>
+HWND WaitFor(DWORD timeoutMs, F found) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (HWND h = found()) return h;
+    if (GetTickCount64() >= deadline) return nullptr;
+    Sleep(50);
+  }
+}
+
+HWND FirstTop(const Criteria& c) {
+  if (c.hwnd) return (IsWindow(c.hwnd) && Matches(c.hwnd, c)) ? c.hwnd : nullptr;
+  auto all = TopWindows(c);
+  return all.empty() ? nullptr : all.front();
+}
+
+POINT Centre(HWND h) {
+  RECT r = ClientOnScreen(h);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Clicks a point of a window only when that window is really the one under it.
+int MouseClick(HWND target, POINT pt) {
+  HWND under = WindowFromPoint(pt);
+  if (under != target) {
+    Json j;
+    j.Begin().Str("error", "another window is under the point").Hex("under", reinterpret_cast<uintptr_t>(under));
+    j.Str("under_class", under ? ClassOf(under) : L"").End().Print();
+    return 1;
+  }
+  ClickAt(pt);
+  Json j;
+  j.Begin().Bool("clicked", true).Int("x", pt.x).Int("y", pt.y).End().Print();
+  return 0;
+}
+
+void DescribeBox(Json& j, HWND box) {
+  Describe(j, box, true);
+  HWND iconStatic = nullptr;
+  std::wstring text;
+  j.BeginArray("buttons");
+  for (HWND c : Descendants(box)) {
+    const std::wstring cls = ClassOf(c);
+    const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
+    if (_wcsicmp(cls.c_str(), L"Static") == 0) {
+      if ((style & SS_TYPEMASK) == SS_ICON) iconStatic = c;
+      else if (IsWindowVisible(c)) text += TextOf(c);
+    } else if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(c)) {
+      j.BeginObject()
+          .Int("id", GetDlgCtrlID(c))
+          .Str("text", TextOf(c))
+          .Bool("default", (style & 0xF) == BS_DEFPUSHBUTTON)
+          .Hex("hwnd", reinterpret_cast<uintptr_t>(c))
+          .End();
+    }
+  }
+  j.EndArray();
+  j.Str("message", text);
+  j.Bool("topmost", (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
+  if (iconStatic && IsWindowVisible(iconStatic)) {
+    long long distance = 0;
+    j.Str("icon", ClassifyIcon(ClientOnScreen(iconStatic), &distance)).Int("icon_distance", distance);
+  } else {
+    j.Str("icon", "none");
+  }
+}
+
+HWND FindButton(HWND box, const std::wstring& which) {
+  wchar_t* end = nullptr;
+  const long id = std::wcstol(which.c_str(), &end, 0);
+  const bool numeric = end && *end == 0 && !which.empty();
+  for (HWND c : Descendants(box)) {
+    if (_wcsicmp(ClassOf(c).c_str(), L"Button") != 0) continue;
+    if (numeric ? GetDlgCtrlID(c) == id : TextOf(c) == which) return c;
+  }
+  return nullptr;
+}
+
+// The point of the caption bar's close button, found by asking the window what lies where.
+bool FindCloseButton(HWND h, POINT* out) {
+  RECT r;
+  GetWindowRect(h, &r);
+  RECT client = ClientOnScreen(h);
+  for (int y = r.top + 1; y < client.top; ++y) {
+    for (int x = r.right - 2; x > r.left; --x) {
+      LRESULT hit = 0;
+      if (!SendMessageTimeoutW(h, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000,
+                               reinterpret_cast<PDWORD_PTR>(&hit)))
+        return false;
+      if (hit == HTCLOSE) {
+        // Aim at the middle of the button: walk on while it still answers HTCLOSE.
+        int x2 = x;
+        LRESULT h2 = HTCLOSE;
+        while (h2 == HTCLOSE && x2 > r.left) {
+          --x2;
+          SendMessageTimeoutW(h, WM_NCHITTEST, 0, MAKELPARAM(x2, y), SMTO_ABORTIFHUNG, 2000,
+                              reinterpret_cast<PDWORD_PTR>(&h2));
+        }
+        out->x = (x + x2) / 2;
+        out->y = y + 4 < client.top ? y + 4 : y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::wstring QuoteArg(const std::wstring& s) {
+  if (!s.empty() && s.find_first_of(L" \t\"") == std::wstring::npos) return s;
+  std::wstring out = L"\"";
+  for (wchar_t c : s) {
+    if (c == L'"') out += L'\\';
+    out += c;
+  }
+  return out + L"\"";
+}
+
+int Run(const Args& a) {
+  const DWORD timeout = static_cast<DWORD>(a.Num(L"--timeout", 10000));
+  const std::wstring& cmd = a.command;
+  const Criteria crit = CriteriaOf(a);
+
+  if (cmd == L"list-windows") {
+    Json j;
+    j.Begin().BeginArray("windows");
+    for (HWND h : TopWindows(crit)) {
+      j.BeginObject();
+      Describe(j, h, false);
+      j.Str("exe", ExeOf(h)).End();
+    }
+    j.EndArray().End().Print();
+    return 0;
+  }
+  if (cmd == L"wait-window" || cmd == L"window-info" || cmd == L"children") {
+    HWND h = cmd == L"wait-window" ? WaitFor(timeout, [&] { return FirstTop(crit); }) : FirstTop(crit);
+    if (!h && crit.hwnd && IsWindow(crit.hwnd) && cmd != L"wait-window") h = crit.hwnd;  // a child window
+    if (!h) return Fail(cmd == L"wait-window" ? "timeout" : "no such window", cmd == L"wait-window" ? 2 : 1);
+    Json j;
+    j.Begin();
+    if (cmd == L"children") {
+      j.Hex("hwnd", reinterpret_cast<uintptr_t>(h)).BeginArray("children");
+      for (HWND c : Descendants(h)) {
+        j.BeginObject();
+        Describe(j, c, false);
+        j.Hex("parent", reinterpret_cast<uintptr_t>(GetParent(c))).End();
+      }
+      j.EndArray();
+    } else {
+      Describe(j, h, true);
+    }
+    j.End().Print();
+    return 0;
+  }
+  if (cmd == L"wait-gone") {
+    if (!crit.hwnd) return Fail("--hwnd is required");
+    const HWND gone = WaitFor(timeout, [&]() -> HWND { return IsWindow(crit.hwnd) ? nullptr : HWND(1); });
+    if (!gone) return Fail("timeout", 2);
+    Json j;
+    j.Begin().Bool("gone", true).End().Print();
+    return 0;
+  }
+  if (cmd == L"click") {
+    if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
+    if (a.Get(L"--mode", L"mouse") == L"post") {
+      PostMessageW(crit.hwnd, BM_CLICK, 0, 0);
+      Json j;
+      j.Begin().Bool("posted", true).End().Print();
+      return 0;
+    }
+    POINT pt = Centre(crit.hwnd);
+    if (a.Has(L"--x")) {
+      RECT c = ClientOnScreen(crit.hwnd);
+      pt = POINT{c.left + static_cast<LONG>(a.Num(L"--x", 0)), c.top + static_cast<LONG>(a.Num(L"--y", 0))};
+    }
+    return MouseClick(crit.hwnd, pt);
+  }
+  if (cmd == L"key") {
+    std::vector<WORD> keys;
+    std::wstring list = a.Get(L"--keys");
+    size_t pos = 0;
+    while (pos <= list.size()) {
+      size_t comma = list.find(L',', pos);
+      if (comma == std::wstring::npos) comma = list.size();
+      if (comma > pos) keys.push_back(KeyCode(list.substr(pos, comma - pos)));
+      pos = comma + 1;
+    }
+    if (keys.empty()) return Fail("--keys is required");
+    if (crit.hwnd) BringToFront(crit.hwnd);
+    PressKeys(keys);
+    Json j;
+    j.Begin().Int("keys", static_cast<long long>(keys.size())).End().Print();
+    return 0;
+  }
+  if (cmd == L"close") {
+    if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
+    const std::wstring mode = a.Get(L"--mode", L"syscommand");
+    if (mode == L"syscommand") {
+      PostMessageW(crit.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (mode == L"altf4") {
+      BringToFront(crit.hwnd);
+      PressKeys({VK_MENU, VK_F4});
+    } else {
+      POINT pt;
+      if (!FindCloseButton(crit.hwnd, &pt)) return Fail("the window has no close button on screen");
+      return MouseClick(crit.hwnd, pt);
+    }
+    Json j;
+    j.Begin().Str("closed", mode).End().Print();
+    return 0;
+  }
+  if (cmd == L"msgbox") {
+    Criteria c = crit;
+    if (c.cls.empty()) c.cls = L"#32770";
+    c.visibleOnly = true;
+    HWND box = WaitFor(timeout, [&] { return FirstTop(c); });
+    if (!box) return Fail("timeout", 2);
+    // The box's parts are laid out and painted right after it appears.
+    WaitFor(timeout, [&]() -> HWND {
+      RedrawWindow(box, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      return GetWindowLongPtrW(box, GWL_STYLE) & WS_VISIBLE ? box : nullptr;
+    });
+    Json j;
+    j.Begin();
+    DescribeBox(j, box);
+    j.End().Print();
+    return 0;
+  }
+  if (cmd == L"press") {
+    if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing box is required");
+    HWND button = FindButton(crit.hwnd, a.Get(L"--button"));
+    if (!button) return Fail("no such button");
+    if (a.Get(L"--mode", L"post") == L"mouse") return MouseClick(button, Centre(button));
+    PostMessageW(crit.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    Json j;
+    j.Begin().Int("pressed", GetDlgCtrlID(button)).End().Print();
+    return 0;
+  }
+  if (cmd == L"cursor") {
+    if (a.Has(L"--x")) MoveTo(POINT{static_cast<LONG>(a.Num(L"--x", 0)), static_cast<LONG>(a.Num(L"--y", 0))});
+    CURSORINFO ci{};
+    ci.cbSize = sizeof ci;
+    GetCursorInfo(&ci);
+    HWND under = WindowFromPoint(ci.ptScreenPos);
+    Json j;
+    j.Begin()
+        .Hex("handle", reinterpret_cast<uintptr_t>(ci.hCursor))
+        .Bool("showing", (ci.flags & CURSOR_SHOWING) != 0)
+        .Int("x", ci.ptScreenPos.x)
+        .Int("y", ci.ptScreenPos.y)
+        .Hex("under", reinterpret_cast<uintptr_t>(under))
+        .Str("under_class", under ? ClassOf(under) : L"")
+        .End()
+        .Print();
+    return 0;
+  }
+  if (cmd == L"text-extent") {
+    LOGFONTW lf{};
+    lf.lfHeight = -static_cast<LONG>(a.Num(L"--height", 12));
+    lf.lfWeight = a.Has(L"--bold") ? FW_BOLD : FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, a.Get(L"--face", L"宋体").c_str(), LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&lf);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::wstring text = a.Get(L"--text");
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    wchar_t face[LF_FACESIZE];
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    Json j;
+    j.Begin().Int("width", size.cx).Int("line_height", tm.tmHeight).Str("face_used", std::wstring(face)).End().Print();
+    return 0;
+  }
+  if (cmd == L"pixels") {
+    if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
+    const Pixels p = CaptureScreen(ClientOnScreen(crit.hwnd));
+    std::map<uint32_t, long long> counts;
+    for (uint32_t v : p.rgb) ++counts[v];
+    Json j;
+    j.Begin().Int("width", p.width).Int("height", p.height).BeginArray("colours");
+    for (const auto& [colour, n] : counts) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%06x", colour);
+      j.BeginObject().Str("rgb", std::string(hex)).Int("count", n).End();
+    }
+    j.EndArray().End().Print();
+    return 0;
+  }
+  if (cmd == L"run") {
+    if (a.rest.empty()) return Fail("a program is required");
+    std::wstring line;
+    for (const auto& s : a.rest) line += (line.empty() ? L"" : L" ") + QuoteArg(s);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(a.Num(L"--show", SW_SHOWNORMAL));
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      return Fail("cannot start the program");
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    Json j;
+    j.Begin().Int("exit_code", code).End().Print();
+    return static_cast<int>(code);
+  }
+  if (cmd == L"record-args") {
+    if (a.rest.empty()) return Fail("a file is required");
+    Json j;
+    j.Begin().BeginArray("args");
+    for (size_t i = 1; i < a.rest.size(); ++i) j.BeginObject().Str("arg", a.rest[i]).End();
+    j.EndArray().End();
+    FILE* f = _wfopen(a.rest[0].c_str(), L"wb");
+    if (!f) return Fail("cannot write the file");
+    std::fwrite(j.Text().data(), 1, j.Text().size(), f);
+    std::fclose(f);
+    return 0;
+  }
+  return Fail("unknown command");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
