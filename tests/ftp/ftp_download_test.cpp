@@ -1,0 +1,376 @@
+// TFtp against the scripted server: the exchange, the probe's verdict, the failure texts and
+// what becomes of the local file.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ftp/UFtp.h"
+#include "local_files.h"
+#include "scripted_ftp_server.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "common/wide.h"
+#endif
+
+namespace autoreg {
+namespace {
+
+using testing::ListDir;
+using testing::ReadLocal;
+using testing::ScriptedFtpServer;
+using testing::ScriptedSession;
+using testing::ScriptedTransfer;
+using testing::TempDir;
+using testing::WriteLocal;
+
+const std::string kName = "QW47TN1234001.MZQD";
+const std::string kServed = std::string("registration\r\n\x00\xff\x1a\n", 18) + "end";
+const std::string kPrevious = "the previous registration file, longer than the new one by far";
+const std::string kNotFound = "服务器上没有本机的注册文件。";
+const std::string kConnectFailure = std::string(kFtpConnectFailure) + "\r\r";
+const std::string kPort = "PORT";  // stands for a PORT line announcing 127.0.0.1
+
+ScriptedSession Served() {
+  ScriptedSession s;
+  s.retr.data = kServed;
+  return s;
+}
+
+// The commands the server saw, with each PORT checked and shortened to "PORT".
+std::vector<std::string> Seen(const ScriptedFtpServer& server) {
+  std::vector<std::string> out;
+  for (const std::string& line : server.Commands()) {
+    if (line.rfind("PORT ", 0) == 0) {
+      EXPECT_EQ(line.rfind("PORT 127,0,0,1,", 0), 0u) << line;
+      out.push_back(kPort);
+    } else {
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Login() { return {"USER test", "PASS secret", "TYPE I", "SYST"}; }
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+const std::vector<std::string> kProbe = {kPort, "NLST " + kName};
+const std::vector<std::string> kRetrieve = {kPort, "RETR " + kName};
+const std::vector<std::string> kClosed = {"<closed>"};
+
+struct Outcome {
+  std::string error;  // empty: the download succeeds
+  std::vector<std::string> commands;
+};
+
+// Runs one Download of `local` (relative to a fresh directory holding the previous file)
+// against a server following `session`, and checks the outcome and the local file.
+void CheckDownload(const ScriptedSession& session, const Outcome& expected,
+                   const std::string& local = kName, const std::string& user = "test",
+                   int timeoutMs = 20000) {
+  TempDir dir("ftp-下载");
+  WriteLocal(dir / kName, kPrevious);
+  ScriptedFtpServer server(session);
+  TFtp ftp;
+  ftp.Ftp().Port = server.Port();
+  ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = timeoutMs;
+  const std::string path = local.size() > 1 && local[1] == ':' ? local : dir / local;
+  std::string error;
+  try {
+    ftp.Download("127.0.0.1", user, "secret", path, kNotFound);
+  } catch (const Exception& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, expected.error);
+  EXPECT_FALSE(ftp.Connected());
+  ASSERT_TRUE(server.WaitSessionsEnded(1));
+  EXPECT_EQ(Seen(server), expected.commands);
+  const bool replaced = expected.error.empty() && path == dir / kName;
+  EXPECT_EQ(ReadLocal(dir / kName), replaced ? kServed : kPrevious);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName}) << "a temporary was left";
+}
+
+struct Case {
+  const char* name;
+  std::function<void(ScriptedSession&)> change;
+  Outcome expected;
+};
+
+TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
+  const std::vector<Case> cases = {
+      {"success", [](ScriptedSession&) {}, {"", Login() + kProbe + kRetrieve + kClosed}},
+      {"USER answered 230 sends no PASS",
+       [](ScriptedSession& s) { s.replies["USER"] = "230 No password needed.\r\n"; },
+       {"", std::vector<std::string>{"USER test", "TYPE I", "SYST"} + kProbe + kRetrieve + kClosed}},
+      {"SYST answered 500",
+       [](ScriptedSession& s) { s.replies["SYST"] = "500 Unknown command.\r\n"; },
+       {"", Login() + kProbe + kRetrieve + kClosed}},
+      {"SYST answered 200",
+       [](ScriptedSession& s) { s.replies["SYST"] = "200 UNIX.\r\n"; },
+       {"", Login() + kProbe + kRetrieve + kClosed}},
+      {"SYST answered 502",
+       [](ScriptedSession& s) { s.replies["SYST"] = "502 SYST not understood.\r\n"; },
+       {kConnectFailure + "SYST not understood.\r\n", Login() + kClosed}},
+      {"greeting 421",
+       [](ScriptedSession& s) { s.greeting = "421-Too many users.\r\n421 Try later.\r\n"; },
+       {kConnectFailure + "Too many users.\r\nTry later.\r\n", kClosed}},
+      {"USER answered 530",
+       [](ScriptedSession& s) { s.replies["USER"] = "530 Not allowed.\r\n"; },
+       {kConnectFailure + "Not allowed.\r\n", std::vector<std::string>{"USER test"} + kClosed}},
+      {"wrong password",
+       [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
+       {kConnectFailure + "Login incorrect.\r\n", std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+      {"reply text in the server's code page",
+       [](ScriptedSession& s) { s.replies["PASS"] = "530 \xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n"; },
+       {kConnectFailure + "登录失败\r\n", std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+      {"TYPE I refused",
+       [](ScriptedSession& s) { s.replies["TYPE"] = "504 Not implemented for that type.\r\n"; },
+       {kConnectFailure + "Not implemented for that type.\r\n",
+        std::vector<std::string>{"USER test", "PASS secret", "TYPE I"} + kClosed}},
+      {"server hangs up during the login",
+       [](ScriptedSession& s) { s.replies["PASS"] = testing::kCloseConnection; },
+       {kConnectFailure + "服务器关闭了连接。", std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+      {"NLST answered 550",
+       [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file or directory.\r\n"; },
+       {kNotFound, Login() + kProbe + kClosed}},
+      {"empty name list", [](ScriptedSession& s) { s.nlst.data = ""; },
+       {kNotFound, Login() + kProbe + kClosed}},
+      {"name list of one empty line", [](ScriptedSession& s) { s.nlst.data = "\r\n"; },
+       {"", Login() + kProbe + kRetrieve + kClosed}},
+      {"name list of other names", [](ScriptedSession& s) { s.nlst.data = "other.txt\nreadme"; },
+       {"", Login() + kProbe + kRetrieve + kClosed}},
+      {"PORT refused on the probe",
+       [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
+       {kNotFound, Login() + std::vector<std::string>{kPort} + kClosed}},
+      {"probe ends in 426",
+       [](ScriptedSession& s) { s.nlst.closing = "426 Transfer aborted.\r\n"; },
+       {kNotFound, Login() + kProbe + kClosed}},
+      {"RETR refused",
+       [](ScriptedSession& s) { s.retr.preliminary = "550 Permission denied.\r\n"; },
+       {"Permission denied.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+      {"retrieval ends in 426",
+       [](ScriptedSession& s) { s.retr.closing = "426 Connection closed; transfer aborted.\r\n"; },
+       {"Connection closed; transfer aborted.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+      {"retrieval ends in 450",
+       [](ScriptedSession& s) { s.retr.closing = "450 Transfer aborted.\r\n226 Ok anyway.\r\n"; },
+       {"Transfer aborted.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session = Served();
+    c.change(session);
+    CheckDownload(session, c.expected);
+  }
+}
+
+TEST(TFtpDownload, AsksTheServerForTheNameAfterTheLastBackslashOrColon) {
+  const struct {
+    std::string local;
+    std::string asked;
+  } cases[] = {
+      {"子目录\\sub\\" + kName, kName},
+      {"C:" + kName, kName},
+      {"C:\\程序\\D:" + kName, kName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.local);
+    ScriptedSession session = Served();
+    session.nlst.preliminary = "550 No such file.\r\n";
+    CheckDownload(session, {kNotFound, Login() + std::vector<std::string>{kPort, "NLST " + c.asked} + kClosed},
+                  c.local);
+  }
+}
+
+TEST(TFtpDownload, SendsTheUserNameInTheAnsiCodePage) {
+  CheckDownload(Served(),
+                {"", std::vector<std::string>{"USER \xB2\xE2\xCA\xD4", "PASS secret", "TYPE I", "SYST"} +
+                         kProbe + kRetrieve + kClosed},
+                kName, "测试");
+}
+
+TEST(TFtpDownload, NamesTheWaitThatRanOutOfTime) {
+  const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
+  const std::vector<Case> cases = {
+      {"no greeting", [](ScriptedSession& s) { s.greeting = ""; },
+       {kConnectFailure + kReplyTimeout, kClosed}},
+      {"no reply to USER", [](ScriptedSession& s) { s.replies["USER"] = ""; },
+       {kConnectFailure + kReplyTimeout, std::vector<std::string>{"USER test"} + kClosed}},
+      {"no reply to SYST", [](ScriptedSession& s) { s.replies["SYST"] = ""; },
+       {kConnectFailure + kReplyTimeout, Login() + kClosed}},
+      {"no reply to PORT on the probe", [](ScriptedSession& s) { s.replies["PORT"] = ""; },
+       {kNotFound, Login() + std::vector<std::string>{kPort} + kClosed}},
+      {"no data connection for the probe",
+       [](ScriptedSession& s) { s.nlst.connect = ScriptedTransfer::Connect::Never, s.nlst.closing = ""; },
+       {kNotFound, Login() + kProbe + kClosed}},
+      {"retrieval data stops", [](ScriptedSession& s) { s.retr.stallData = true; },
+       {"等待服务器发送数据超时（1 秒）。", Login() + kProbe + kRetrieve + kClosed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session = Served();
+    c.change(session);
+    CheckDownload(session, c.expected, kName, "test", 1000);
+  }
+}
+
+TEST(TFtpDownload, RefusesALineBreakInTheFileNameBeforeConnecting) {
+  TempDir dir("ftp-name");
+  ScriptedFtpServer server(Served());
+  TFtp ftp;
+  ftp.Ftp().Port = server.Port();
+  try {
+    ftp.Download("127.0.0.1", "test", "secret", dir / (kName + "\r\nDELE x"), kNotFound);
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "文件名中不能含有回车或换行字符。");
+  }
+  // The next download is the server's first session: the refused one never connected.
+  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ASSERT_TRUE(server.WaitSessionsEnded(1));
+  EXPECT_EQ(Seen(server), Login() + kProbe + kRetrieve + kClosed);
+}
+
+TEST(TFtpDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCarryOver) {
+  TempDir dir("ftp-twice");
+  ScriptedSession refused = Served();
+  refused.replies["PASS"] = "530 Login incorrect.\r\n";
+  ScriptedFtpServer server({refused, Served(), Served()});
+  TFtp ftp;
+  ftp.Ftp().Port = server.Port();
+  try {
+    ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), kConnectFailure + "Login incorrect.\r\n");
+  }
+  EXPECT_FALSE(ftp.Connected());
+  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  EXPECT_FALSE(ftp.Connected());
+  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ASSERT_TRUE(server.WaitSessionsEnded(3));
+  const auto once = Login() + kProbe + kRetrieve + kClosed;
+  const std::vector<std::string> refusedLogin = {"USER test", "PASS secret", "<closed>"};
+  EXPECT_EQ(Seen(server), refusedLogin + once + once);
+  EXPECT_EQ(ReadLocal(dir / kName), kServed);
+}
+
+TEST(TFtpDownload, UsesAConnectionMadeBeforeAndIgnoresTheLoginArguments) {
+  TempDir dir("ftp-connected");
+  ScriptedFtpServer server(Served());
+  TFtp ftp;
+  ftp.Ftp().Port = server.Port();
+  ftp.Connect("127.0.0.1", "test", "secret");
+  EXPECT_TRUE(ftp.Connected());
+  ftp.Download("192.0.2.1", "someone", "else", dir / kName, kNotFound);
+  EXPECT_FALSE(ftp.Connected());
+  ASSERT_TRUE(server.WaitSessionsEnded(1));
+  EXPECT_EQ(Seen(server), Login() + kProbe + kRetrieve + kClosed);
+  EXPECT_EQ(ReadLocal(dir / kName), kServed);
+}
+
+TEST(TFtpDownload, ReportsAConnectionThatCannotBeMade) {
+  uint16_t port;
+  {
+    net::Socket closed = net::Socket::Listen(net::Endpoint{0x7F000001, 0});
+    port = closed.LocalEndpoint().port;
+  }
+  TFtp ftp;
+  ftp.Ftp().Port = port;
+  try {
+    ftp.Download("127.0.0.1", "test", "secret", "x\\" + kName, kNotFound);
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    const std::string expected = kConnectFailure + "无法连接到服务器 127.0.0.1:" + std::to_string(port) + "：";
+    EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    EXPECT_GT(std::string(e.what()).size(), expected.size()) << "no reason given";
+  }
+  EXPECT_FALSE(ftp.Connected());
+}
+
+// Ways a destination cannot be written; each returns the path to download to.
+struct Unwritable {
+  const char* name;
+  std::function<std::string(const TempDir&)> prepare;
+};
+
+TEST(TFtpDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
+  std::vector<Unwritable> cases = {
+      {"directory missing", [](const TempDir& d) { return d / "缺少的目录\\" + kName; }},
+      {"destination is a directory",
+       [](const TempDir& d) {
+         std::filesystem::create_directory(testing::FsPath(d / kName));
+         return d / kName;
+       }},
+  };
+#ifdef _WIN32
+  cases.push_back({"read-only file", [](const TempDir& d) {
+                     WriteLocal(d / kName, kPrevious);
+                     SetFileAttributesW(Widen(d / kName).c_str(), FILE_ATTRIBUTE_READONLY);
+                     return d / kName;
+                   }});
+#endif
+  for (const Unwritable& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("ftp-unwritable");
+    const std::string path = c.prepare(dir);
+    ScriptedFtpServer server(Served());
+    TFtp ftp;
+    ftp.Ftp().Port = server.Port();
+    try {
+      ftp.Download("127.0.0.1", "test", "secret", path, kNotFound);
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+      const std::string expected = "无法创建文件“" + path + "”。";
+      EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    }
+    EXPECT_FALSE(ftp.Connected());
+    ASSERT_TRUE(server.WaitSessionsEnded(1));
+    EXPECT_EQ(Seen(server), Login() + kProbe + kClosed);
+#ifdef _WIN32
+    SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+  }
+}
+
+#ifdef _WIN32
+TEST(TFtpDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
+  TempDir dir("ftp-held");
+  WriteLocal(dir / kName, kPrevious);
+  HANDLE held = CreateFileW(Widen(dir / kName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ScriptedFtpServer server(Served());
+  TFtp ftp;
+  ftp.Ftp().Port = server.Port();
+  try {
+    ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    const std::string expected = "无法创建文件“" + dir / kName + "”。";
+    EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+  }
+  CloseHandle(held);
+  ASSERT_TRUE(server.WaitSessionsEnded(1));
+  EXPECT_EQ(Seen(server), Login() + kProbe + kClosed);
+  EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+}
+#endif
+
+TEST(UFtp, HooksCreateTheGlobalOnceAndFreeIt) {
+  ASSERT_EQ(FtpClient, nullptr);
+  UFtp_Initialize();
+  TFtp* first = FtpClient;
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->Connected());
+  EXPECT_EQ(first->Ftp().Port, 21);
+  UFtp_Initialize();
+  EXPECT_EQ(FtpClient, first);
+  UFtp_Finalize();
+  EXPECT_EQ(FtpClient, nullptr);
+}
+
+}  // namespace
+}  // namespace autoreg

@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""A real FTP server (pyftpdlib) for the tests, the end-to-end runs and the demo.
+
+  /usr/bin/python3 ftpserver.py --address A --port P --root DIR --user U --password W
+                                [--log FILE] [--hold-file PATH] [--lifetime SECONDS]
+
+--port 0 lets the system choose. Once listening it prints one line "ready ADDRESS PORT" on
+stdout. --log appends every command line received, one per line, in order (PASS shows as
+"PASS ******"). With --hold-file, a RETR's data stays back until PATH exists, so a test can
+look at the client while the transfer runs. --lifetime stops the server after that many
+seconds, a guard against one left behind. SIGTERM stops it cleanly.
+"""
+
+import argparse
+import logging
+import os
+import signal
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FileProducer, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+HOLD_POLL_SECONDS = 0.05
+
+
+class HoldingDTPHandler(DTPHandler):
+    """Keeps a file's data back until the hold file exists."""
+
+    hold_file = None
+
+    def push_with_producer(self, producer):
+        if (self.hold_file and isinstance(producer, FileProducer)
+                and not os.path.exists(self.hold_file)):
+            self._held = producer
+            self._close_when_released = False
+            self.ioloop.call_later(HOLD_POLL_SECONDS, self._release_when_ready)
+            return
+        super().push_with_producer(producer)
+
+    def close_when_done(self):
+        if getattr(self, "_held", None) is not None:
+            self._close_when_released = True
+            return
+        super().close_when_done()
+
+    def _release_when_ready(self):
+        if self._closed:
+            return
+        if not os.path.exists(self.hold_file):
+            self.ioloop.call_later(HOLD_POLL_SECONDS, self._release_when_ready)
+            return
+        producer, self._held = self._held, None
+        super().push_with_producer(producer)
+        if self._close_when_released:
+            super().close_when_done()
+
+
+class LoggingHandler(FTPHandler):
+    log_path = None
+
+    def pre_process_command(self, line, cmd, arg):
+        if self.log_path:
+            shown = "PASS ******" if cmd == "PASS" else line
+            with open(self.log_path, "a", encoding="utf-8", errors="replace") as log:
+                log.write(shown + "\n")
+        return super().pre_process_command(line, cmd, arg)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="FTP server for autoreg's tests")
+    parser.add_argument("--address", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=21)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--log")
+    parser.add_argument("--hold-file")
+    parser.add_argument("--lifetime", type=float, default=0)
+    args = parser.parse_args()
+
+    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elr")
+
+    handler = LoggingHandler
+    handler.authorizer = authorizer
+    handler.log_path = args.log
+    handler.banner = "autoreg test server ready."
+    # Our client is active-mode only and announces the control connection's own address.
+    handler.permit_foreign_addresses = True
+    handler.permit_privileged_ports = True
+    HoldingDTPHandler.hold_file = args.hold_file
+    handler.dtp_handler = HoldingDTPHandler
+
+    server = FTPServer((args.address, args.port), handler)
+    address, port = server.socket.getsockname()[:2]
+
+    def stop(signum, frame):
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    if args.lifetime > 0:
+        server.ioloop.call_later(args.lifetime, stop, None, None)
+    print("ready %s %d" % (address, port), flush=True)
+    # Returns after SIGTERM (or the lifetime), with every connection closed.
+    server.serve_forever(timeout=None, blocking=True, handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()
