@@ -15,7 +15,7 @@ Rect WaitHintRect(bool centred, Size primaryScreen, Size primaryWorkArea) {
   return Rect{left, top, left + kWaitHintWidth, top + kWaitHintHeight};
 }
 
-Rect WaitHintWindowBounds(const Rect& asked, const Rect& desktop) {
+Rect HintWindowBounds(const Rect& asked, const Rect& desktop) {
   const int width = asked.Width();
   const int height = asked.Height() + kWaitHintExtraHeight;
   int left = asked.left;

@@ -26,6 +26,6 @@ Rect WaitHintRect(bool centred, Size primaryScreen, Size primaryWorkArea);
 // The window's bounds once shown: 4 pixels taller, then moved into the virtual desktop (the box
 // round all monitors) where it would cross its bottom or right edge, and finally not left of its
 // left edge. The top is never raised to the desktop's top edge.
-Rect WaitHintWindowBounds(const Rect& asked, const Rect& virtualDesktop);
+Rect HintWindowBounds(const Rect& asked, const Rect& virtualDesktop);
 
 }  // namespace autoreg

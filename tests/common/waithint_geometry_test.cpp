@@ -29,7 +29,7 @@ TEST(WaitHintGeometry, AskedRectanglesAndShownBounds) {
     EXPECT_EQ(asked.top, c.asked.top) << c.what;
     EXPECT_EQ(asked.right, c.asked.right) << c.what;
     EXPECT_EQ(asked.bottom, c.asked.bottom) << c.what;
-    const Rect shown = WaitHintWindowBounds(asked, c.desktop);
+    const Rect shown = HintWindowBounds(asked, c.desktop);
     EXPECT_EQ(shown.left, c.shown.left) << c.what;
     EXPECT_EQ(shown.top, c.shown.top) << c.what;
     EXPECT_EQ(shown.Width(), 500) << c.what;
@@ -39,6 +39,6 @@ TEST(WaitHintGeometry, AskedRectanglesAndShownBounds) {
 
 TEST(WaitHintGeometry, TopIsNeverRaisedToTheDesktopTop) {
   // A display so short that the banner cannot fit: the top goes negative rather than clamp.
-  const Rect shown = WaitHintWindowBounds(WaitHintRect(true, {1024, 20}, {1024, 20}), {0, 0, 1024, 20});
+  const Rect shown = HintWindowBounds(WaitHintRect(true, {1024, 20}, {1024, 20}), {0, 0, 1024, 20});
   EXPECT_EQ(shown.top, 20 - 34);
 }

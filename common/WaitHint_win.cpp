@@ -1,0 +1,61 @@
+#include <windows.h>
+
+#include "common/WaitHint.h"
+#include "common/screen.h"
+#include "common/wide.h"
+#include "ui/Application.h"
+
+namespace autoreg {
+
+TWndHint* WaitHint = nullptr;
+
+TWndHint::TWndHint(TComponent* owner) : THintWindow(owner) {
+  SetColor(TFont::SysColor(COLOR_HIGHLIGHTTEXT));
+  SetBrushClear(true);
+  Font().SetName("宋体");
+  Font().SetHeight(12);  // 9 points at 96 dots per inch
+  Font().SetBold(true);
+  Font().SetColor(RGB(0, 0, 255));
+}
+
+TWndHint::~TWndHint() {
+  // Also when the application object frees a banner still up at exit.
+  if (WaitHint == this) WaitHint = nullptr;
+}
+
+void TWndHint::Paint(HDC dc) {
+  RECT r;
+  GetClientRect(Handle(), &r);
+  r.left += 10;
+  r.top += 10;
+  UINT flags = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX;
+  if (GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) flags |= DT_RTLREADING;
+  const std::wstring text = Widen(Text());
+  DrawTextW(dc, text.c_str(), -1, &r, flags);  // no DT_NOCLIP: clipped to r
+}
+
+void ShowWaitHint(const std::string& text, bool centred) {
+  if (!WaitHint) WaitHint = new TWndHint(Application);
+  Screen().SetCursor(crHourGlass);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const Rect rect = WaitHintRect(centred, Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                                 Size{work.right - work.left, work.bottom - work.top});
+  // The one place outside the loop that dispatches: whatever is waiting (paint requests,
+  // cursor updates, input) is handled now, before the thread blocks.
+  Application->ProcessMessages();
+  if (!WaitHint) WaitHint = new TWndHint(Application);  // a dispatched handler may have hidden it
+  WaitHint->ActivateHint(rect, text);
+  HWND h = WaitHint->Handle();
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
+void HideWaitHint() {
+  Screen().SetCursor(crDefault);
+  if (WaitHint) {
+    delete WaitHint;
+    WaitHint = nullptr;
+  }
+}
+
+}  // namespace autoreg
