@@ -1,0 +1,142 @@
+// TFtp against a real FTP server (pyftpdlib on loopback, started by the test fixture).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "ftp/UFtp.h"
+#include "local_files.h"
+#include "real_server_dir.h"
+
+namespace autoreg {
+namespace {
+
+using testing::FsPath;
+using testing::ListDir;
+using testing::ReadLocal;
+using testing::TempDir;
+using testing::WriteLocal;
+
+const std::string kDir = AUTOREG_FTP_REAL_DIR;
+const std::string kName = "QW47TN1234001.MZQD";
+const std::string kNotFound = "服务器上没有本机的注册文件。";
+const std::string kPrevious = "the previous registration file";
+
+std::string At(const std::string& name) { return kDir + "\\" + name; }
+
+uint16_t ServerPort() {
+  const auto text = ReadLocal(At("port"));
+  if (!text) throw Exception("the FTP server fixture wrote no port");
+  return static_cast<uint16_t>(std::stoi(*text));
+}
+
+// The command lines the server logged from `from` on (PORT shortened to its verb).
+std::vector<std::string> LoggedSince(size_t from) {
+  const std::string log = ReadLocal(At("commands.log")).value_or("");
+  std::vector<std::string> lines;
+  size_t start = from;
+  for (size_t lf; (lf = log.find('\n', start)) != std::string::npos; start = lf + 1) {
+    std::string line = log.substr(start, lf - start);
+    if (line.rfind("PORT ", 0) == 0) {
+      EXPECT_EQ(line.rfind("PORT 127,0,0,1,", 0), 0u) << line;
+      line = "PORT";
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+size_t LogSize() { return ReadLocal(At("commands.log")).value_or("").size(); }
+
+struct Case {
+  const char* name;
+  std::string remote;
+  std::string password;
+  std::string error;
+  std::vector<std::string> commands;
+};
+
+TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
+  const std::vector<std::string> login = {"USER test", "PASS ******", "TYPE I", "SYST"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), login.begin(), login.end());
+    return more;
+  };
+  const Case cases[] = {
+      {"download", kName, "secret", "", with({"PORT", "NLST " + kName, "PORT", "RETR " + kName})},
+      {"missing file", "QW47TN9999999001.MZQD", "secret", kNotFound,
+       with({"PORT", "NLST QW47TN9999999001.MZQD"})},
+      {"wrong password", kName, "wrong",
+       std::string(kFtpConnectFailure) + "\r\rAuthentication failed.\r\n", {"USER test", "PASS ******"}},
+  };
+  const uint16_t port = ServerPort();
+  const std::string served = ReadLocal(At("root\\" + kName)).value();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("ftp-real");
+    WriteLocal(dir / c.remote, kPrevious);
+    const size_t logStart = LogSize();
+    TFtp ftp;
+    ftp.Ftp().Port = port;
+    std::string error;
+    try {
+      ftp.Download("127.0.0.1", "test", c.password, dir / c.remote, kNotFound);
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(LoggedSince(logStart), c.commands);
+    const auto local = ReadLocal(dir / c.remote);
+    ASSERT_TRUE(local.has_value());
+    EXPECT_TRUE(*local == (c.error.empty() ? served : kPrevious)) << local->size() << " bytes";
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{c.remote});
+  }
+}
+
+// Waits up to 20 s for a condition that another process brings about.
+template <typename F>
+bool WaitFor(F condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(TFtpRealServer, KeepsThePreviousFileWhileTheTransferRuns) {
+  TempDir dir("ftp-real-held");
+  WriteLocal(dir / kName, kPrevious);
+  std::filesystem::remove(FsPath(At("release")));
+  const size_t logStart = LogSize();
+  TFtp ftp;
+  ftp.Ftp().Port = ServerPort();
+  std::atomic<bool> done{false};
+  std::string error;
+  std::thread download([&] {
+    try {
+      ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    done = true;
+  });
+  // The server holds the data back: RETR has gone out and nothing has come.
+  const bool retrSent = WaitFor([&] {
+    const auto lines = LoggedSince(logStart);
+    return !lines.empty() && lines.back() == "RETR " + kName;
+  });
+  EXPECT_TRUE(retrSent);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+  WriteLocal(At("release"), "");
+  download.join();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(ReadLocal(dir / kName), ReadLocal(At("root\\" + kName)));
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
+}
+
+}  // namespace
+}  // namespace autoreg
