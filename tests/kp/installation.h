@@ -1,0 +1,37 @@
+// What the UKP tests need of the machine: the App Paths entry of kp.exe (the real registry,
+// 32-bit view, under Wine; the in-process store natively), directories, and the prepared
+// installations (make_installations.sh) in the directory AUTOREG_KP_TABLES names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kptest {
+
+inline constexpr const char* kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
+
+// Sets value "path" of the App Paths entry (creating the key) with a type and raw data: for
+// string types the UTF-8 text (may hold a NUL), for REG_DWORD the number.
+void SetAppPath(uint32_t type, const std::string& text, uint32_t number = 0);
+// Creates the App Paths key with no "path" value.
+void CreateAppPathsKeyOnly();
+// Removes the App Paths entry (both registry views on Windows).
+void RemoveAppPaths();
+bool AppPathsKeyExists();
+// The value's type and data as stored now (UTF-8 for strings), or false when there is none.
+bool ReadAppPathRaw(uint32_t* type, std::string* text);
+
+#ifdef _WIN32
+// The same entry in the 64-bit view, which the tool must never read.
+void SetAppPath64(const std::string& text);
+#endif
+
+// A Windows-form path to the prepared installation or directory `name`.
+std::string Prepared(const std::string& name);
+// A fresh, empty directory (Windows form), removed at exit.
+std::string FreshDir();
+void MakeDirs(const std::string& path);
+bool IsDir(const std::string& path);
+void CopyFile(const std::string& from, const std::string& to);
+
+}  // namespace kptest

@@ -1,0 +1,151 @@
+// Finding the invoicing system through the App Paths entry of kp.exe: natively against the
+// in-process registry, under Wine against the real registry in its 32-bit view.
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "common/registry.h"
+#include "installation.h"
+#include "kp/UKP.h"
+
+using namespace autoreg;
+using namespace kptest;
+
+namespace {
+
+const std::string kNotFound = "没有找到[ 开票系统 ]！";
+
+enum class Setup { NoKey, KeyOnly, Value };
+
+struct PathCase {
+  const char* name;
+  Setup setup;
+  uint32_t type;
+  std::string value;          // "<R>" stands for a fresh root directory
+  std::vector<std::string> dirs;  // made below <R> first
+  std::string kpPath;         // GetKpPath's result, or "" when it fails
+  std::string dbPath;         // GetDatabasePath's result, or "" when it fails
+  std::string error;          // the failure of the one that fails
+  bool registryError = false; // the failure is the registry object's
+};
+
+// Every "<R>" replaced by the case's root directory.
+std::string WithRoot(std::string s, const std::string& root) {
+  for (size_t at = s.find("<R>"); at != std::string::npos; at = s.find("<R>", at + root.size())) s.replace(at, 3, root);
+  return s;
+}
+
+std::vector<PathCase> Cases() {
+  // 乗 is 0x81 0x5C in the ANSI code page: a backslash byte that is no backslash.
+  return {
+      {"no entry", Setup::NoKey, kRegSz, "", {}, "", "", kNotFound},
+      {"no value", Setup::KeyOnly, kRegSz, "", {}, "", "", kNotFound},
+      {"empty value", Setup::Value, kRegSz, "", {}, "", "", kNotFound},
+      {"lower-case bin", Setup::Value, kRegSz, "<R>\\KP\\bin", {"KP\\bin", "KP\\DATABASE\\SYSTEM\\SUIT"}, "", "", kNotFound},
+      {"Bin", Setup::Value, kRegSz, "<R>\\KP\\Bin", {"KP\\Bin", "KP\\DATABASE\\SYSTEM\\SUIT"}, "<R>\\KP\\Bin",
+       "<R>\\KP\\DATABASE\\SYSTEM\\SUIT", ""},
+      {"trailing backslash", Setup::Value, kRegSz, "<R>\\KP\\Bin\\", {"KP\\Bin", "KP\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\KP\\Bin\\", "<R>\\KP\\DATABASE\\SYSTEM\\SUIT\\", ""},
+      {"KPBin", Setup::Value, kRegSz, "<R>\\KPBin", {"KPBin"}, "<R>\\KPBin", "<R>\\KPBin", ""},
+      {"Bind and Bin, missing", Setup::Value, kRegSz, "<R>\\Bind\\Bin", {"Bind\\Bin"}, "<R>\\Bind\\Bin", "",
+       kNotFound + "\r\r路径：<R>\\DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT"},
+      {"Bind and Bin, present", Setup::Value, kRegSz, "<R>\\Bind\\Bin", {"DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\Bind\\Bin", "<R>\\DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT", ""},
+      {"unexpanded", Setup::Value, kRegExpandSz, "%ProgramFiles%\\KP\\Bin", {}, "%ProgramFiles%\\KP\\Bin", "",
+       kNotFound + "\r\r路径：%ProgramFiles%\\KP\\DATABASE\\SYSTEM\\SUIT"},
+      {"program directory only", Setup::Value, kRegSz, "<R>\\KP\\Bin", {"KP\\Bin"}, "<R>\\KP\\Bin", "",
+       kNotFound + "\r\r路径：<R>\\KP\\DATABASE\\SYSTEM\\SUIT"},
+      {"text after a NUL", Setup::Value, kRegSz, "<R>\\KP\\Bin" + std::string(1, '\0') + "\\x\\Bin",
+       {"KP\\DATABASE\\SYSTEM\\SUIT"}, "<R>\\KP\\Bin", "<R>\\KP\\DATABASE\\SYSTEM\\SUIT", ""},
+      {"double-byte character before Bin", Setup::Value, kRegSz, "<R>\\乗Bin", {"乗Bin"}, "<R>\\乗Bin", "<R>\\乗Bin", ""},
+      {"a number", Setup::Value, kRegDword, "", {}, "", "", "Invalid data type for 'path'", true},
+  };
+}
+
+class Locate : public ::testing::Test {
+ protected:
+  void SetUp() override { RemoveAppPaths(); }
+  void TearDown() override { RemoveAppPaths(); }
+  TAF2 kp;
+};
+
+TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {
+  for (const PathCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    RemoveAppPaths();
+    const std::string root = FreshDir();
+    for (const auto& d : c.dirs) MakeDirs(root + "\\" + d);
+    const std::string value = WithRoot(c.value, root);
+    if (c.setup == Setup::KeyOnly) CreateAppPathsKeyOnly();
+    if (c.setup == Setup::Value) SetAppPath(c.type, value, 7);
+
+    std::string kpPath;
+    try {
+      kp.GetKpPath(kpPath);
+      EXPECT_EQ(kpPath, WithRoot(c.kpPath, root));
+      EXPECT_FALSE(c.kpPath.empty()) << "no failure";
+    } catch (const ERegistryException& e) {
+      EXPECT_TRUE(c.registryError) << e.what();
+      EXPECT_EQ(e.what(), c.error);
+    } catch (const Exception& e) {
+      EXPECT_TRUE(c.kpPath.empty()) << e.what();
+      EXPECT_EQ(e.what(), c.error);
+    }
+
+    std::string dbPath = "untouched";
+    try {
+      kp.GetDatabasePath(dbPath);
+      EXPECT_EQ(dbPath, WithRoot(c.dbPath, root));
+      EXPECT_FALSE(c.dbPath.empty()) << "no failure";
+    } catch (const ERegistryException& e) {
+      EXPECT_TRUE(c.registryError) << e.what();
+      EXPECT_EQ(e.what(), c.error);
+      EXPECT_EQ(dbPath, "untouched");
+    } catch (const Exception& e) {
+      EXPECT_TRUE(c.dbPath.empty()) << e.what();
+      EXPECT_EQ(e.what(), WithRoot(c.error, root));
+      EXPECT_EQ(dbPath, "untouched");
+    }
+
+    // Reading changed nothing: no key made, the value as it was, no directory made.
+    EXPECT_EQ(AppPathsKeyExists(), c.setup != Setup::NoKey);
+    uint32_t type = 0;
+    std::string stored;
+    if (c.setup == Setup::Value) {
+      ASSERT_TRUE(ReadAppPathRaw(&type, &stored));
+      EXPECT_EQ(type, c.type);
+      EXPECT_EQ(stored, c.type == kRegDword ? "7" : value);
+    } else {
+      EXPECT_FALSE(ReadAppPathRaw(&type, &stored));
+    }
+    if (c.dbPath.empty() && c.error.find("路径：") != std::string::npos) {
+      EXPECT_FALSE(IsDir(WithRoot(c.error.substr(c.error.find("路径：") + 9), root)));
+    }
+  }
+}
+
+TEST_F(Locate, ReadRegStringLeavesTheOutputAloneWhenTheKeyIsMissing) {
+  std::string value = "as passed";
+  kp.ReadRegString(kAppPathsKey, "path", RootKey::LocalMachine, value);
+  EXPECT_EQ(value, "as passed");
+  EXPECT_FALSE(AppPathsKeyExists());
+
+  CreateAppPathsKeyOnly();
+  kp.ReadRegString(kAppPathsKey, "path", RootKey::LocalMachine, value);
+  EXPECT_EQ(value, "");
+}
+
+#ifdef _WIN32
+TEST_F(Locate, ReadsThe32BitViewOnly) {
+  const std::string root = FreshDir();
+  SetAppPath64(root + "\\Sixty\\Bin");
+  std::string path;
+  EXPECT_THROW(kp.GetKpPath(path), Exception);
+
+  SetAppPath(kRegSz, root + "\\Bin");
+  path.clear();
+  kp.GetKpPath(path);
+  EXPECT_EQ(path, root + "\\Bin");
+}
+#endif
+
+}  // namespace
