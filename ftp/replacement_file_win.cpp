@@ -31,7 +31,13 @@ TReplacementFile::TReplacementFile(const std::string& destination)
       handle_(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {
   // Open the destination the way it will be replaced, alone and for writing, so that a file
   // held open by another program or marked read-only fails here, before the retrieval.
-  HANDLE probe = CreateFileW(Widen(destination_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+  const std::wstring dest = Widen(destination_);
+  // Said outright rather than left to the open below, which an administrator's process may
+  // get past on some systems: a read-only registration file is not ours to replace.
+  const DWORD attributes = GetFileAttributesW(dest.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    throw Exception(FileErrorText(kCannotCreate, destination_, Reason(ERROR_ACCESS_DENIED)));
+  HANDLE probe = CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
