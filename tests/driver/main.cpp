@@ -22,6 +22,7 @@
 //   pixels         --hwnd H                    colour counts of the window's client area
 //   run            --show N [--] PROGRAM ARGS  starts PROGRAM with that show command, waits,
 //                                              and exits with its exit code
+//   kill           --exe PATH                  ends every process running that image
 //   record-args    FILE ARGS...                writes ARGS to FILE as JSON (a stand-in for a
 //                                              program the shell starts)
 //
@@ -32,6 +33,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <map>
+#include <psapi.h>
 #include <string>
 #include <vector>
 
@@ -412,6 +414,28 @@ int Run(const Args& a) {
     Json j;
     j.Begin().Int("exit_code", code).End().Print();
     return static_cast<int>(code);
+  }
+  if (cmd == L"kill") {
+    if (crit.exe.empty()) return Fail("--exe is required");
+    DWORD pids[4096];
+    DWORD bytes = 0;
+    EnumProcesses(pids, sizeof pids, &bytes);
+    long long killed = 0;
+    for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+      HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pids[i]);
+      if (!p) continue;
+      wchar_t buf[MAX_PATH * 2];
+      DWORD n = MAX_PATH * 2;
+      if (QueryFullProcessImageNameW(p, 0, buf, &n) && _wcsicmp(buf, crit.exe.c_str()) == 0) {
+        TerminateProcess(p, 255);
+        WaitForSingleObject(p, timeout);
+        ++killed;
+      }
+      CloseHandle(p);
+    }
+    Json j;
+    j.Begin().Int("killed", killed).End().Print();
+    return 0;
   }
   if (cmd == L"record-args") {
     if (a.rest.empty()) return Fail("a file is required");

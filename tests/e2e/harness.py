@@ -1,0 +1,237 @@
+"""End-to-end harness: runs the real autoreg.exe under Wine and drives it through uidriver.exe.
+
+The caller's environment gives the Wine prefix and the display (scripts/wine-env.sh, or
+WINEPREFIX and DISPLAY by hand). Every wait has a deadline; nothing sleeps for a fixed time.
+
+    from harness import Driver, Tool, wait_until
+    driver = Driver("/path/to/uidriver.exe")
+    with Tool("/path/to/autoreg.exe", driver, ini="[help]\\nurl=http://x/\\n") as tool:
+        form = tool.main_window()                 # waits for the shown TForm1
+        btn = tool.control("TButton", "退出")
+        tool.click(btn)
+        assert tool.wait_exit() == 0
+
+Each Tool runs its own copy of the executable in a fresh directory (so autoreg.ini beside it
+belongs to that test, and the driver tells its windows from any other copy's by the image
+path). The program and the driver run in one Wine virtual desktop, which draws caption bars
+without a window manager; tests that share it hold the CTest resource lock
+"autoreg_desktop".
+"""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+DESKTOP = "autoreg"
+DESKTOP_SIZE = "1024x768"
+SCREEN = (1024, 768)
+
+# Window styles, as Windows defines them.
+WS_CAPTION = 0x00C00000
+WS_SYSMENU = 0x00080000
+WS_THICKFRAME = 0x00040000
+WS_MINIMIZEBOX = 0x00020000
+WS_MAXIMIZEBOX = 0x00010000
+WS_DISABLED = 0x08000000
+WS_TABSTOP = 0x00010000
+WS_EX_DLGMODALFRAME = 0x00000001
+WS_EX_TOPMOST = 0x00000008
+
+SW_HIDE, SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWNA = 0, 1, 3, 7, 8
+
+
+class HarnessError(AssertionError):
+    pass
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+    """Calls predicate until it returns something true, and returns that; fails at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+def win_path(path):
+    """The Windows form of a host path (Wine maps / to Z:)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_env():
+    env = dict(os.environ)
+    for name in ("WINEPREFIX", "DISPLAY"):
+        if not env.get(name):
+            raise HarnessError(f"{name} is not set: run under scripts/wine-env.sh or set it")
+    env.setdefault("WINEDEBUG", "-all")
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    env["LANG"] = env["LC_ALL"] = "zh_CN.UTF-8"
+    return env
+
+
+def wine_reg(*args):
+    subprocess.run(["wine", "reg", *args], env=wine_env(), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=60)
+
+
+def wine_reg_default(key):
+    """The default value of a registry key, as text."""
+    out = subprocess.run(["wine", "reg", "query", key, "/ve"], env=wine_env(), capture_output=True,
+                         timeout=60).stdout.decode("utf-8", "replace")
+    for line in out.splitlines():
+        if "REG_SZ" in line:
+            return line.split("REG_SZ", 1)[1].strip()
+    raise HarnessError(f"no default value under {key}")
+
+
+_desktop_ready = set()
+
+
+def use_desktop(*exe_names):
+    """Makes these programs start in the shared virtual desktop (once per prefix)."""
+    prefix = os.environ.get("WINEPREFIX")
+    todo = [n for n in exe_names if (prefix, n) not in _desktop_ready]
+    if not todo:
+        return
+    wine_reg("add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", DESKTOP, "/d", DESKTOP_SIZE, "/f")
+    for name in todo:
+        wine_reg("add", rf"HKCU\Software\Wine\AppDefaults\{name}\Explorer", "/v", "Desktop", "/d", DESKTOP, "/f")
+        _desktop_ready.add((prefix, name))
+
+
+class Driver:
+    """Runs uidriver.exe commands; each returns the parsed JSON answer."""
+
+    def __init__(self, exe):
+        self.exe = os.path.abspath(exe)
+        use_desktop(os.path.basename(self.exe))
+
+    def __call__(self, *args, check=True, timeout=60):
+        cmd = ["wine", self.exe, *[str(a) for a in args]]
+        proc = subprocess.run(cmd, env=wine_env(), capture_output=True, timeout=timeout)
+        out = proc.stdout.decode("utf-8", "replace").strip().splitlines()
+        answer = json.loads(out[-1]) if out else {}
+        if check and proc.returncode != 0:
+            raise HarnessError(f"uidriver {' '.join(map(str, args))} -> {proc.returncode}: {answer}")
+        answer["_rc"] = proc.returncode
+        return answer
+
+
+class Tool:
+    """One run of autoreg.exe, in its own directory."""
+
+    def __init__(self, exe, driver, ini=None, show=None, workdir=None):
+        self.driver = driver
+        self.dir = workdir or tempfile.mkdtemp(prefix="autoreg-e2e-")
+        self.exe = os.path.join(self.dir, "autoreg.exe")
+        shutil.copy2(exe, self.exe)
+        if ini is not None:
+            with open(os.path.join(self.dir, "autoreg.ini"), "w", encoding="utf-8") as f:
+                f.write(ini)
+        self.win_exe = win_path(self.exe)
+        self.show = show
+        self.proc = None
+        use_desktop("autoreg.exe")
+
+    # --- life ---
+    def start(self):
+        if self.show is None:
+            cmd = ["wine", self.exe]
+        else:
+            # The driver starts it, as a shell would, with the show command given.
+            cmd = ["wine", self.driver.exe, "run", "--show", str(self.show), "--", self.win_exe]
+        self.proc = subprocess.Popen(cmd, env=wine_env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return self
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"autoreg.exe still running after {timeout}s")
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def stop(self):
+        if self.running():
+            self.driver("kill", "--exe", self.win_exe, check=False)
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self.proc and self.proc.stdout:
+            self.proc.stdout.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # --- reading ---
+    def main_window(self, timeout=20):
+        return self.driver("wait-window", "--class", "TForm1", "--exe", self.win_exe, "--visible",
+                           "--timeout", int(timeout * 1000))
+
+    def window_info(self, hwnd):
+        return self.driver("window-info", "--hwnd", hwnd)
+
+    def windows(self):
+        return self.driver("list-windows", "--exe", self.win_exe)["windows"]
+
+    def children(self, hwnd=None):
+        hwnd = hwnd or self.main_window()["hwnd"]
+        return self.driver("children", "--hwnd", hwnd)["children"]
+
+    def control(self, cls, text=None, hwnd=None):
+        found = [c for c in self.children(hwnd) if c["class"] == cls and (text is None or c["text"] == text)]
+        if len(found) != 1:
+            raise HarnessError(f"{len(found)} controls of class {cls} with text {text!r}")
+        return found[0]
+
+    def msgbox(self, timeout=10):
+        """Waits for a message box of this program: caption, message, icon, buttons..."""
+        return self.driver("msgbox", "--exe", self.win_exe, "--timeout", int(timeout * 1000))
+
+    def no_msgbox(self):
+        return not any(w["class"] == "#32770" and w["visible"] for w in self.windows())
+
+    def focus(self):
+        return self.window_info(self.main_window()["hwnd"])
+
+    def cursor(self, x=None, y=None):
+        args = ["cursor"] if x is None else ["cursor", "--x", x, "--y", y]
+        return self.driver(*args)
+
+    def pixels(self, hwnd):
+        return {c["rgb"]: c["count"] for c in self.driver("pixels", "--hwnd", hwnd)["colours"]}
+
+    def text_extent(self, face, height, text, bold=False):
+        args = ["text-extent", "--face", face, "--height", height, "--text", text]
+        return self.driver(*(args + (["--bold"] if bold else [])))
+
+    def screenshot(self, path):
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        subprocess.run(["import", "-window", "root", path], env=wine_env(), check=True, timeout=60)
+        return path
+
+    # --- acting ---
+    def click(self, control, mode="mouse"):
+        return self.driver("click", "--hwnd", control["hwnd"], "--mode", mode)
+
+    def key(self, *keys, hwnd=None):
+        args = ["key", "--keys", ",".join(keys)]
+        return self.driver(*(args + (["--hwnd", hwnd] if hwnd else [])))
+
+    def press(self, box, button, mode="post"):
+        return self.driver("press", "--hwnd", box["hwnd"], "--button", button, "--mode", mode)
+
+    def close(self, mode="syscommand"):
+        return self.driver("close", "--hwnd", self.main_window()["hwnd"], "--mode", mode)
