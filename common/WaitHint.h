@@ -16,6 +16,7 @@ class TWndHint : public THintWindow {
   ~TWndHint() override;
 
  protected:
+  void CreateParams(TCreateParams& params) override;
   void Paint(HDC dc) override;
 };
 

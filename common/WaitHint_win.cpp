@@ -23,6 +23,11 @@ TWndHint::~TWndHint() {
   if (WaitHint == this) WaitHint = nullptr;
 }
 
+void TWndHint::CreateParams(TCreateParams& params) {
+  THintWindow::CreateParams(params);
+  params.className = L"TWndHint";
+}
+
 void TWndHint::Paint(HDC dc) {
   RECT r;
   GetClientRect(Handle(), &r);
@@ -48,6 +53,12 @@ void ShowWaitHint(const std::string& text, bool centred) {
   WaitHint->ActivateHint(rect, text);
   HWND h = WaitHint->Handle();
   RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  // Drawing may still be batched (and Wine keeps it in an off-screen surface until the thread
+  // next looks at its queue). Flush it, and look once for a message that never comes, so the
+  // banner is really on the screen before the caller blocks.
+  GdiFlush();
+  MSG none;
+  PeekMessageW(&none, h, WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE | PM_NOYIELD);
 }
 
 void HideWaitHint() {
