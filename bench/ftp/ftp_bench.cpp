@@ -121,7 +121,9 @@ int main() {
     autoreg::TFtp ftp;
     ftp.Ftp().Port = port;
     try {
-      ftp.Download("127.0.0.1", "bench", "bench", (dir / "ours" / kName).string(), "not found");
+      // The tool's paths are Windows paths: the name follows the last backslash.
+      ftp.Download("127.0.0.1", "bench", "bench", (dir / "ours").string() + "\\" + kName,
+                   "not found");
     } catch (const std::exception& e) {
       std::fprintf(stderr, "our download failed: %s\n", e.what());
       ok = false;
