@@ -64,12 +64,25 @@ void SetAppPath(uint32_t type, const std::string& text, uint32_t number) {
   if (rc != ERROR_SUCCESS) throw std::runtime_error("cannot set the App Paths value");
 }
 
-void SetAppPath64(const std::string& text) {
-  HKEY key = CreateKey(KEY_WOW64_64KEY);
+void SetValueInView(const std::string& key, unsigned long view, const std::string& text) {
+  HKEY k = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, autoreg::Widen(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
+                      &k, nullptr) != ERROR_SUCCESS)
+    throw std::runtime_error("cannot create " + key);
   const std::wstring w = autoreg::Widen(text);
-  RegSetValueExW(key, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
+  RegSetValueExW(k, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
                  static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
+  RegCloseKey(k);
+}
+
+void RemoveFromBothViews(const std::string& key) {
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_ALL_ACCESS | view, &k) == ERROR_SUCCESS) {
+      RegDeleteTreeW(k, autoreg::Widen(key).c_str());
+      RegCloseKey(k);
+    }
+  }
 }
 
 void CreateAppPathsKeyOnly() { RegCloseKey(CreateKey(KEY_WOW64_32KEY)); }
@@ -171,8 +184,10 @@ std::string FreshDir() {
 
 void MakeDirs(const std::string& path) { fs::create_directories(Host(path)); }
 bool IsDir(const std::string& path) { return fs::is_directory(Host(path)); }
-void CopyFile(const std::string& from, const std::string& to) {
-  fs::copy_file(Host(from), Host(to), fs::copy_options::overwrite_existing);
+void CopyTableFile(const std::string& from, const std::string& to) {
+  // Removed first: mingw's copy_file refuses to overwrite even when told to.
+  fs::remove(Host(to));
+  fs::copy_file(Host(from), Host(to));
 }
 
 }  // namespace kptest

@@ -22,8 +22,9 @@ bool AppPathsKeyExists();
 bool ReadAppPathRaw(uint32_t* type, std::string* text);
 
 #ifdef _WIN32
-// The same entry in the 64-bit view, which the tool must never read.
-void SetAppPath64(const std::string& text);
+// Sets value "path" of HKLM\key in one registry view (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
+void SetValueInView(const std::string& key, unsigned long view, const std::string& text);
+void RemoveFromBothViews(const std::string& key);
 #endif
 
 // A Windows-form path to the prepared installation or directory `name`.
@@ -32,6 +33,6 @@ std::string Prepared(const std::string& name);
 std::string FreshDir();
 void MakeDirs(const std::string& path);
 bool IsDir(const std::string& path);
-void CopyFile(const std::string& from, const std::string& to);
+void CopyTableFile(const std::string& from, const std::string& to);
 
 }  // namespace kptest

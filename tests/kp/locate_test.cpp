@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include "common/registry.h"
 #include "installation.h"
 #include "kp/UKP.h"
@@ -135,16 +138,16 @@ TEST_F(Locate, ReadRegStringLeavesTheOutputAloneWhenTheKeyIsMissing) {
 }
 
 #ifdef _WIN32
-TEST_F(Locate, ReadsThe32BitViewOnly) {
-  const std::string root = FreshDir();
-  SetAppPath64(root + "\\Sixty\\Bin");
-  std::string path;
-  EXPECT_THROW(kp.GetKpPath(path), Exception);
-
-  SetAppPath(kRegSz, root + "\\Bin");
-  path.clear();
-  kp.GetKpPath(path);
-  EXPECT_EQ(path, root + "\\Bin");
+// App Paths itself is shared by both registry views (Wine links Wow6432Node's copy to the
+// 64-bit key, as Windows 7 and later share it), so the view is checked on a key that is not.
+TEST_F(Locate, ReadsThe32BitViewBelowSoftware) {
+  const char* key = "SOFTWARE\\AutoregTest\\View";
+  SetValueInView(key, KEY_WOW64_64KEY, "sixty-four");
+  SetValueInView(key, KEY_WOW64_32KEY, "thirty-two");
+  std::string value;
+  kp.ReadRegString(key, "path", RootKey::LocalMachine, value);
+  EXPECT_EQ(value, "thirty-two");
+  RemoveFromBothViews("SOFTWARE\\AutoregTest");
 }
 #endif
 

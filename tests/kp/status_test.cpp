@@ -132,7 +132,7 @@ TEST_F(Status, EachCallReadsTheTableAfresh) {
   const std::string table = kpDir + "\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB";
   for (const auto& [file, taxpayer, machine] : {std::make_tuple("before.DB", "110000000000009", 9),
                                                 std::make_tuple("after.DB", "110000000000010", 10)}) {
-    CopyFile(kpDir + "\\" + file, table);
+    CopyTableFile(kpDir + "\\" + file, table);
     std::string t, c;
     int32_t m = 0;
     EXPECT_TRUE(kp.ReadSystemStatus(t, m, c));
