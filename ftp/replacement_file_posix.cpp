@@ -31,7 +31,8 @@ TReplacementFile::TReplacementFile(const std::string& destination)
     throw Exception(FileErrorText(kCannotCreate, destination_, Reason(errno)));
   }
   // A temporary left by an interrupted run of ours is simply reused.
-  const int fd = ::open(HostPath(temporary_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(HostPath(temporary_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw Exception(FileErrorText(kCannotCreate, destination_, Reason(errno)));
   handle_ = fd;
   open_ = true;

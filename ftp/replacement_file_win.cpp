@@ -37,8 +37,8 @@ TReplacementFile::TReplacementFile(const std::string& destination)
   const DWORD attributes = GetFileAttributesW(dest.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     throw Exception(FileErrorText(kCannotCreate, destination_, Reason(ERROR_ACCESS_DENIED)));
-  HANDLE probe = CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe = CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {

@@ -60,7 +60,8 @@ class TFtpClient {
   FtpReply ReadReply();
   FtpReply Command(const std::string& line, std::initializer_list<int> accepted);
   void Transfer(const std::string& command, DataSink& sink);
-  Socket AwaitDataConnection(Socket& listener, bool* preliminarySeen, std::unique_ptr<FtpReply>* early);
+  Socket AwaitDataConnection(Socket& listener, bool* preliminarySeen,
+                             std::unique_ptr<FtpReply>* early);
   void ReceiveAll(Socket& data, DataSink& sink);
 
   Socket control_;

@@ -69,8 +69,7 @@ FtpReply ReplyReader::Next() {
   FtpReply reply;
   const std::string first = ReadLine(true);
   bool multiLine = false;
-  if (!IsReplyStart(first, &reply.code, &multiLine))
-    throw Exception("服务器的应答无法识别。");
+  if (!IsReplyStart(first, &reply.code, &multiLine)) throw Exception("服务器的应答无法识别。");
   reply.lines.push_back(first);
   size_t total = first.size();
   while (multiLine) {

@@ -162,7 +162,8 @@ Socket Socket::Listen(const Endpoint& local, int backlog) {
   const sys::Handle h = NewTcpSocket();
   Socket s(static_cast<NativeHandle>(h));
   const sockaddr_in sa = ToSockaddr(local);
-  if (::bind(h, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(h, backlog) != 0)
+  if (::bind(h, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+      ::listen(h, backlog) != 0)
     throw Exception(NetErrorText("无法在 " + local.ToString() + " 上等待连接", sys::LastError()));
   return s;
 }

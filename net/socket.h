@@ -47,7 +47,9 @@ class Socket {
   // Reads what is there (at least one byte), up to size; 0 when the peer has closed.
   size_t Read(char* buffer, size_t size, int timeoutMs);
   void WriteAll(const char* data, size_t size, int timeoutMs);
-  void WriteAll(const std::string& data, int timeoutMs) { WriteAll(data.data(), data.size(), timeoutMs); }
+  void WriteAll(const std::string& data, int timeoutMs) {
+    WriteAll(data.data(), data.size(), timeoutMs);
+  }
   // Ends our sending direction; the peer reads end of stream.
   void ShutdownWrite();
 

@@ -61,7 +61,8 @@ int Wait(WaitItem* items, int count, int timeoutMs) {
   const int n = select(0, &readSet, &writeSet, &failSet, &tv);
   for (int i = 0; i < count; ++i) {
     const Handle h = items[i].handle;
-    items[i].ready = n > 0 && (FD_ISSET(h, &readSet) || FD_ISSET(h, &writeSet) || FD_ISSET(h, &failSet));
+    items[i].ready =
+        n > 0 && (FD_ISSET(h, &readSet) || FD_ISSET(h, &writeSet) || FD_ISSET(h, &failSet));
   }
   return n == SOCKET_ERROR ? -1 : n;
 }

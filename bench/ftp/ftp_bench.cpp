@@ -67,10 +67,10 @@ pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
 uint16_t StartServer(const fs::path& root, pid_t* pid) {
   int fds[2];
   if (pipe(fds) != 0) return 0;
-  *pid = Spawn({"/usr/bin/python3", AUTOREG_FTPSERVER_SCRIPT, "--address", "127.0.0.1", "--port",
-                "0", "--root", root.string(), "--user", "bench", "--password", "bench",
-                "--lifetime", "900"},
-               fds[1]);
+  *pid = Spawn(
+      {"/usr/bin/python3", AUTOREG_FTPSERVER_SCRIPT, "--address", "127.0.0.1", "--port", "0",
+       "--root", root.string(), "--user", "bench", "--password", "bench", "--lifetime", "900"},
+      fds[1]);
   close(fds[1]);
   std::string out;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -99,7 +99,8 @@ bool SameSize(const fs::path& p) { return fs::exists(p) && fs::file_size(p) == k
 }  // namespace
 
 int main() {
-  const fs::path dir = fs::temp_directory_path() / ("autoreg-ftp-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("autoreg-ftp-bench-" + std::to_string(getpid()));
   fs::create_directories(dir / "root");
   fs::create_directories(dir / "ours");
   fs::create_directories(dir / "curl");
@@ -134,9 +135,8 @@ int main() {
 
     start = Clock::now();
     const std::string url = "ftp://bench:bench@127.0.0.1:" + std::to_string(port) + "/" + kName;
-    const pid_t c = Spawn({"/usr/bin/curl", "-s", "--ftp-port", "-", "-o",
-                           (dir / "curl" / kName).string(), url},
-                          -1);
+    const pid_t c = Spawn(
+        {"/usr/bin/curl", "-s", "--ftp-port", "-", "-o", (dir / "curl" / kName).string(), url}, -1);
     int status = 0;
     waitpid(c, &status, 0);
     curl = std::min(curl, Seconds(start));

@@ -104,7 +104,8 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
       {"success", [](ScriptedSession&) {}, {"", Login() + kProbe + kRetrieve + kClosed}},
       {"USER answered 230 sends no PASS",
        [](ScriptedSession& s) { s.replies["USER"] = "230 No password needed.\r\n"; },
-       {"", std::vector<std::string>{"USER test", "TYPE I", "SYST"} + kProbe + kRetrieve + kClosed}},
+       {"",
+        std::vector<std::string>{"USER test", "TYPE I", "SYST"} + kProbe + kRetrieve + kClosed}},
       {"SYST answered 500",
        [](ScriptedSession& s) { s.replies["SYST"] = "500 Unknown command.\r\n"; },
        {"", Login() + kProbe + kRetrieve + kClosed}},
@@ -122,25 +123,31 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
        {kConnectFailure + "Not allowed.\r\n", std::vector<std::string>{"USER test"} + kClosed}},
       {"wrong password",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
-       {kConnectFailure + "Login incorrect.\r\n", std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+       {kConnectFailure + "Login incorrect.\r\n",
+        std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"reply text in the server's code page",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 \xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n"; },
-       {kConnectFailure + "登录失败\r\n", std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+       {kConnectFailure + "登录失败\r\n",
+        std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"TYPE I refused",
        [](ScriptedSession& s) { s.replies["TYPE"] = "504 Not implemented for that type.\r\n"; },
        {kConnectFailure + "Not implemented for that type.\r\n",
         std::vector<std::string>{"USER test", "PASS secret", "TYPE I"} + kClosed}},
       {"server hangs up during the login",
        [](ScriptedSession& s) { s.replies["PASS"] = testing::kCloseConnection; },
-       {kConnectFailure + "服务器关闭了连接。", std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+       {kConnectFailure + "服务器关闭了连接。",
+        std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"NLST answered 550",
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file or directory.\r\n"; },
        {kNotFound, Login() + kProbe + kClosed}},
-      {"empty name list", [](ScriptedSession& s) { s.nlst.data = ""; },
+      {"empty name list",
+       [](ScriptedSession& s) { s.nlst.data = ""; },
        {kNotFound, Login() + kProbe + kClosed}},
-      {"name list of one empty line", [](ScriptedSession& s) { s.nlst.data = "\r\n"; },
+      {"name list of one empty line",
+       [](ScriptedSession& s) { s.nlst.data = "\r\n"; },
        {"", Login() + kProbe + kRetrieve + kClosed}},
-      {"name list of other names", [](ScriptedSession& s) { s.nlst.data = "other.txt\nreadme"; },
+      {"name list of other names",
+       [](ScriptedSession& s) { s.nlst.data = "other.txt\nreadme"; },
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"PORT refused on the probe",
        [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
@@ -179,33 +186,43 @@ TEST(TFtpDownload, AsksTheServerForTheNameAfterTheLastBackslashOrColon) {
     SCOPED_TRACE(c.local);
     ScriptedSession session = Served();
     session.nlst.preliminary = "550 No such file.\r\n";
-    CheckDownload(session, {kNotFound, Login() + std::vector<std::string>{kPort, "NLST " + c.asked} + kClosed},
-                  c.local);
+    CheckDownload(
+        session,
+        {kNotFound, Login() + std::vector<std::string>{kPort, "NLST " + c.asked} + kClosed},
+        c.local);
   }
 }
 
 TEST(TFtpDownload, SendsTheUserNameInTheAnsiCodePage) {
-  CheckDownload(Served(),
-                {"", std::vector<std::string>{"USER \xB2\xE2\xCA\xD4", "PASS secret", "TYPE I", "SYST"} +
-                         kProbe + kRetrieve + kClosed},
-                kName, "测试");
+  CheckDownload(
+      Served(),
+      {"", std::vector<std::string>{"USER \xB2\xE2\xCA\xD4", "PASS secret", "TYPE I", "SYST"} +
+               kProbe + kRetrieve + kClosed},
+      kName, "测试");
 }
 
 TEST(TFtpDownload, NamesTheWaitThatRanOutOfTime) {
   const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
   const std::vector<Case> cases = {
-      {"no greeting", [](ScriptedSession& s) { s.greeting = ""; },
+      {"no greeting",
+       [](ScriptedSession& s) { s.greeting = ""; },
        {kConnectFailure + kReplyTimeout, kClosed}},
-      {"no reply to USER", [](ScriptedSession& s) { s.replies["USER"] = ""; },
+      {"no reply to USER",
+       [](ScriptedSession& s) { s.replies["USER"] = ""; },
        {kConnectFailure + kReplyTimeout, std::vector<std::string>{"USER test"} + kClosed}},
-      {"no reply to SYST", [](ScriptedSession& s) { s.replies["SYST"] = ""; },
+      {"no reply to SYST",
+       [](ScriptedSession& s) { s.replies["SYST"] = ""; },
        {kConnectFailure + kReplyTimeout, Login() + kClosed}},
-      {"no reply to PORT on the probe", [](ScriptedSession& s) { s.replies["PORT"] = ""; },
+      {"no reply to PORT on the probe",
+       [](ScriptedSession& s) { s.replies["PORT"] = ""; },
        {kNotFound, Login() + std::vector<std::string>{kPort} + kClosed}},
       {"no data connection for the probe",
-       [](ScriptedSession& s) { s.nlst.connect = ScriptedTransfer::Connect::Never, s.nlst.closing = ""; },
+       [](ScriptedSession& s) {
+         s.nlst.connect = ScriptedTransfer::Connect::Never, s.nlst.closing = "";
+       },
        {kNotFound, Login() + kProbe + kClosed}},
-      {"retrieval data stops", [](ScriptedSession& s) { s.retr.stallData = true; },
+      {"retrieval data stops",
+       [](ScriptedSession& s) { s.retr.stallData = true; },
        {"等待服务器发送数据超时（1 秒）。", Login() + kProbe + kRetrieve + kClosed}},
   };
   for (const Case& c : cases) {
@@ -283,7 +300,8 @@ TEST(TFtpDownload, ReportsAConnectionThatCannotBeMade) {
     ftp.Download("127.0.0.1", "test", "secret", "x\\" + kName, kNotFound);
     ADD_FAILURE() << "no failure";
   } catch (const Exception& e) {
-    const std::string expected = kConnectFailure + "无法连接到服务器 127.0.0.1:" + std::to_string(port) + "：";
+    const std::string expected =
+        kConnectFailure + "无法连接到服务器 127.0.0.1:" + std::to_string(port) + "：";
     EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
     EXPECT_GT(std::string(e.what()).size(), expected.size()) << "no reason given";
   }

@@ -68,8 +68,11 @@ TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
       {"download", kName, "secret", "", with({"PORT", "NLST " + kName, "PORT", "RETR " + kName})},
       {"missing file", "QW47TN9999999001.MZQD", "secret", kNotFound,
        with({"PORT", "NLST QW47TN9999999001.MZQD"})},
-      {"wrong password", kName, "wrong",
-       std::string(kFtpConnectFailure) + "\r\rAuthentication failed.\r\n", {"USER test", "PASS ******"}},
+      {"wrong password",
+       kName,
+       "wrong",
+       std::string(kFtpConnectFailure) + "\r\rAuthentication failed.\r\n",
+       {"USER test", "PASS ******"}},
   };
   const uint16_t port = ServerPort();
   const std::string served = ReadLocal(At("root\\" + kName)).value();

@@ -1,8 +1,9 @@
 // The FTP client component against the scripted server: the orders in which servers open the
 // data connection and send their replies, and the failures of a transfer.
+#include "net/ftp_client.h"
+
 #include <gtest/gtest.h>
 
-#include "net/ftp_client.h"
 #include "scripted_ftp_server.h"
 
 namespace autoreg::net {
@@ -57,7 +58,8 @@ ScriptedTransfer Transfer(C connect, const char* preliminary = "150 Opening.\r\n
 
 TEST(FtpClient, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
   std::vector<TimingCase> cases = {
-      {"connection at PORT, then 125", Transfer(C::AtPort, "125 Data connection already open.\r\n")},
+      {"connection at PORT, then 125",
+       Transfer(C::AtPort, "125 Data connection already open.\r\n")},
       {"connection before 150", Transfer(C::BeforePreliminary)},
       {"connection after 150", Transfer(C::AfterPreliminary)},
       {"multi-line 150 and 226",
@@ -66,8 +68,7 @@ TEST(FtpClient, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
       {"closing reply 250", Transfer(C::AfterPreliminary, "150 Opening.\r\n", "250 Done.\r\n")},
       {"closing reply 225", Transfer(C::BeforePreliminary, "154 Go.\r\n", "225 Done.\r\n")},
       {"closing reply before the data", Transfer(C::AfterPreliminary)},
-      {"closing reply in the read of the 150",
-       Transfer(C::BeforePreliminary)},
+      {"closing reply in the read of the 150", Transfer(C::BeforePreliminary)},
       {"a stranger connects to the data port first", Transfer(C::AfterPreliminary)},
   };
   cases[6].transfer.closingBeforeData = true;
@@ -99,15 +100,19 @@ struct FailureCase {
 
 TEST(FtpClient, FailsTheTransferTheServerReportsAsFailed) {
   std::vector<FailureCase> cases = {
-      {"426 aborted", Transfer(C::AfterPreliminary, "150 Opening.\r\n", "426 Connection closed; transfer aborted.\r\n"),
+      {"426 aborted",
+       Transfer(C::AfterPreliminary, "150 Opening.\r\n",
+                "426 Connection closed; transfer aborted.\r\n"),
        "Connection closed; transfer aborted.\r\n"},
-      {"450 aborted then 226", Transfer(C::AfterPreliminary, "150 Opening.\r\n", "450 Aborted.\r\n226 Ok.\r\n"),
+      {"450 aborted then 226",
+       Transfer(C::AfterPreliminary, "150 Opening.\r\n", "450 Aborted.\r\n226 Ok.\r\n"),
        "Aborted.\r\n"},
       {"refused", Transfer(C::AfterPreliminary, "550 No such file.\r\n"), "No such file.\r\n"},
       {"refused after connecting at PORT", Transfer(C::AtPort, "550 No such file.\r\n"),
        "No such file.\r\n"},
       {"1xx outside the accepted set", Transfer(C::AfterPreliminary, "120 Wait.\r\n"), "Wait.\r\n"},
-      {"425 instead of the connection", Transfer(C::Never, "150 Opening.\r\n", "425 Can't open data connection.\r\n"),
+      {"425 instead of the connection",
+       Transfer(C::Never, "150 Opening.\r\n", "425 Can't open data connection.\r\n"),
        "Can't open data connection.\r\n"},
   };
   for (const FailureCase& c : cases) {
@@ -138,7 +143,8 @@ TEST(FtpClient, SaysWhichWaitRanOutOfTime) {
       {"no reply to RETR", Transfer(C::AfterPreliminary, ""), "等待服务器应答超时（1 秒）。"},
       {"no data connection", Transfer(C::Never, "150 Opening.\r\n", ""),
        "等待服务器建立数据连接超时（1 秒）。"},
-      {"no data on the connection", Transfer(C::AfterPreliminary), "等待服务器发送数据超时（1 秒）。"},
+      {"no data on the connection", Transfer(C::AfterPreliminary),
+       "等待服务器发送数据超时（1 秒）。"},
       {"no closing reply", Transfer(C::AfterPreliminary, "150 Opening.\r\n", ""),
        "等待服务器应答超时（1 秒）。"},
   };

@@ -1,7 +1,8 @@
+#include "net/ftp_reply.h"
+
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
-#include "net/ftp_reply.h"
 #include "net/name_list.h"
 
 namespace autoreg::net {
@@ -24,24 +25,31 @@ const ReplyCase kReplyCases[] = {
     {"bare LF line ends", "220 ready\n331 pw\n", {{220, "ready\r\n"}, {331, "pw\r\n"}}, ""},
     {"inner lines carry the code",
      "211-Features:\r\n211-MDTM\r\n211 End\r\n",
-     {{211, "Features:\r\nMDTM\r\nEnd\r\n"}}, ""},
+     {{211, "Features:\r\nMDTM\r\nEnd\r\n"}},
+     ""},
     {"inner lines carry no code",
      "230-Welcome\r\nto our server\r\n230 Logged in.\r\n",
-     {{230, "Welcome\r\nto our server\r\nLogged in.\r\n"}}, ""},
+     {{230, "Welcome\r\nto our server\r\nLogged in.\r\n"}},
+     ""},
     {"space and a code-like number do not end the reply",
      "150-Opening\r\n 150 still inside\r\n150 Go\r\n",
-     {{150, "Opening\r\n 150 still inside\r\nGo\r\n"}}, ""},
+     {{150, "Opening\r\n 150 still inside\r\nGo\r\n"}},
+     ""},
     {"another code does not end the reply",
      "226-Stats\r\n213 another code\r\n226-226 inside\r\n226 ok\r\n",
-     {{226, "Stats\r\n213 another code\r\n226 inside\r\nok\r\n"}}, ""},
+     {{226, "Stats\r\n213 another code\r\n226 inside\r\nok\r\n"}},
+     ""},
     {"last line with empty text", "226-Transfer\r\n226 \r\n", {{226, "Transfer\r\n\r\n"}}, ""},
     {"last line only the code", "226-Transfer\r\n226\r\n", {{226, "Transfer\r\n\r\n"}}, ""},
     {"one line only the code", "200\r\n", {{200, "\r\n"}}, ""},
     {"multi-line 1xx then multi-line 226",
      "150-Here\r\n150-it comes\r\n150 now\r\n226-Done\r\n226 bye\r\n",
-     {{150, "Here\r\nit comes\r\nnow\r\n"}, {226, "Done\r\nbye\r\n"}}, ""},
-    {"server code page bytes pass unchanged", "530 \xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n",
-     {{530, "\xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n"}}, ""},
+     {{150, "Here\r\nit comes\r\nnow\r\n"}, {226, "Done\r\nbye\r\n"}},
+     ""},
+    {"server code page bytes pass unchanged",
+     "530 \xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n",
+     {{530, "\xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n"}},
+     ""},
     {"nothing before the close", "", {}, "服务器关闭了连接。"},
     {"closed inside a multi-line reply", "220-Hello\r\n", {}, "服务器关闭了连接，应答不完整。"},
     {"closed inside a line", "220 Hel", {}, "服务器关闭了连接，应答不完整。"},
@@ -49,7 +57,9 @@ const ReplyCase kReplyCases[] = {
     {"not a reply", "hello\r\n", {}, "服务器的应答无法识别。"},
     {"code below 100", "099 x\r\n", {}, "服务器的应答无法识别。"},
     {"four digits", "2200 x\r\n", {}, "服务器的应答无法识别。"},
-    {"line too long", "220 " + std::string(ReplyReader::kMaxLine, 'a') + "\r\n", {},
+    {"line too long",
+     "220 " + std::string(ReplyReader::kMaxLine, 'a') + "\r\n",
+     {},
      "服务器的应答行过长。"},
 };
 

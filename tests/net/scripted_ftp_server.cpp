@@ -68,8 +68,7 @@ Socket DialBack(const Endpoint& ep, uint32_t from) {
   return Socket::ConnectFrom(Endpoint{from, 0}, ep, kPatienceMs);
 }
 
-void RunTransfer(Socket& control, const ScriptedTransfer& t, const Endpoint& target,
-                 Socket& data) {
+void RunTransfer(Socket& control, const ScriptedTransfer& t, const Endpoint& target, Socket& data) {
   using C = ScriptedTransfer::Connect;
   if (t.preliminary.empty()) throw Silence{};
   if (t.connect == C::BeforePreliminary) data = DialBack(target, kLoopback);

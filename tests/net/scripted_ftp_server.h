@@ -25,10 +25,10 @@ struct ScriptedTransfer {
   std::string data;
   std::string closing = "226 Transfer complete.\r\n";
   Connect connect = Connect::AfterPreliminary;
-  bool closingBeforeData = false;  // the closing reply goes out before the data is written
+  bool closingBeforeData = false;       // the closing reply goes out before the data is written
   bool closingWithPreliminary = false;  // both replies in one write, before the data
-  bool stallData = false;          // connects, then neither sends nor closes
-  bool strangerFirst = false;      // someone on 127.0.0.2 connects to the data port first
+  bool stallData = false;               // connects, then neither sends nor closes
+  bool strangerFirst = false;           // someone on 127.0.0.2 connects to the data port first
 };
 
 // One control connection's script. A reply that is empty means silence: the server answers
