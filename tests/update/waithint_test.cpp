@@ -1,0 +1,205 @@
+// The busy banner as a window, on the real window system under Wine: where it is, what it is,
+// what it draws, and the cursor rules around it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "common/UJCommon.h"
+#include "common/WaitHint.h"
+#include "common/screen.h"
+#include "common/wide.h"
+#include "ui/Application.h"
+
+using namespace autoreg;
+
+namespace {
+
+class WaitHintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = std::make_unique<TApplication>();
+    app_->Initialize();
+    app_->SetTitle("banner test");
+    UJCommon_Initialize();
+  }
+  void TearDown() override {
+    HideWaitHint();
+    UJCommon_Finalize();
+    app_.reset();
+  }
+  std::unique_ptr<TApplication> app_;
+};
+
+RECT WindowRect(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+// The bounding box of the pure-blue pixels that the banner's text leaves in its client area,
+// read back from the window itself.
+struct InkBox {
+  int count = 0, left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+InkBox BlueInk(HWND h) {
+  RECT c;
+  GetClientRect(h, &c);
+  HDC wdc = GetDC(h);
+  HDC mem = CreateCompatibleDC(wdc);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = c.right;
+  bi.bmiHeader.biHeight = -c.bottom;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, c.right, c.bottom, wdc, 0, 0, SRCCOPY);
+  GdiFlush();
+  InkBox ink;
+  const auto* px = static_cast<const DWORD*>(bits);
+  for (int y = 0; y < c.bottom; ++y)
+    for (int x = 0; x < c.right; ++x) {
+      const DWORD p = px[y * c.right + x] & 0xFFFFFF;  // 0x00RRGGBB
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (b > 200 && r < 90 && g < 90) {
+        ++ink.count;
+        ink.left = std::min(ink.left, x);
+        ink.top = std::min(ink.top, y);
+        ink.right = std::max(ink.right, x);
+        ink.bottom = std::max(ink.bottom, y);
+      }
+    }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(h, wdc);
+  return ink;
+}
+
+}  // namespace
+
+TEST_F(WaitHintTest, CentredBannerIsAShadowedToolPopupThatTakesNoClicksAndNoActivation) {
+  HWND active = GetActiveWindow();
+  ShowWaitHint("正在自动更新远程抄报注册文件，请稍后...", true);
+  ASSERT_NE(WaitHint, nullptr);
+  HWND h = WaitHint->Handle();
+  ASSERT_TRUE(IsWindowVisible(h));
+
+  wchar_t cls[64];
+  GetClassNameW(h, cls, 64);
+  EXPECT_STREQ(cls, L"TWndHint");
+  const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_TRUE(style & WS_BORDER);
+  EXPECT_FALSE(style & WS_CAPTION & ~WS_BORDER) << "no caption";
+  EXPECT_TRUE(GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  const DWORD classStyle = GetClassLongW(h, GCL_STYLE);
+  EXPECT_TRUE(classStyle & CS_SAVEBITS);
+  EXPECT_TRUE(classStyle & 0x00020000) << "CS_DROPSHADOW";
+  EXPECT_EQ(GetWindow(h, GW_OWNER), app_->Handle());
+
+  // Placed from the primary screen's size, 4 pixels taller than asked.
+  const int w = GetSystemMetrics(SM_CXSCREEN), ht = GetSystemMetrics(SM_CYSCREEN);
+  const RECT r = WindowRect(h);
+  EXPECT_EQ(r.left, w / 2 - 250);
+  EXPECT_EQ(r.top, ht / 2 - 15);
+  EXPECT_EQ(r.right - r.left, 500);
+  EXPECT_EQ(r.bottom - r.top, 34);
+
+  EXPECT_EQ(SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(r.left + 50, r.top + 10)), HTTRANSPARENT);
+  EXPECT_EQ(SendMessageW(h, WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
+  EXPECT_EQ(GetActiveWindow(), active) << "showing the banner must not activate it";
+  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+}
+
+TEST_F(WaitHintTest, TextIsPaintedBeforeShowReturnsInBlueFromTenPixelsIn) {
+  ShowWaitHint("正在自动更新远程抄报注册文件，请稍后...", true);
+  // No message is handled here: what ShowWaitHint painted is all there is.
+  const InkBox ink = BlueInk(WaitHint->Handle());
+  ASSERT_GT(ink.count, 50) << "no text painted";
+  EXPECT_GE(ink.left, 10);
+  EXPECT_GE(ink.top, 10);
+  EXPECT_LT(ink.left, 14);
+
+  LOGFONTW lf{};
+  GetObjectW(WaitHint->Font().Handle(), sizeof lf, &lf);
+  EXPECT_STREQ(lf.lfFaceName, L"宋体");
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+  EXPECT_EQ(lf.lfHeight, -MulDiv(9, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 72));
+  EXPECT_EQ(WaitHint->Font().ResolvedColor(), RGB(0, 0, 255));
+}
+
+TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
+  // With prefix processing "&&&&&&&&" would draw as four characters; drawn as eight, the ink
+  // is about as wide as eight ampersands in the banner font.
+  ShowWaitHint("&&&&&&&&", true);
+  const InkBox ink = BlueInk(WaitHint->Handle());
+  HDC dc = GetDC(WaitHint->Handle());
+  HGDIOBJ old = SelectObject(dc, WaitHint->Font().Handle());
+  SIZE eight{}, four{};
+  GetTextExtentPoint32W(dc, L"&&&&&&&&", 8, &eight);
+  GetTextExtentPoint32W(dc, L"&&&&", 4, &four);
+  SelectObject(dc, old);
+  ReleaseDC(WaitHint->Handle(), dc);
+  ASSERT_GT(ink.count, 0);
+  EXPECT_GT(ink.right - ink.left + 1, (four.cx + eight.cx) / 2);
+}
+
+TEST_F(WaitHintTest, SecondShowReusesTheBannerWithTheNewTextAndPlace) {
+  ShowWaitHint("first", true);
+  TWndHint* first = WaitHint;
+  HWND h = first->Handle();
+  ShowWaitHint("second", false);
+  EXPECT_EQ(WaitHint, first);
+  EXPECT_EQ(WaitHint->Handle(), h);
+  wchar_t text[32];
+  GetWindowTextW(h, text, 32);
+  EXPECT_STREQ(text, L"second");
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT r = WindowRect(h);
+  const RECT desk{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+  // The corner: from the work area's width and height, then kept inside the desktop.
+  const int wantTop = std::min<int>(work.bottom - work.top - 30, GetSystemMetrics(SM_CYVIRTUALSCREEN) - 34);
+  EXPECT_EQ(r.left, std::max<int>(desk.left, work.right - work.left - 500));
+  EXPECT_EQ(r.top, wantTop);
+  int windows = 0;
+  EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM n) {
+    wchar_t c[32];
+    GetClassNameW(w, c, 32);
+    if (lstrcmpW(c, L"TWndHint") == 0) ++*reinterpret_cast<int*>(n);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&windows));
+  EXPECT_EQ(windows, 1);
+}
+
+TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
+  // Without a banner it only resets the cursor.
+  Screen().SetCursor(crHourGlass);
+  HideWaitHint();
+  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(WaitHint, nullptr);
+
+  ShowWaitHint("busy", true);
+  HWND h = WaitHint->Handle();
+  BusyCursor->BeginWait();
+  HideWaitHint();
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(WaitHint, nullptr);
+  EXPECT_EQ(Screen().Cursor(), crDefault) << "while the busy count is still 1";
+  BusyCursor->EndWait();
+  EXPECT_EQ(BusyCursor->WaitCount(), 0);
+  EXPECT_EQ(Screen().Cursor(), crDefault);
+}
+
+TEST_F(WaitHintTest, ABannerLeftAtExitGoesWithTheApplication) {
+  ShowWaitHint("left over", true);
+  HWND h = WaitHint->Handle();
+  app_.reset();
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(WaitHint, nullptr);
+  app_ = std::make_unique<TApplication>();  // for TearDown
+}
