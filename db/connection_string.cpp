@@ -20,7 +20,9 @@ std::string TrimBlanks(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-[[noreturn]] void Bad(const std::string& why) { throw EDatabaseError("连接字符串格式错误：" + why); }
+[[noreturn]] void Bad(const std::string& why) {
+  throw EDatabaseError("连接字符串格式错误：" + why);
+}
 
 }  // namespace
 
@@ -84,8 +86,9 @@ std::optional<std::string> ConnectionProperties::Get(const std::string& key) con
 }
 
 std::string QuoteConnectionValue(const std::string& value) {
-  bool plain = !value.empty() && !Blank(value.front()) && !Blank(value.back()) && value.front() != '"' &&
-               value.front() != '\'' && value.find(';') == std::string::npos;
+  bool plain = !value.empty() && !Blank(value.front()) && !Blank(value.back()) &&
+               value.front() != '"' && value.front() != '\'' &&
+               value.find(';') == std::string::npos;
   if (value.empty()) plain = true;
   if (plain) return value;
   std::string out = "\"";

@@ -78,7 +78,8 @@ uint16_t ParadoxHeaderSize(const uint8_t* data, size_t len);
 
 // Parses a whole header (data holds headerSize bytes, or all of the file when it is shorter).
 // Text in tables that carry no code page is decoded from defaultCodePage.
-ParadoxHeader ParseParadoxHeader(const uint8_t* data, size_t len, uint64_t fileSize, unsigned defaultCodePage);
+ParadoxHeader ParseParadoxHeader(const uint8_t* data, size_t len, uint64_t fileSize,
+                                 unsigned defaultCodePage);
 
 // A type's name and letter, for listings: "Alpha" 'A', "Short" 'S' ...
 const char* ParadoxTypeName(uint8_t type);

@@ -9,14 +9,16 @@ uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)
 
 }  // namespace
 
-ParadoxTable::ParadoxTable(std::unique_ptr<ByteSource> source, std::string name, unsigned defaultCodePage)
+ParadoxTable::ParadoxTable(std::unique_ptr<ByteSource> source, std::string name,
+                           unsigned defaultCodePage)
     : source_(std::move(source)), name_(std::move(name)) {
   try {
     const uint64_t size = source_->Size();
     std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(size, kParadoxFixedHeader)));
     source_->ReadAt(0, head.size(), head.data());
     const uint16_t headerSize = ParadoxHeaderSize(head.data(), head.size());
-    head.resize(static_cast<size_t>(std::min<uint64_t>(size, std::max<size_t>(headerSize, kParadoxFixedHeader))));
+    head.resize(static_cast<size_t>(
+        std::min<uint64_t>(size, std::max<size_t>(headerSize, kParadoxFixedHeader))));
     source_->ReadAt(0, head.size(), head.data());
     header_ = ParseParadoxHeader(head.data(), head.size(), size, defaultCodePage);
   } catch (const EDatabaseError& e) {
@@ -32,7 +34,8 @@ void ParadoxTable::Fail(const std::string& detail) const { throw EDatabaseError(
 
 uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
   if (blk < 1 || blk > header_.fileBlocks)
-    Fail("数据块链指向不存在的块 " + std::to_string(blk) + "（共 " + std::to_string(header_.fileBlocks) + " 块）");
+    Fail("数据块链指向不存在的块 " + std::to_string(blk) + "（共 " +
+         std::to_string(header_.fileBlocks) + " 块）");
   if (visited_[blk]) Fail("数据块链在块 " + std::to_string(blk) + " 处成环");
   visited_[blk] = true;
   // The header check made sure every counted block lies inside the file.

@@ -49,8 +49,8 @@ double SortableDouble(const uint8_t* p) {
 }
 
 uint32_t U32LE(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 std::string DoubleText(double d) {
@@ -121,7 +121,8 @@ Bcd DecodeBcd(const ParadoxField& f, const uint8_t* p) {
   v.fraction = digits.substr(32 - decimals);
   const size_t nz = v.whole.find_first_not_of('0');
   v.whole = nz == std::string::npos ? "0" : v.whole.substr(nz);
-  v.negative = !positive && (v.whole != "0" || v.fraction.find_first_not_of('0') != std::string::npos);
+  v.negative =
+      !positive && (v.whole != "0" || v.fraction.find_first_not_of('0') != std::string::npos);
   return v;
 }
 
@@ -143,7 +144,8 @@ int32_t BcdToInt32(const Bcd& v, const std::string& text) {
     if (first > '5' || (first == '5' && (!restZero || n % 2 == 1))) ++n;
   }
   if (v.negative) n = -n;
-  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) NotAnInteger(text);
+  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+    NotAnInteger(text);
   return static_cast<int32_t>(n);
 }
 
@@ -159,7 +161,9 @@ BlobPart Blob(const ParadoxField& f, const uint8_t* p) {
   const uint32_t where = U32LE(p + leader);
   const uint32_t length = U32LE(p + leader + 4);
   if (where != 0) return {false, length};
-  if (length > leader) Invalid("BLOB 长度 " + std::to_string(length) + " 超出记录内的 " + std::to_string(leader) + " 字节");
+  if (length > leader)
+    Invalid("BLOB 长度 " + std::to_string(length) + " 超出记录内的 " + std::to_string(leader) +
+            " 字节");
   return {true, length};
 }
 
@@ -236,9 +240,11 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
     case kPxOle:
     case kPxGraphic: {
       const BlobPart b = Blob(f, p);
-      if (!b.inRecord) Invalid("值存放在 .MB 文件中（" + std::to_string(b.length) + " 字节），不在表文件内");
+      if (!b.inRecord)
+        Invalid("值存放在 .MB 文件中（" + std::to_string(b.length) + " 字节），不在表文件内");
       if (f.type == kPxMemo || f.type == kPxFmtMemo)
-        return CodePageToUtf8(codePage, std::string_view(reinterpret_cast<const char*>(p), b.length));
+        return CodePageToUtf8(codePage,
+                              std::string_view(reinterpret_cast<const char*>(p), b.length));
       return HexText(p, b.length);
     }
     default:
@@ -283,7 +289,8 @@ int32_t TextToInteger(const std::string& text) {
     if (v > int64_t{1} << 32) NotAnInteger(text);
   }
   if (negative) v = -v;
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) NotAnInteger(text);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    NotAnInteger(text);
   return static_cast<int32_t>(v);
 }
 

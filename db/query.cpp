@@ -46,14 +46,15 @@ void TADOQuery::Open() {
     file = OpenTableFile(Connection->DataSource(), name + ".DB");
   } catch (const TableFileError& e) {
     if (e.Missing())
-      throw EDatabaseError("找不到表“" + name + "”：文件“" + JoinPath(Connection->DataSource(), name + ".DB") +
-                           "”不存在");
+      throw EDatabaseError("找不到表“" + name + "”：文件“" +
+                           JoinPath(Connection->DataSource(), name + ".DB") + "”不存在");
     throw EDatabaseError("表“" + name + "”无法读取：" + e.what());
   }
   auto table = std::make_unique<ParadoxTable>(std::move(file), name, AnsiCodePage());
   table->First();
   std::vector<TField> fields;
-  for (size_t i = 0; i < table->Header().fields.size(); ++i) fields.emplace_back(*this, i, table->Header().fields[i].name);
+  for (size_t i = 0; i < table->Header().fields.size(); ++i)
+    fields.emplace_back(*this, i, table->Header().fields[i].name);
   table_ = std::move(table);
   fields_ = std::move(fields);
   moved_ = false;
@@ -79,8 +80,9 @@ int32_t TADOQuery::RecordCount() const {
   const ParadoxTable& t = Table();
   if (IsEmpty()) return 0;
   const uint32_t n = t.Header().numRecords;
-  return n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                          : static_cast<int32_t>(n);
+  return n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
+             ? std::numeric_limits<int32_t>::max()
+             : static_cast<int32_t>(n);
 }
 
 bool TADOQuery::IsEmpty() const {

@@ -17,7 +17,8 @@ class TADOQuery;
 // One column of the query's current row.
 class TField {
  public:
-  TField(TADOQuery& query, size_t index, std::string name) : query_(query), index_(index), name_(std::move(name)) {}
+  TField(TADOQuery& query, size_t index, std::string name)
+      : query_(query), index_(index), name_(std::move(name)) {}
   const std::string& FieldName() const { return name_; }
   bool IsNull() const;
   // "" for NULL.

@@ -37,7 +37,8 @@ class Words {
   }
   // True when the word just read ends here: a blank, the end, or an opening quote follows.
   bool WordEnds() const {
-    return i_ >= s_.size() || Blank(s_[i_]) || s_[i_] == '[' || s_[i_] == '"' || s_[i_] == '`' || s_[i_] == '*';
+    return i_ >= s_.size() || Blank(s_[i_]) || s_[i_] == '[' || s_[i_] == '"' || s_[i_] == '`' ||
+           s_[i_] == '*';
   }
   std::string Name() {
     SkipBlanks();
@@ -81,11 +82,12 @@ std::string ParseSelectAll(const std::string& sql) {
   // The name becomes a file name: nothing that could leave the data source or name a device.
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-        c == '|')
+    if (u < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
+        c == '<' || c == '>' || c == '|')
       throw EDatabaseError("表名“" + name + "”无效");
   }
-  if (name == "." || name == ".." || name.find("..") != std::string::npos) throw EDatabaseError("表名“" + name + "”无效");
+  if (name == "." || name == ".." || name.find("..") != std::string::npos)
+    throw EDatabaseError("表名“" + name + "”无效");
   return name;
 }
 

@@ -6,7 +6,8 @@ namespace autoreg {
 
 class TableFileError : public EDatabaseError {
  public:
-  TableFileError(const std::string& message, bool missing) : EDatabaseError(message), missing_(missing) {}
+  TableFileError(const std::string& message, bool missing)
+      : EDatabaseError(message), missing_(missing) {}
   bool Missing() const { return missing_; }
 
  private:

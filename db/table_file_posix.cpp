@@ -27,7 +27,9 @@ class PosixFile : public ByteSource {
     while (len > 0) {
       const ssize_t n = pread(fd_, out, len, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EDatabaseError(std::string("读取文件失败：") + (n < 0 ? std::strerror(errno) : "文件已变短"));
+      if (n <= 0)
+        throw EDatabaseError(std::string("读取文件失败：") +
+                             (n < 0 ? std::strerror(errno) : "文件已变短"));
       out += n;
       offset += static_cast<uint64_t>(n);
       len -= static_cast<size_t>(n);
@@ -82,7 +84,8 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   }
   if (fd < 0) {
     const int err = errno;
-    throw TableFileError("无法打开文件“" + shown + "”：" + std::strerror(err), err == ENOENT || err == ENOTDIR);
+    throw TableFileError("无法打开文件“" + shown + "”：" + std::strerror(err),
+                         err == ENOENT || err == ENOTDIR);
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

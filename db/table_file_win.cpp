@@ -9,9 +9,9 @@ namespace {
 
 std::string SystemMessage(DWORD code) {
   wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
   if (buf) LocalFree(buf);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
@@ -39,7 +39,8 @@ class WinFile : public ByteSource {
       ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
       const DWORD want = len > 0x100000 ? 0x100000 : static_cast<DWORD>(len);
       DWORD got = 0;
-      if (!ReadFile(h_, out, want, &got, &ov)) throw EDatabaseError("读取文件失败：" + SystemMessage(GetLastError()));
+      if (!ReadFile(h_, out, want, &got, &ov))
+        throw EDatabaseError("读取文件失败：" + SystemMessage(GetLastError()));
       if (got == 0) throw EDatabaseError("读取文件失败：文件已变短");
       out += got;
       offset += got;
@@ -58,8 +59,9 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   const std::string path = JoinPath(dir, fileName);
   // Read-only, and every kind of sharing: the invoicing system keeps its tables open and must
   // be able to go on writing, renaming and deleting them while we look.
-  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
     throw TableFileError("无法打开文件“" + path + "”：" + SystemMessage(err),

@@ -14,11 +14,16 @@ namespace autoreg {
 
 // One line of 554 characters, split here only for reading.
 const char* const kConnectionTemplate =
-    "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=%s;Mode=Share Deny None;Extended Properties=paradox 7.x;"
-    "Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";Jet OLEDB:Database Password=\"%s\";"
-    "Jet OLEDB:Engine Type=83;Jet OLEDB:Database Locking Mode=0;Jet OLEDB:Global Partial Bulk Ops=2;"
-    "Jet OLEDB:Global Bulk Transactions=1;Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create System Database=False;"
-    "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;Jet OLEDB:Compact Without Replica Repair=False;"
+    "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=%s;Mode=Share Deny None;Extended "
+    "Properties=paradox 7.x;"
+    "Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";Jet OLEDB:Database "
+    "Password=\"%s\";"
+    "Jet OLEDB:Engine Type=83;Jet OLEDB:Database Locking Mode=0;Jet OLEDB:Global Partial Bulk "
+    "Ops=2;"
+    "Jet OLEDB:Global Bulk Transactions=1;Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create "
+    "System Database=False;"
+    "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;Jet "
+    "OLEDB:Compact Without Replica Repair=False;"
     "Jet OLEDB:SFP=False";
 
 const char* const kStatusStatement = "select * from 系统状态信息";
@@ -86,14 +91,16 @@ int32_t TA_DBAccess::RunQuery(TADOQuery& query, const std::string& sql) {
     query.Open();
     return query.RecordCount();
   } catch (const std::exception& e) {
-    throw Exception(std::string("执行语句时发生错误：") + e.what() + kPartSeparator + "相关语句：" + sql);
+    throw Exception(std::string("执行语句时发生错误：") + e.what() + kPartSeparator + "相关语句：" +
+                    sql);
   }
 }
 
 TAF2::TAF2() : FDBAccess(std::make_unique<TA_DBAccess>()) {}
 TAF2::~TAF2() = default;
 
-void TAF2::ReadRegString(const std::string& key, const std::string& name, RootKey root, std::string& value) {
+void TAF2::ReadRegString(const std::string& key, const std::string& name, RootKey root,
+                         std::string& value) {
   TRegistry reg(kKeyAllAccess);
   reg.SetRootKey(root);
   // The registry object closes the key on every way out, an invalid-type failure included.
@@ -111,7 +118,8 @@ void TAF2::GetDatabasePath(std::string& dir) {
   // UTF-8 never has a backslash byte inside a multi-byte character, so a byte-wise search
   // cannot start a match in the middle of one.
   const std::string db = ReplaceAll(kp, "\\Bin", "\\DATABASE\\SYSTEM\\SUIT");
-  if (!DirectoryExists(db)) throw Exception(std::string(kNotFound) + kPartSeparator + "路径：" + db);
+  if (!DirectoryExists(db))
+    throw Exception(std::string(kNotFound) + kPartSeparator + "路径：" + db);
   dir = db;
 }
 
@@ -122,7 +130,8 @@ void TAF2::OpenDatabase(const std::string& dir) {
   FDBAccess->OpenConnection(FillTemplate(QuoteConnectionValue(dir), ""));
 }
 
-bool TAF2::ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber, std::string& companyName) {
+bool TAF2::ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber,
+                            std::string& companyName) {
   bool result = false;
   std::string dir;
   GetDatabasePath(dir);

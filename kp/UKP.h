@@ -52,7 +52,8 @@ class TAF2 {
   // Reads the first row of the status table: the taxpayer number (trimmed), the machine
   // number and the company name (as stored). False, with the outputs untouched, when the
   // table has no row. Opens the database and closes it again on every way out.
-  bool ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber, std::string& companyName);
+  bool ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber,
+                        std::string& companyName);
 
   // The invoicing program directory from the App Paths entry of kp.exe, exactly as stored.
   // Throws Exception "没有找到[ 开票系统 ]！" when it is missing, empty or holds no "Bin".
@@ -63,7 +64,8 @@ class TAF2 {
   void GetDatabasePath(std::string& dir);
 
   // Reads a string value; a key that does not open leaves value as it was passed.
-  void ReadRegString(const std::string& key, const std::string& name, RootKey root, std::string& value);
+  void ReadRegString(const std::string& key, const std::string& name, RootKey root,
+                     std::string& value);
 
   // Opens the connection on the database directory.
   void OpenDatabase(const std::string& dir);

@@ -21,7 +21,8 @@ namespace {
 fixtures::TableDef StatusLike() { return fixtures::StatusTable("short", {}); }
 
 fixtures::Row Generated(size_t i) {
-  return {fixtures::Cell("9111010800" + std::to_string(i)), fixtures::Cell(std::to_string(i % 30000)),
+  return {fixtures::Cell("9111010800" + std::to_string(i)),
+          fixtures::Cell(std::to_string(i % 30000)),
           fixtures::Cell("示例公司" + std::to_string(i))};
 }
 
@@ -65,7 +66,8 @@ std::string PxlibFirstRow(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "autoreg-bench-db").string();
+  const std::string dir =
+      argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "autoreg-bench-db").string();
   std::filesystem::create_directories(dir);
   const size_t big = 1000000;
   std::printf("writing tables with pxlib in %s ...\n", dir.c_str());
@@ -73,12 +75,14 @@ int main(int argc, char** argv) {
   if (!std::filesystem::exists(dir + "/million.DB") ||
       std::filesystem::file_size(dir + "/million.DB") < big * 122)
     fixtures::WriteTable(dir + "/million.DB", StatusLike(), big, Generated);
-  std::printf("one.DB %ju bytes, million.DB %ju bytes\n", static_cast<uintmax_t>(std::filesystem::file_size(dir + "/one.DB")),
+  std::printf("one.DB %ju bytes, million.DB %ju bytes\n",
+              static_cast<uintmax_t>(std::filesystem::file_size(dir + "/one.DB")),
               static_cast<uintmax_t>(std::filesystem::file_size(dir + "/million.DB")));
 
   PX_boot();
-  std::printf("first rows: ours \"%s\" / \"%s\", pxlib \"%s\"\n", OursFirstRow(dir, "one.DB").c_str(),
-              OursFirstRow(dir, "million.DB").c_str(), PxlibFirstRow(dir + "/million.DB").c_str());
+  std::printf("first rows: ours \"%s\" / \"%s\", pxlib \"%s\"\n",
+              OursFirstRow(dir, "one.DB").c_str(), OursFirstRow(dir, "million.DB").c_str(),
+              PxlibFirstRow(dir + "/million.DB").c_str());
   const int runs = 201;
   // Warm the page cache for both files first, so that both are timed alike.
   OursFirstRow(dir, "one.DB");
@@ -87,8 +91,11 @@ int main(int argc, char** argv) {
   const double million = MedianMicros(runs, [&] { OursFirstRow(dir, "million.DB"); });
   const double pxOne = MedianMicros(runs, [&] { PxlibFirstRow(dir + "/one.DB"); });
   const double pxMillion = MedianMicros(runs, [&] { PxlibFirstRow(dir + "/million.DB"); });
-  std::printf("ours:  1 row %.1f us, 1,000,000 rows %.1f us, ratio %.2f (goal < 1.5)\n", one, million, million / one);
-  std::printf("pxlib: 1 row %.1f us, 1,000,000 rows %.1f us, ratio %.2f\n", pxOne, pxMillion, pxMillion / pxOne);
-  std::printf("first row of the 1,000,000-row table: ours %.1f us, pxlib %.1f us\n", million, pxMillion);
+  std::printf("ours:  1 row %.1f us, 1,000,000 rows %.1f us, ratio %.2f (goal < 1.5)\n", one,
+              million, million / one);
+  std::printf("pxlib: 1 row %.1f us, 1,000,000 rows %.1f us, ratio %.2f\n", pxOne, pxMillion,
+              pxMillion / pxOne);
+  std::printf("first row of the 1,000,000-row table: ours %.1f us, pxlib %.1f us\n", million,
+              pxMillion);
   return 0;
 }

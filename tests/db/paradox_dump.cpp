@@ -11,6 +11,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// shellapi.h needs windows.h first.
 #include <shellapi.h>
 
 #include "common/wide.h"
@@ -28,8 +29,8 @@ std::string Listing(ParadoxTable& t) {
   out += "records: " + std::to_string(h.numRecords) + "\n";
   for (const auto& f : h.fields) {
     const char letter = ParadoxTypeLetter(f.type);
-    const bool sized = letter == 'A' || letter == 'Y' || letter == '#' || letter == 'M' || letter == 'B' ||
-                       letter == 'F' || letter == 'O' || letter == 'G';
+    const bool sized = letter == 'A' || letter == 'Y' || letter == '#' || letter == 'M' ||
+                       letter == 'B' || letter == 'F' || letter == 'O' || letter == 'G';
     out += "field: " + f.name + " " + letter + (sized ? std::to_string(f.sizeByte) : "") + "\n";
   }
   for (bool more = t.First(); more; more = t.Next()) {
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     // Raw UTF-8 bytes to stdout, whatever the console's code page.
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
 #else
     std::fwrite(text.data(), 1, text.size(), stdout);
 #endif

@@ -1,12 +1,13 @@
 // Our reader against pxlib on tables pxlib wrote: every field type, the block chain, and
 // damaged files.
+#include "db/paradox_table.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "common/errors.h"
 #include "db/byte_source.h"
-#include "db/paradox_table.h"
 #include "paradox_writer.h"
 #include "pxlib_reader.h"
 #include "temp_dir.h"
@@ -33,7 +34,9 @@ std::vector<Row> OurRows(ParadoxTable& t) {
   return rows;
 }
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -51,23 +54,48 @@ const Cell N = std::nullopt;
 
 std::vector<TypeCase> TypeCases() {
   return {
-      {"Alpha", {"文本", 'A', 20},
-       {Cell("你好"), Cell("a"), Cell("12345678901234567890"), Cell("一二三四五六七八九十"), Cell("  x  "), N}, {}},
-      {"Short", {"短整", 'S'}, {Cell("-32767"), Cell("-1"), Cell("0"), Cell("1"), Cell("256"), Cell("32767"), N}, {}},
-      {"Long", {"长整", 'I'}, {Cell("-2147483647"), Cell("-222"), Cell("0"), Cell("70000"), Cell("2147483647"), N}, {}},
+      {"Alpha",
+       {"文本", 'A', 20},
+       {Cell("你好"), Cell("a"), Cell("12345678901234567890"), Cell("一二三四五六七八九十"),
+        Cell("  x  "), N},
+       {}},
+      {"Short",
+       {"短整", 'S'},
+       {Cell("-32767"), Cell("-1"), Cell("0"), Cell("1"), Cell("256"), Cell("32767"), N},
+       {}},
+      {"Long",
+       {"长整", 'I'},
+       {Cell("-2147483647"), Cell("-222"), Cell("0"), Cell("70000"), Cell("2147483647"), N},
+       {}},
       {"Autoincrement", {"自增", '+'}, {Cell("1"), Cell("2"), Cell("2147483647")}, {}},
-      {"Number", {"数值", 'N'},
-       {Cell("-200.5"), Cell("0"), Cell("0.1"), Cell("3.141592653589793"), Cell("-1e20"), Cell("1e-300"), N},
-       {Cell("-200.5"), Cell("0"), Cell("0.1"), Cell("3.14159265358979"), Cell("-1e+20"), Cell("1e-300"), N}},
+      {"Number",
+       {"数值", 'N'},
+       {Cell("-200.5"), Cell("0"), Cell("0.1"), Cell("3.141592653589793"), Cell("-1e20"),
+        Cell("1e-300"), N},
+       {Cell("-200.5"), Cell("0"), Cell("0.1"), Cell("3.14159265358979"), Cell("-1e+20"),
+        Cell("1e-300"), N}},
       {"Currency", {"金额", '$'}, {Cell("12.34"), Cell("-0.01"), Cell("1000000"), N}, {}},
-      {"Logical", {"逻辑", 'L'}, {Cell("true"), Cell("false"), N}, {Cell("True"), Cell("False"), N}},
-      {"Date", {"日期", 'D'},
-       {Cell("0001-01-01"), Cell("1996-05-04"), Cell("2000-02-29"), Cell("2013-01-05"), Cell("9999-12-31"), N}, {}},
-      {"Time", {"时间", 'T'}, {Cell("00:00:00"), Cell("12:00:00.500"), Cell("23:59:59.999"), N}, {}},
-      {"Timestamp", {"时间戳", '@'},
-       {Cell("2013-01-05 00:00:00"), Cell("1999-12-31 23:59:59"), Cell("0001-01-01 00:00:01"), N}, {}},
-      {"BCD", {"定点", '#', 2},
-       {Cell("-222.22"), Cell("0.05"), Cell("12345678.90"), Cell("0.00"), Cell("-0.50"), N}, {}},
+      {"Logical",
+       {"逻辑", 'L'},
+       {Cell("true"), Cell("false"), N},
+       {Cell("True"), Cell("False"), N}},
+      {"Date",
+       {"日期", 'D'},
+       {Cell("0001-01-01"), Cell("1996-05-04"), Cell("2000-02-29"), Cell("2013-01-05"),
+        Cell("9999-12-31"), N},
+       {}},
+      {"Time",
+       {"时间", 'T'},
+       {Cell("00:00:00"), Cell("12:00:00.500"), Cell("23:59:59.999"), N},
+       {}},
+      {"Timestamp",
+       {"时间戳", '@'},
+       {Cell("2013-01-05 00:00:00"), Cell("1999-12-31 23:59:59"), Cell("0001-01-01 00:00:01"), N},
+       {}},
+      {"BCD",
+       {"定点", '#', 2},
+       {Cell("-222.22"), Cell("0.05"), Cell("12345678.90"), Cell("0.00"), Cell("-0.50"), N},
+       {}},
       {"Bytes", {"字节", 'Y', 5}, {Cell("0102030005"), Cell("ff00000000"), N}, {}},
       {"Memo", {"备注", 'M', 30}, {Cell("备注"), Cell("exactly twenty bytes"), N}, {}},
   };
@@ -79,7 +107,8 @@ TEST(ParadoxTable, EveryFieldTypeReadsAsPxlibReadsIt) {
     SCOPED_TRACE(c.name);
     fixtures::TableDef def;
     def.fields = {{"序号", 'I'}, c.field};
-    for (size_t i = 0; i < c.values.size(); ++i) def.rows.push_back({Cell(std::to_string(i + 1)), c.values[i]});
+    for (size_t i = 0; i < c.values.size(); ++i)
+      def.rows.push_back({Cell(std::to_string(i + 1)), c.values[i]});
     const std::string file = std::string(c.name) + ".DB";
     fixtures::WriteTable(dir / file, def);
 
@@ -146,7 +175,8 @@ TEST(ParadoxTable, IntegersComeFromNumbersRoundedHalfToEvenAndFromWholeNumberTex
   TempDir dir;
   for (size_t k = 0; k < cases.size(); ++k) {
     const IntegerCase& c = cases[k];
-    SCOPED_TRACE("case " + std::to_string(k) + " " + c.field.type + " " + c.value.value_or("<NULL>"));
+    SCOPED_TRACE("case " + std::to_string(k) + " " + c.field.type + " " +
+                 c.value.value_or("<NULL>"));
     fixtures::TableDef def;
     def.fields = {c.field};
     def.rows = {{c.value}};
@@ -206,10 +236,10 @@ TEST(ParadoxTable, FollowsTheBlockChainNotThePhysicalOrder) {
   std::vector<uint8_t> one(b.begin() + m.Block(1), b.begin() + m.Block(2));
   std::copy(b.begin() + m.Block(2), b.begin() + m.Block(3), b.begin() + m.Block(1));
   std::copy(one.begin(), one.end(), b.begin() + m.Block(2));
-  Put16(b, 0x0E, 2);             // the chain starts at physical block 2
-  Put16(b, m.Block(2), 1);       // which goes on to physical block 1
+  Put16(b, 0x0E, 2);        // the chain starts at physical block 2
+  Put16(b, m.Block(2), 1);  // which goes on to physical block 1
   Put16(b, m.Block(2) + 2, 0);
-  Put16(b, m.Block(1), 3);       // which goes on to block 3
+  Put16(b, m.Block(1), 3);  // which goes on to block 3
   Put16(b, m.Block(1) + 2, 2);
   Put16(b, m.Block(3) + 2, 1);
   EXPECT_EQ(m.ReadAs(b), m.rows);
@@ -232,33 +262,54 @@ TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
       {"ten bytes", [](MultiBlock&, std::vector<uint8_t>& b) { b.resize(10); }, "文件太短"},
       {"header cut", [](MultiBlock&, std::vector<uint8_t>& b) { b.resize(0x100); }, "文件已截断"},
       {"last block cut", [](MultiBlock&, std::vector<uint8_t>& b) { b.pop_back(); }, "文件已截断"},
-      {"header size beyond the file", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0xFFFF); },
-       "文件已截断"},
-      {"header size too small", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0x20); }, "表头大小无效"},
-      {"an index file", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x04] = 1; }, "不是 Paradox 数据表"},
-      {"version 2", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x39] = 2; }, "不支持的 Paradox 版本号 2"},
-      {"block size 0", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x05] = 0; }, "数据块大小代码无效"},
-      {"block size 33", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x05] = 33; }, "数据块大小代码无效"},
+      {"header size beyond the file",
+       [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0xFFFF); }, "文件已截断"},
+      {"header size too small", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0x20); },
+       "表头大小无效"},
+      {"an index file", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x04] = 1; },
+       "不是 Paradox 数据表"},
+      {"version 2", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x39] = 2; },
+       "不支持的 Paradox 版本号 2"},
+      {"block size 0", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x05] = 0; },
+       "数据块大小代码无效"},
+      {"block size 33", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x05] = 33; },
+       "数据块大小代码无效"},
       {"encrypted", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x5C] = 0x12; }, "已加密"},
-      {"no fields", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x21, 0); }, "字段个数无效"},
-      {"negative field count", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x21, 0xFFFF); }, "字段个数无效"},
-      {"header too small for its fields", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0x7A); },
-       "表头内容超出表头大小"},
-      {"unknown type", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x78] = 0x7F; }, "类型未知（0x7F）"},
+      {"no fields", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x21, 0); },
+       "字段个数无效"},
+      {"negative field count", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x21, 0xFFFF); },
+       "字段个数无效"},
+      {"header too small for its fields",
+       [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0x7A); }, "表头内容超出表头大小"},
+      {"unknown type", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x78] = 0x7F; },
+       "类型未知（0x7F）"},
       {"impossible width", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x7B] = 3; }, "长度无效"},
       {"record size off", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x00, 45); }, "不符"},
-      {"record size zero", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x00, 0); }, "记录长度为 0"},
-      {"first block beyond the count", [](MultiBlock& m, std::vector<uint8_t>& b) {
-         Put16(b, 0x0E, static_cast<uint16_t>(m.blocks + 1)); }, "第一个数据块号"},
-      {"names never end", [](MultiBlock& m, std::vector<uint8_t>& b) {
-         std::fill(b.begin() + 0x78 + 2 * 2 + 4 + 8 + 261, b.begin() + m.headerSize, 'x'); }, "字段名超出表头大小"},
-      {"chain loops back", [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(3), 1); }, "成环"},
-      {"chain loops on itself", [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(1), 1); }, "成环"},
-      {"chain leaves the file", [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(2), 9999); },
+      {"record size zero", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x00, 0); },
+       "记录长度为 0"},
+      {"first block beyond the count",
+       [](MultiBlock& m, std::vector<uint8_t>& b) {
+         Put16(b, 0x0E, static_cast<uint16_t>(m.blocks + 1));
+       },
+       "第一个数据块号"},
+      {"names never end",
+       [](MultiBlock& m, std::vector<uint8_t>& b) {
+         std::fill(b.begin() + 0x78 + 2 * 2 + 4 + 8 + 261, b.begin() + m.headerSize, 'x');
+       },
+       "字段名超出表头大小"},
+      {"chain loops back", [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(3), 1); },
+       "成环"},
+      {"chain loops on itself",
+       [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(1), 1); }, "成环"},
+      {"chain leaves the file",
+       [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(2), 9999); },
        "不存在的块 9999"},
-      {"date before year 1", [](MultiBlock& m, std::vector<uint8_t>& b) {
+      {"date before year 1",
+       [](MultiBlock& m, std::vector<uint8_t>& b) {
          // The number field becomes a date: the first row's 0 is day 0, before 1 Jan 0001.
-         b[0x78 + 2] = 0x02; }, "日期值无效（0）"},
+         b[0x78 + 2] = 0x02;
+       },
+       "日期值无效（0）"},
   };
   MultiBlock m;
   for (const DamageCase& c : cases) {

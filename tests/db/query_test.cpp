@@ -1,11 +1,12 @@
 // The connection and the query on directories of pxlib-written tables.
+#include "db/query.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "common/errors.h"
 #include "db/connection.h"
-#include "db/query.h"
 #include "paradox_writer.h"
 #include "temp_dir.h"
 
@@ -15,7 +16,8 @@ using fixtures::Cell;
 namespace {
 
 std::string Jet(const std::string& source, const std::string& extra = "") {
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + source + ";Extended Properties=paradox 7.x" + extra;
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + source +
+         ";Extended Properties=paradox 7.x" + extra;
 }
 
 struct OpenCase {
@@ -31,28 +33,46 @@ TEST(TADOConnection, OpensOnlyWhatItServes) {
   const std::vector<OpenCase> cases = {
       {"plain", [](const std::string& d) { return Jet(d); }, nullptr},
       {"keys and provider in other cases",
-       [](const std::string& d) { return "provider=MICROSOFT.JET.OLEDB.4.0; data source = " + d + " ;EXTENDED PROPERTIES=Paradox 5.X"; },
+       [](const std::string& d) {
+         return "provider=MICROSOFT.JET.OLEDB.4.0; data source = " + d +
+                " ;EXTENDED PROPERTIES=Paradox 5.X";
+       },
        nullptr},
-      {"quoted data source with ;", [](const std::string& d) {
-         return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + d + "/a;b\";Extended Properties='paradox 7.x'"; },
+      {"quoted data source with ;",
+       [](const std::string& d) {
+         return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + d +
+                "/a;b\";Extended Properties='paradox 7.x'";
+       },
        nullptr},
-      {"no provider", [](const std::string& d) { return "Data Source=" + d + ";Extended Properties=paradox 7.x"; },
+      {"no provider",
+       [](const std::string& d) { return "Data Source=" + d + ";Extended Properties=paradox 7.x"; },
        "未指定数据提供程序"},
-      {"another provider", [](const std::string& d) {
-         return "Provider=SQLOLEDB;Data Source=" + d + ";Extended Properties=paradox 7.x"; },
+      {"another provider",
+       [](const std::string& d) {
+         return "Provider=SQLOLEDB;Data Source=" + d + ";Extended Properties=paradox 7.x";
+       },
        "不支持的数据提供程序“SQLOLEDB”"},
-      {"another driver", [](const std::string& d) {
-         return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + d + ";Extended Properties=dBASE IV"; },
+      {"another driver",
+       [](const std::string& d) {
+         return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + d +
+                ";Extended Properties=dBASE IV";
+       },
        "不支持的扩展属性“dBASE IV”"},
-      {"no driver", [](const std::string& d) { return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + d; },
+      {"no driver",
+       [](const std::string& d) { return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + d; },
        "不支持的扩展属性“”"},
-      {"no data source", [](const std::string&) {
-         return std::string("Provider=Microsoft.Jet.OLEDB.4.0;Extended Properties=paradox 7.x"); },
+      {"no data source",
+       [](const std::string&) {
+         return std::string("Provider=Microsoft.Jet.OLEDB.4.0;Extended Properties=paradox 7.x");
+       },
        "未指定数据源"},
-      {"missing directory", [](const std::string& d) { return Jet(d + "/nope"); }, "/nope”不是可读取的目录"},
+      {"missing directory", [](const std::string& d) { return Jet(d + "/nope"); },
+       "/nope”不是可读取的目录"},
       {"a file", [](const std::string& d) { return Jet(d + "/file"); }, "/file”不是可读取的目录"},
-      {"unquoted ; splits the value", [](const std::string& d) { return Jet(d + "/a;b"); }, "“b”缺少“=”"},
-      {"quote never closed", [](const std::string& d) { return "Provider=\"Microsoft.Jet.OLEDB.4.0;Data Source=" + d; },
+      {"unquoted ; splits the value", [](const std::string& d) { return Jet(d + "/a;b"); },
+       "“b”缺少“=”"},
+      {"quote never closed",
+       [](const std::string& d) { return "Provider=\"Microsoft.Jet.OLEDB.4.0;Data Source=" + d; },
        "缺少结束引号"},
   };
   for (const OpenCase& c : cases) {
@@ -79,10 +99,12 @@ TEST(TADOConnection, OpensOnlyWhatItServes) {
 class QueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixtures::WriteTable(dir / "状态.DB", fixtures::StatusTable("short", {
-        {Cell("91110108MA01ABCD2X"), Cell("1"), Cell("北京示例科技有限公司")},
-        {Cell("440300"), Cell("2"), Cell("深圳")},
-        {Cell("310000"), Cell("3"), Cell("上海")}}));
+    fixtures::WriteTable(
+        dir / "状态.DB",
+        fixtures::StatusTable(
+            "short", {{Cell("91110108MA01ABCD2X"), Cell("1"), Cell("北京示例科技有限公司")},
+                      {Cell("440300"), Cell("2"), Cell("深圳")},
+                      {Cell("310000"), Cell("3"), Cell("上海")}}));
     fixtures::WriteTable(dir / "empty.DB", fixtures::StatusTable("short", {}));
     conn.ConnectionString = Jet(dir.Path());
     conn.Open();
@@ -99,8 +121,8 @@ class QueryTest : public ::testing::Test {
 };
 
 TEST_F(QueryTest, SelectAllInAnyCaseAndSpacing) {
-  for (const char* sql : {"select * from 状态", "SELECT * FROM 状态", "Select\t*\r\nfrom   状态 ;", "select*from [状态]",
-                          "select * from \"状态\""}) {
+  for (const char* sql : {"select * from 状态", "SELECT * FROM 状态", "Select\t*\r\nfrom   状态 ;",
+                          "select*from [状态]", "select * from \"状态\""}) {
     SCOPED_TRACE(sql);
     ASSERT_NO_THROW(Run(sql));
     EXPECT_TRUE(query.Active());

@@ -54,7 +54,8 @@ void SetAppPath(uint32_t type, const std::string& text, uint32_t number) {
   HKEY key = CreateKey(KEY_WOW64_32KEY);
   LONG rc;
   if (type == REG_DWORD) {
-    rc = RegSetValueExW(key, L"path", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    rc = RegSetValueExW(key, L"path", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                        sizeof number);
   } else {
     const std::wstring w = autoreg::Widen(text);
     rc = RegSetValueExW(key, L"path", 0, type, reinterpret_cast<const BYTE*>(w.c_str()),
@@ -66,8 +67,8 @@ void SetAppPath(uint32_t type, const std::string& text, uint32_t number) {
 
 void SetValueInView(const std::string& key, unsigned long view, const std::string& text) {
   HKEY k = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, autoreg::Widen(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
-                      &k, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, autoreg::Widen(key).c_str(), 0, nullptr, 0,
+                      KEY_ALL_ACCESS | view, nullptr, &k, nullptr) != ERROR_SUCCESS)
     throw std::runtime_error("cannot create " + key);
   const std::wstring w = autoreg::Widen(text);
   RegSetValueExW(k, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
@@ -94,8 +95,8 @@ void RemoveAppPaths() {
 
 bool AppPathsKeyExists() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, autoreg::Widen(kAppPathsKey).c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, autoreg::Widen(kAppPathsKey).c_str(), 0,
+                    KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
   return true;
@@ -103,8 +104,8 @@ bool AppPathsKeyExists() {
 
 bool ReadAppPathRaw(uint32_t* type, std::string* text) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, autoreg::Widen(kAppPathsKey).c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, autoreg::Widen(kAppPathsKey).c_str(), 0,
+                    KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
     return false;
   DWORD t = 0, size = 0;
   LONG rc = RegQueryValueExW(key, L"path", nullptr, &t, nullptr, &size);
@@ -115,8 +116,7 @@ bool ReadAppPathRaw(uint32_t* type, std::string* text) {
   *type = t;
   if (t == REG_DWORD)
     *text = std::to_string(*reinterpret_cast<DWORD*>(data.data()));
-  else
-  {
+  else {
     std::wstring w(reinterpret_cast<wchar_t*>(data.data()), size / sizeof(wchar_t));
     if (!w.empty() && w.back() == L'\0') w.pop_back();  // the terminator the setter stored
     *text = autoreg::Narrow(w);
@@ -138,7 +138,8 @@ std::string FreshDir() {
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
   for (int i = 0;; ++i) {
-    const fs::path p = fs::path(tmp) / (L"autoreg-kp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(i));
+    const fs::path p = fs::path(tmp) / (L"autoreg-kp-" + std::to_wstring(GetCurrentProcessId()) +
+                                        L"-" + std::to_wstring(i));
     if (fs::create_directory(p)) {
       Made().made.push_back(p);
       return autoreg::Narrow(p.wstring());
@@ -160,11 +161,16 @@ void CreateAppPathsKeyOnly() {
 
 void RemoveAppPaths() { autoreg::MemRegistry::Reset(); }
 
-bool AppPathsKeyExists() { return autoreg::MemRegistry::KeyExists(autoreg::RootKey::LocalMachine, kAppPathsKey); }
+bool AppPathsKeyExists() {
+  return autoreg::MemRegistry::KeyExists(autoreg::RootKey::LocalMachine, kAppPathsKey);
+}
 
 bool ReadAppPathRaw(uint32_t* type, std::string* text) {
-  if (!autoreg::MemRegistry::GetValue(autoreg::RootKey::LocalMachine, kAppPathsKey, "path", type, text)) return false;
-  if (*type == autoreg::kRegDword) *text = std::to_string(*reinterpret_cast<const uint32_t*>(text->data()));
+  if (!autoreg::MemRegistry::GetValue(autoreg::RootKey::LocalMachine, kAppPathsKey, "path", type,
+                                      text))
+    return false;
+  if (*type == autoreg::kRegDword)
+    *text = std::to_string(*reinterpret_cast<const uint32_t*>(text->data()));
   return true;
 }
 

@@ -8,7 +8,8 @@
 
 namespace kptest {
 
-inline constexpr const char* kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
+inline constexpr const char* kAppPathsKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
 
 // Sets value "path" of the App Paths entry (creating the key) with a type and raw data: for
 // string types the UTF-8 text (may hold a NUL), for REG_DWORD the number.

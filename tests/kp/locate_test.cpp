@@ -23,17 +23,18 @@ struct PathCase {
   const char* name;
   Setup setup;
   uint32_t type;
-  std::string value;          // "<R>" stands for a fresh root directory
+  std::string value;              // "<R>" stands for a fresh root directory
   std::vector<std::string> dirs;  // made below <R> first
-  std::string kpPath;         // GetKpPath's result, or "" when it fails
-  std::string dbPath;         // GetDatabasePath's result, or "" when it fails
-  std::string error;          // the failure of the one that fails
-  bool registryError = false; // the failure is the registry object's
+  std::string kpPath;             // GetKpPath's result, or "" when it fails
+  std::string dbPath;             // GetDatabasePath's result, or "" when it fails
+  std::string error;              // the failure of the one that fails
+  bool registryError = false;     // the failure is the registry object's
 };
 
 // Every "<R>" replaced by the case's root directory.
 std::string WithRoot(std::string s, const std::string& root) {
-  for (size_t at = s.find("<R>"); at != std::string::npos; at = s.find("<R>", at + root.size())) s.replace(at, 3, root);
+  for (size_t at = s.find("<R>"); at != std::string::npos; at = s.find("<R>", at + root.size()))
+    s.replace(at, 3, root);
   return s;
 }
 
@@ -43,23 +44,79 @@ std::vector<PathCase> Cases() {
       {"no entry", Setup::NoKey, kRegSz, "", {}, "", "", kNotFound},
       {"no value", Setup::KeyOnly, kRegSz, "", {}, "", "", kNotFound},
       {"empty value", Setup::Value, kRegSz, "", {}, "", "", kNotFound},
-      {"lower-case bin", Setup::Value, kRegSz, "<R>\\KP\\bin", {"KP\\bin", "KP\\DATABASE\\SYSTEM\\SUIT"}, "", "", kNotFound},
-      {"Bin", Setup::Value, kRegSz, "<R>\\KP\\Bin", {"KP\\Bin", "KP\\DATABASE\\SYSTEM\\SUIT"}, "<R>\\KP\\Bin",
-       "<R>\\KP\\DATABASE\\SYSTEM\\SUIT", ""},
-      {"trailing backslash", Setup::Value, kRegSz, "<R>\\KP\\Bin\\", {"KP\\Bin", "KP\\DATABASE\\SYSTEM\\SUIT"},
-       "<R>\\KP\\Bin\\", "<R>\\KP\\DATABASE\\SYSTEM\\SUIT\\", ""},
+      {"lower-case bin",
+       Setup::Value,
+       kRegSz,
+       "<R>\\KP\\bin",
+       {"KP\\bin", "KP\\DATABASE\\SYSTEM\\SUIT"},
+       "",
+       "",
+       kNotFound},
+      {"Bin",
+       Setup::Value,
+       kRegSz,
+       "<R>\\KP\\Bin",
+       {"KP\\Bin", "KP\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\KP\\Bin",
+       "<R>\\KP\\DATABASE\\SYSTEM\\SUIT",
+       ""},
+      {"trailing backslash",
+       Setup::Value,
+       kRegSz,
+       "<R>\\KP\\Bin\\",
+       {"KP\\Bin", "KP\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\KP\\Bin\\",
+       "<R>\\KP\\DATABASE\\SYSTEM\\SUIT\\",
+       ""},
       {"KPBin", Setup::Value, kRegSz, "<R>\\KPBin", {"KPBin"}, "<R>\\KPBin", "<R>\\KPBin", ""},
-      {"Bind and Bin, missing", Setup::Value, kRegSz, "<R>\\Bind\\Bin", {"Bind\\Bin"}, "<R>\\Bind\\Bin", "",
+      {"Bind and Bin, missing",
+       Setup::Value,
+       kRegSz,
+       "<R>\\Bind\\Bin",
+       {"Bind\\Bin"},
+       "<R>\\Bind\\Bin",
+       "",
        kNotFound + "\r\r路径：<R>\\DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT"},
-      {"Bind and Bin, present", Setup::Value, kRegSz, "<R>\\Bind\\Bin", {"DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT"},
-       "<R>\\Bind\\Bin", "<R>\\DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT", ""},
-      {"unexpanded", Setup::Value, kRegExpandSz, "%ProgramFiles%\\KP\\Bin", {}, "%ProgramFiles%\\KP\\Bin", "",
+      {"Bind and Bin, present",
+       Setup::Value,
+       kRegSz,
+       "<R>\\Bind\\Bin",
+       {"DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\Bind\\Bin",
+       "<R>\\DATABASE\\SYSTEM\\SUITd\\DATABASE\\SYSTEM\\SUIT",
+       ""},
+      {"unexpanded",
+       Setup::Value,
+       kRegExpandSz,
+       "%ProgramFiles%\\KP\\Bin",
+       {},
+       "%ProgramFiles%\\KP\\Bin",
+       "",
        kNotFound + "\r\r路径：%ProgramFiles%\\KP\\DATABASE\\SYSTEM\\SUIT"},
-      {"program directory only", Setup::Value, kRegSz, "<R>\\KP\\Bin", {"KP\\Bin"}, "<R>\\KP\\Bin", "",
+      {"program directory only",
+       Setup::Value,
+       kRegSz,
+       "<R>\\KP\\Bin",
+       {"KP\\Bin"},
+       "<R>\\KP\\Bin",
+       "",
        kNotFound + "\r\r路径：<R>\\KP\\DATABASE\\SYSTEM\\SUIT"},
-      {"text after a NUL", Setup::Value, kRegSz, "<R>\\KP\\Bin" + std::string(1, '\0') + "\\x\\Bin",
-       {"KP\\DATABASE\\SYSTEM\\SUIT"}, "<R>\\KP\\Bin", "<R>\\KP\\DATABASE\\SYSTEM\\SUIT", ""},
-      {"double-byte character before Bin", Setup::Value, kRegSz, "<R>\\乗Bin", {"乗Bin"}, "<R>\\乗Bin", "<R>\\乗Bin", ""},
+      {"text after a NUL",
+       Setup::Value,
+       kRegSz,
+       "<R>\\KP\\Bin" + std::string(1, '\0') + "\\x\\Bin",
+       {"KP\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\KP\\Bin",
+       "<R>\\KP\\DATABASE\\SYSTEM\\SUIT",
+       ""},
+      {"double-byte character before Bin",
+       Setup::Value,
+       kRegSz,
+       "<R>\\乗Bin",
+       {"乗Bin"},
+       "<R>\\乗Bin",
+       "<R>\\乗Bin",
+       ""},
       {"a number", Setup::Value, kRegDword, "", {}, "", "", "Invalid data type for 'path'", true},
   };
 }

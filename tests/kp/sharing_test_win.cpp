@@ -26,12 +26,14 @@ TEST(TableSharing, ReadsBesideAWriterAndLetsItWriteRenameAndDelete) {
   CopyTableFile(Prepared("short") + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB", table);
 
   // The invoicing system's own handle: read and write, sharing read and write only.
-  Handle writer{CreateFileW(Widen(table).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, 0, nullptr)};
+  Handle writer{CreateFileW(Widen(table).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr)};
   ASSERT_NE(writer.h, INVALID_HANDLE_VALUE);
 
   TADOConnection conn;
-  conn.ConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir + ";Extended Properties=paradox 7.x";
+  conn.ConnectionString =
+      "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir + ";Extended Properties=paradox 7.x";
   conn.Open();
   TADOQuery query;
   query.Connection = &conn;
@@ -41,8 +43,9 @@ TEST(TableSharing, ReadsBesideAWriterAndLetsItWriteRenameAndDelete) {
 
   // With our handle open: another writer that shares nothing but read and write still gets in,
   // and the file can be renamed and deleted.
-  Handle second{CreateFileW(Widen(table).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr)};
+  Handle second{CreateFileW(Widen(table).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr)};
   EXPECT_NE(second.h, INVALID_HANDLE_VALUE) << GetLastError();
   CloseHandle(writer.h);
   writer.h = INVALID_HANDLE_VALUE;

@@ -49,7 +49,8 @@ std::vector<StatusCase> Cases() {
       {"missing-table", false, "keep", -1, "keep", ""},  // message checked below: it names the file
       {"truncated", false, "keep", -1, "keep",
        kWrap + table + "文件已截断：应有 1 个数据块共 5120 字节，文件只有 3000 字节" + kQuoted},
-      {"corrupted", false, "keep", -1, "keep", kWrap + table + "第 2 个字段的类型未知（0x7F）" + kQuoted},
+      {"corrupted", false, "keep", -1, "keep",
+       kWrap + table + "第 2 个字段的类型未知（0x7F）" + kQuoted},
   };
 }
 
@@ -85,7 +86,9 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
     EXPECT_EQ(machine, c.machine);
     EXPECT_EQ(company, c.company);
     if (std::string(c.installation) == "missing-table") {
-      EXPECT_EQ(error.rfind(kWrap + "找不到表“系统状态信息”：文件“" + Prepared("missing-table"), 0), 0u) << error;
+      EXPECT_EQ(error.rfind(kWrap + "找不到表“系统状态信息”：文件“" + Prepared("missing-table"), 0),
+                0u)
+          << error;
       EXPECT_NE(error.find("系统状态信息.DB”不存在" + kQuoted), std::string::npos) << error;
     } else {
       EXPECT_EQ(error, c.error);
@@ -96,8 +99,10 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
 
 TEST_F(Status, FailuresKeepTheirKind) {
   const std::vector<std::pair<const char*, bool (*)(const Exception&)>> cases = {
-      {"alpha-bad", [](const Exception& e) { return dynamic_cast<const EConvertError*>(&e) != nullptr; }},
-      {"missing-column", [](const Exception& e) { return dynamic_cast<const EDatabaseError*>(&e) != nullptr; }},
+      {"alpha-bad",
+       [](const Exception& e) { return dynamic_cast<const EConvertError*>(&e) != nullptr; }},
+      {"missing-column",
+       [](const Exception& e) { return dynamic_cast<const EDatabaseError*>(&e) != nullptr; }},
   };
   for (const auto& [name, rightKind] : cases) {
     SCOPED_TRACE(name);
@@ -130,8 +135,9 @@ TEST_F(Status, EachCallReadsTheTableAfresh) {
   Install("swap");
   const std::string kpDir = Prepared("swap") + "\\KP";
   const std::string table = kpDir + "\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB";
-  for (const auto& [file, taxpayer, machine] : {std::make_tuple("before.DB", "110000000000009", 9),
-                                                std::make_tuple("after.DB", "110000000000010", 10)}) {
+  for (const auto& [file, taxpayer, machine] :
+       {std::make_tuple("before.DB", "110000000000009", 9),
+        std::make_tuple("after.DB", "110000000000010", 10)}) {
     CopyTableFile(kpDir + "\\" + file, table);
     std::string t, c;
     int32_t m = 0;
@@ -162,7 +168,8 @@ TEST(TA_DBAccess, RunQueryRunsNULLUnquotedAndQuotesTheStatementAsPassed) {
     ADD_FAILURE() << "ran";
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(),
-                 "执行语句时发生错误：不支持的语句“select * from NULL where NULL = NULL”：只能执行 select * from 表名"
+                 "执行语句时发生错误：不支持的语句“select * from NULL where NULL = NULL”：只能执行 "
+                 "select * from 表名"
                  "\r\r相关语句：select * from 'NULL' where 'NULL' = NULL");
   }
   EXPECT_EQ(seen, (std::vector<TCursor>{crSQLWait, crDefault}));
@@ -180,9 +187,14 @@ TEST(TA_DBAccess, OpenDatabaseFillsTheConnectionTemplate) {
   EXPECT_EQ(text.size(), 554u - 4u + dir.size());
   const ConnectionProperties cs = ConnectionProperties::Parse(text);
   const std::vector<std::pair<const char*, std::string>> expected = {
-      {"Provider", "Microsoft.Jet.OLEDB.4.0"}, {"User ID", "Admin"}, {"Data Source", dir},
-      {"Mode", "Share Deny None"}, {"Extended Properties", "paradox 7.x"}, {"Jet OLEDB:Database Password", ""},
-      {"Jet OLEDB:Engine Type", "83"}, {"Jet OLEDB:Don't Copy Locale on Compact", "False"},
+      {"Provider", "Microsoft.Jet.OLEDB.4.0"},
+      {"User ID", "Admin"},
+      {"Data Source", dir},
+      {"Mode", "Share Deny None"},
+      {"Extended Properties", "paradox 7.x"},
+      {"Jet OLEDB:Database Password", ""},
+      {"Jet OLEDB:Engine Type", "83"},
+      {"Jet OLEDB:Don't Copy Locale on Compact", "False"},
       {"Jet OLEDB:SFP", "False"}};
   for (const auto& [key, value] : expected) EXPECT_EQ(cs.Get(key).value_or("<none>"), value) << key;
   EXPECT_EQ(cs.Size(), 18u);
