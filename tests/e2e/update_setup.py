@@ -1,0 +1,140 @@
+"""A demo installation of the invoicing system and a real FTP server, for the update's
+end-to-end tests and the demo: the App Paths entry in the 32-bit registry view, the program
+and database directories with a status table written by pxlib, and pyftpdlib on port 21.
+"""
+import os
+import select
+import shutil
+import signal
+import subprocess
+import time
+
+from harness import HarnessError, wait_until, win_path, wine_env
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FTPSERVER = os.path.join(HERE, "..", "ftpserver", "ftpserver.py")
+
+APP_PATHS = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\kp.exe"
+YEAR_KEY = r"HKLM\Software\Tesmirel\Vantrelis"
+
+
+def reg(*args, check=True):
+    """wine reg in the 32-bit view, the one the invoicing system (a 32-bit program) sees."""
+    proc = subprocess.run(["wine", "reg", *args, "/reg:32"], env=wine_env(), capture_output=True, timeout=60)
+    if check and proc.returncode != 0:
+        raise HarnessError(f"wine reg {' '.join(args)} failed: {proc.stderr!r}")
+    return proc
+
+
+def reg_value(key, name):
+    """The text of a REG_SZ value in the 32-bit view, or None when it is absent."""
+    out = reg("query", key, "/v", name, check=False).stdout.decode("utf-8", "replace")
+    for line in out.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
+            return parts[2] if len(parts) == 3 else ""
+    return None
+
+
+def set_app_path(path):
+    """The App Paths entry's "path" value, or no entry at all for None."""
+    reg("delete", APP_PATHS, "/f", check=False)
+    if path is not None:
+        reg("add", APP_PATHS, "/v", "path", "/t", "REG_SZ", "/d", path, "/f")
+
+
+def set_year(year):
+    reg("delete", YEAR_KEY, "/f", check=False)
+    if year is not None:
+        reg("add", YEAR_KEY, "/v", "regyccb", "/t", "REG_SZ", "/d", year, "/f")
+
+
+class Installation:
+    """KP/Bin and KP/DATABASE/SYSTEM/SUIT below root, reached from Wine through Z:."""
+
+    def __init__(self, root, make_paradox):
+        self.root = root
+        self.make_paradox = make_paradox
+        self.bin = os.path.join(root, "KP", "Bin")
+        self.db = os.path.join(root, "KP", "DATABASE", "SYSTEM", "SUIT")
+        os.makedirs(self.bin, exist_ok=True)
+        os.makedirs(self.db, exist_ok=True)
+
+    @property
+    def win_bin(self):
+        return win_path(self.bin)
+
+    def write_status(self, rows, machine_type="short"):
+        """rows: (taxpayer number, machine number, company name) in UTF-8; [] is an empty table."""
+        cmd = [self.make_paradox, "status", self.db, "--machine-type", machine_type]
+        for tax, machine, company in rows:
+            cmd += ["--row", f"{tax},{machine},{company}"]
+        subprocess.run(cmd, check=True, timeout=60)
+
+    def status_table(self):
+        return os.path.join(self.db, "系统状态信息.DB")
+
+    def register(self):
+        set_app_path(self.win_bin)
+
+
+class FtpServer:
+    """pyftpdlib on address:21, serving root; every command it receives goes to a log."""
+
+    def __init__(self, address, root, user="test", password="secret", hold_file=None, lifetime=900):
+        self.address = address
+        self.root = root
+        self.log = os.path.join(root + ".log")
+        os.makedirs(root, exist_ok=True)
+        open(self.log, "w").close()
+        cmd = ["/usr/bin/python3", FTPSERVER, "--address", address, "--port", "21", "--root", root,
+               "--user", user, "--password", password, "--log", self.log, "--lifetime", str(lifetime)]
+        if hold_file:
+            cmd += ["--hold-file", hold_file]
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 30
+        line = b""
+        while time.monotonic() < deadline and not line.endswith(b"\n"):
+            ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 256)
+                if not chunk:
+                    break
+                line += chunk
+        if not line.startswith(b"ready"):
+            self.stop()
+            raise HarnessError(f"FTP server on {address}:21 did not start: {line!r} {self.proc.stderr.read()!r}")
+
+    def commands(self):
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\r\n") for line in f if line.strip()]
+
+    def clear_log(self):
+        open(self.log, "w").close()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        for stream in (self.proc.stdout, self.proc.stderr):
+            stream.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def registration_name(tax, machine):
+    return f"QW47TN{tax}{machine:03d}.MZQD"
+
+
+def fresh_dir(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
