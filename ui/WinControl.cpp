@@ -206,6 +206,10 @@ LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       break;
+    case WM_GETFONT:
+      // Our own window classes answer with the control's font, as the system controls do.
+      if (baseProc_ == DefWindowProcW) return reinterpret_cast<LRESULT>(font_.Handle());
+      break;
     case WM_ERASEBKGND: {
       RECT r;
       GetClientRect(hwnd_, &r);

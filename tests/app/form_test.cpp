@@ -1,0 +1,199 @@
+// The real TForm1, created in this process: fonts (GDI fonts cannot be read from another
+// process), layout, tab order and the settings behind the help link.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "app/AppSettings.h"
+#include "app/autoreg.h"
+#include "ui/Application.h"
+
+using namespace autoreg;
+
+namespace {
+
+LOGFONTW FontOf(TWinControl* c) {
+  LOGFONTW lf{};
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(c->Handle(), WM_GETFONT, 0, 0));
+  EXPECT_NE(f, nullptr);
+  GetObjectW(f, sizeof lf, &lf);
+  return lf;
+}
+
+RECT InParent(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = std::make_unique<TApplication>();
+    app_->Initialize();
+    form_ = app_->CreateForm<TForm1>();
+  }
+  std::unique_ptr<TApplication> app_;
+  TForm1* form_ = nullptr;
+};
+
+TEST_F(FormTest, Fonts) {
+  struct Case {
+    TWinControl* control;
+    int height;
+    bool bold;
+    bool underline;
+  } cases[] = {
+      {form_, 12, false, false},          {form_->lbl_1, 12, false, false}, {form_->btn_AutoReg, 19, true, false},
+      {form_->btn_exit, 12, false, false}, {form_->grp_1, 12, false, false}, {form_->lbl_2, 16, false, false},
+      {form_->lbl_3, 16, false, false},   {form_->lbl_4, 16, false, false}, {form_->lbl_5, 16, false, true},
+      {form_->lbl_6, 16, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control->Text());
+    const LOGFONTW lf = FontOf(c.control);
+    EXPECT_STREQ(lf.lfFaceName, L"宋体");
+    EXPECT_EQ(lf.lfHeight, -c.height);  // character height, not cell height
+    EXPECT_EQ(lf.lfWeight, c.bold ? FW_BOLD : FW_NORMAL);
+    EXPECT_EQ(lf.lfUnderline != 0, c.underline);
+    EXPECT_FALSE(lf.lfItalic);
+    EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
+  }
+}
+
+TEST_F(FormTest, TextColoursAsDrawn) {
+  // Paint each label into a bitmap and look at the colours its text is drawn in.
+  struct Case {
+    TLabel* label;
+    COLORREF ink;
+  } cases[] = {{form_->lbl_3, RGB(128, 0, 0)}, {form_->lbl_5, RGB(128, 0, 0)}, {form_->lbl_1, GetSysColor(COLOR_WINDOWTEXT)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label->Text());
+    RECT r;
+    GetClientRect(c.label->Handle(), &r);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SendMessageW(c.label->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    int ink = 0, face = 0, other = 0;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) {
+        const COLORREF p = GetPixel(dc, x, y);
+        if (p == c.ink) ++ink;
+        else if (p == GetSysColor(COLOR_BTNFACE)) ++face;
+        else ++other;
+      }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(ink, 20) << "text in its colour";
+    EXPECT_GT(face, ink) << "on the button face behind it";
+  }
+}
+
+TEST_F(FormTest, ClientAreaAndFixedPositions) {
+  RECT client;
+  GetClientRect(form_->Handle(), &client);
+  EXPECT_EQ(client.right, 588);
+  EXPECT_EQ(client.bottom, 360);
+  struct Case {
+    TWinControl* control;
+    HWND parent;
+    RECT want;  // left, top, right, bottom
+  } cases[] = {
+      {form_->btn_AutoReg, form_->Handle(), {120, 208, 257, 297}},
+      {form_->btn_exit, form_->Handle(), {320, 208, 457, 297}},
+      {form_->grp_1, form_->Handle(), {24, 16, 561, 185}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control->Text());
+    EXPECT_EQ(GetParent(c.control->Handle()), c.parent);
+    const RECT r = InParent(c.control->Handle());
+    EXPECT_EQ(r.left, c.want.left);
+    EXPECT_EQ(r.top, c.want.top);
+    EXPECT_EQ(r.right, c.want.right);
+    EXPECT_EQ(r.bottom, c.want.bottom);
+  }
+  for (TLabel* l : {form_->lbl_2, form_->lbl_3, form_->lbl_4, form_->lbl_5, form_->lbl_6})
+    EXPECT_EQ(GetParent(l->Handle()), form_->grp_1->Handle()) << l->Text();
+}
+
+TEST_F(FormTest, LabelsSizeThemselvesAndStayOneLineEach) {
+  // The first instruction's trailing line break makes it exactly two lines high; the others
+  // are one line each, however long, since labels do not wrap.
+  const int line = form_->lbl_3->Height();
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(form_->lbl_2->Height(), 2 * line);
+  EXPECT_EQ(form_->lbl_4->Height(), line);
+  const int before = form_->lbl_5->Width();
+  form_->lbl_5->SetText("http://x/");
+  EXPECT_LT(form_->lbl_5->Width(), before);
+  form_->lbl_5->SetText(std::string(200, 'w'));
+  EXPECT_GT(form_->lbl_5->Width(), 588);
+  EXPECT_EQ(form_->lbl_5->Height(), line);
+  RECT r;
+  GetClientRect(form_->lbl_5->Handle(), &r);
+  EXPECT_EQ(r.right, form_->lbl_5->Width());
+}
+
+TEST_F(FormTest, TabOrderVisitsTheTwoButtons) {
+  form_->Show();
+  SetForegroundWindow(form_->Handle());
+  EXPECT_EQ(GetFocus(), form_->btn_AutoReg->Handle());
+  const HWND expected[] = {form_->btn_exit->Handle(), form_->btn_AutoReg->Handle(), form_->btn_exit->Handle()};
+  for (HWND want : expected) {
+    form_->SelectNext(true);
+    EXPECT_EQ(GetFocus(), want);
+  }
+  form_->SelectNext(false);
+  EXPECT_EQ(GetFocus(), form_->btn_AutoReg->Handle());
+}
+
+TEST_F(FormTest, CaptionAfterShowNamesTheProductAndThisProgramsVersion) {
+  form_->Show();
+  // This test program has no version block, so the caption ends with " V".
+  EXPECT_EQ(form_->Text(), "远程抄报注册文件更新工具 V");
+  wchar_t caption[256];
+  GetWindowTextW(form_->Handle(), caption, 256);
+  EXPECT_STREQ(caption, L"远程抄报注册文件更新工具 V");
+}
+
+TEST(HelpAddress, OnlyWebAddressesAreTakenFromTheFile) {
+  struct Case {
+    const char* ini;
+    const char* url;
+  } cases[] = {
+      {"[help]\nurl=http://192.0.2.5/help.html\n", "http://192.0.2.5/help.html"},
+      {"[help]\nurl=HTTPS://example.org/a?b=1&c=2\n", "HTTPS://example.org/a?b=1&c=2"},
+      {"[help]\nurl=file:///C:/Windows/notepad.exe\n", kDefaultHelpUrl},
+      {"[help]\nurl=C:\\Windows\\system32\\cmd.exe\n", kDefaultHelpUrl},
+      {"[help]\nurl=http://\n", kDefaultHelpUrl},
+      {"[help]\nurl=\n", kDefaultHelpUrl},
+      {"[ftp]\nhost=192.0.2.1\n", kDefaultHelpUrl},
+  };
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + "autoreg_form_test.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    {
+      std::ofstream f(path, std::ios::binary);
+      f << c.ini;
+    }
+    LoadAppSettingsFrom(path);
+    EXPECT_EQ(AppSettings().helpUrl, c.url);
+  }
+  std::remove(path.c_str());
+  LoadAppSettingsFrom(std::string(dir) + "no-such-autoreg.ini");
+  EXPECT_FALSE(AppSettings().fileFound);
+  EXPECT_EQ(AppSettings().helpUrl, kDefaultHelpUrl);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// What autoreg.exe declares to Windows: the elevation manifest and the program icon.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "box_watch.h"
+
+using namespace autoreg::test;
+
+namespace {
+
+class ExeResources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = WinPath(AUTOREG_EXE_PATH);
+    module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module_, nullptr) << path;
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+  }
+  std::string Resource(LPCWSTR name, LPCWSTR type) {
+    HRSRC r = FindResourceW(module_, name, type);
+    if (!r) return {};
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module_, r)));
+    return std::string(data, SizeofResource(module_, r));
+  }
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(ExeResources, ManifestAsksForAdministratorAndNoCommonControls6) {
+  const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_FALSE(manifest.empty());
+  EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
+  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
+  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
+  EXPECT_EQ(manifest.find("dependency"), std::string::npos);
+}
+
+TEST_F(ExeResources, MainIconHasEverySizeAndDepth) {
+#pragma pack(push, 2)
+  struct GroupEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+  };
+#pragma pack(pop)
+  const std::string group = Resource(L"MAINICON", RT_GROUP_ICON);
+  ASSERT_GE(group.size(), 6u);
+  const WORD count = *reinterpret_cast<const WORD*>(group.data() + 4);
+  ASSERT_EQ(group.size(), 6u + count * sizeof(GroupEntry));
+  std::set<std::tuple<int, int>> found;  // size, bits per pixel
+  for (WORD i = 0; i < count; ++i) {
+    const auto* e = reinterpret_cast<const GroupEntry*>(group.data() + 6 + i * sizeof(GroupEntry));
+    const int size = e->width ? e->width : 256;
+    found.insert({size, e->bitCount});
+    // Every image is there and the system can make an icon of it.
+    const std::string image = Resource(MAKEINTRESOURCEW(e->id), RT_ICON);
+    ASSERT_EQ(image.size(), e->bytes);
+    HICON icon = CreateIconFromResourceEx(reinterpret_cast<PBYTE>(const_cast<char*>(image.data())),
+                                          static_cast<DWORD>(image.size()), TRUE, 0x00030000, size, size, 0);
+    EXPECT_NE(icon, nullptr) << size << "x" << e->bitCount;
+    if (icon) DestroyIcon(icon);
+  }
+  const std::set<std::tuple<int, int>> want = {{16, 4}, {16, 8}, {16, 32}, {32, 4}, {32, 8},
+                                               {32, 32}, {48, 4}, {48, 8}, {48, 32}, {256, 32}};
+  EXPECT_EQ(found, want);
+}
+
+}  // namespace

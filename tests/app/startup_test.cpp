@@ -1,0 +1,81 @@
+// The modules come up in order and go down in reverse; a failure on the way up takes down
+// the ones already up and goes on to the caller.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Startup.h"
+#include "common/UJCommon.h"
+#include "ftp/UFtp.h"
+#include "kp/UKP.h"
+
+using namespace autoreg;
+
+namespace {
+
+std::vector<std::string> journal;
+int failAt = -1;  // which module's start-up hook fails (-1: none)
+
+template <int N>
+void Init() {
+  if (failAt == N) throw std::runtime_error("start-up failed");
+  journal.push_back("init" + std::to_string(N));
+}
+template <int N>
+void Fini() {
+  journal.push_back("fini" + std::to_string(N));
+}
+
+std::vector<ModuleHooks> Modules() {
+  return {{"A", Init<1>, Fini<1>}, {"B", Init<2>, Fini<2>}, {"C", Init<3>, Fini<3>}};
+}
+
+TEST(ModuleStartup, OrderAndUndoOnFailure) {
+  struct Case {
+    int failAt;
+    std::vector<std::string> want;
+  } cases[] = {
+      {-1, {"init1", "init2", "init3", "body", "fini3", "fini2", "fini1"}},
+      {1, {}},
+      {2, {"init1", "fini1"}},
+      {3, {"init1", "init2", "fini2", "fini1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failAt);
+    journal.clear();
+    failAt = c.failAt;
+    bool raised = false;
+    try {
+      ModuleStartup modules(Modules());
+      journal.push_back("body");
+    } catch (const std::runtime_error&) {
+      raised = true;
+    }
+    EXPECT_EQ(raised, c.failAt != -1);
+    EXPECT_EQ(journal, c.want);
+  }
+  failAt = -1;
+}
+
+TEST(ModuleStartup, TheToolsModulesCreateAndFreeTheirGlobals) {
+  ASSERT_EQ(FtpClient, nullptr);
+  ASSERT_EQ(BusyCursor, nullptr);
+  ASSERT_EQ(KpAccess, nullptr);
+  std::vector<std::string> names;
+  for (const auto& m : ToolModules()) names.push_back(m.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"UFtp", "UJCommon", "UKP"}));
+  {
+    ModuleStartup modules(ToolModules());
+    EXPECT_NE(FtpClient, nullptr);
+    ASSERT_NE(BusyCursor, nullptr);
+    EXPECT_EQ(BusyCursor->WaitCount(), 0);
+    EXPECT_NE(KpAccess, nullptr);
+  }
+  EXPECT_EQ(FtpClient, nullptr);
+  EXPECT_EQ(BusyCursor, nullptr);
+  EXPECT_EQ(KpAccess, nullptr);
+}
+
+}  // namespace
