@@ -50,13 +50,14 @@ def set_year(year):
 
 
 class Installation:
-    """KP/Bin and KP/DATABASE/SYSTEM/SUIT below root, reached from Wine through Z:."""
+    """NAME/Bin and NAME/DATABASE/SYSTEM/SUIT below root (reached from Wine through Z: unless
+    root is inside the prefix's drive_c)."""
 
-    def __init__(self, root, make_paradox):
+    def __init__(self, root, make_paradox, name="KP"):
         self.root = root
         self.make_paradox = make_paradox
-        self.bin = os.path.join(root, "KP", "Bin")
-        self.db = os.path.join(root, "KP", "DATABASE", "SYSTEM", "SUIT")
+        self.bin = os.path.join(root, name, "Bin")
+        self.db = os.path.join(root, name, "DATABASE", "SYSTEM", "SUIT")
         os.makedirs(self.bin, exist_ok=True)
         os.makedirs(self.db, exist_ok=True)
 
