@@ -75,14 +75,19 @@ def wine_env():
 
 
 def wine_reg(*args):
-    subprocess.run(["wine", "reg", *args], env=wine_env(), stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True, timeout=60)
+    proc = subprocess.Popen(["wine", "reg", *args], env=wine_env(), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if proc.wait(timeout=60) != 0:
+        raise HarnessError(f"wine reg {' '.join(args)} failed")
 
 
 def wine_reg_default(key):
     """The default value of a registry key, as text."""
-    out = subprocess.run(["wine", "reg", "query", key, "/ve"], env=wine_env(), capture_output=True,
-                         timeout=60).stdout.decode("utf-8", "replace")
+    with tempfile.TemporaryFile() as f:
+        subprocess.Popen(["wine", "reg", "query", key, "/ve"], env=wine_env(), stdin=subprocess.DEVNULL,
+                         stdout=f, stderr=subprocess.DEVNULL).wait(timeout=60)
+        f.seek(0)
+        out = f.read().decode("utf-8", "replace")
     for line in out.splitlines():
         if "REG_SZ" in line:
             return line.split("REG_SZ", 1)[1].strip()
@@ -113,12 +118,24 @@ class Driver:
 
     def __call__(self, *args, check=True, timeout=60):
         cmd = ["wine", self.exe, *[str(a) for a in args]]
-        proc = subprocess.run(cmd, env=wine_env(), capture_output=True, timeout=timeout)
-        out = proc.stdout.decode("utf-8", "replace").strip().splitlines()
+        # The answer goes to a file, not a pipe: a program Wine starts on the side (the
+        # virtual desktop's explorer) can inherit the driver's output and keep a pipe open
+        # long after the driver is gone.
+        with tempfile.TemporaryFile() as out_file:
+            proc = subprocess.Popen(cmd, env=wine_env(), stdout=out_file, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL)
+            try:
+                rc = proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+                raise HarnessError(f"uidriver {' '.join(map(str, args))} did not finish in {timeout}s")
+            out_file.seek(0)
+            out = out_file.read().decode("utf-8", "replace").strip().splitlines()
         answer = json.loads(out[-1]) if out else {}
-        if check and proc.returncode != 0:
-            raise HarnessError(f"uidriver {' '.join(map(str, args))} -> {proc.returncode}: {answer}")
-        answer["_rc"] = proc.returncode
+        if check and rc != 0:
+            raise HarnessError(f"uidriver {' '.join(map(str, args))} -> {rc}: {answer}")
+        answer["_rc"] = rc
         return answer
 
 
@@ -145,7 +162,8 @@ class Tool:
         else:
             # The driver starts it, as a shell would, with the show command given.
             cmd = ["wine", self.driver.exe, "run", "--show", str(self.show), "--", self.win_exe]
-        self.proc = subprocess.Popen(cmd, env=wine_env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(cmd, env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
         return self
 
     def wait_exit(self, timeout=20):
@@ -165,8 +183,6 @@ class Tool:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
-        if self.proc and self.proc.stdout:
-            self.proc.stdout.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
