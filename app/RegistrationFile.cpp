@@ -12,11 +12,6 @@ std::string RegistrationFilePath(const std::string& programDir, const std::strin
   return path + "QW47TN" + taxpayerNumber + ZeroPad(3, machineNumber) + ".MZQD";
 }
 
-std::string FileNamePart(const std::string& path) {
-  const size_t cut = path.find_last_of("\\:");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::string NotFoundText(const std::string& fileName) {
   return "在服务器上没有找到注册文件：" + fileName + "\r" + "请确认您是否已缴纳本年度服务费。";
 }

@@ -12,9 +12,6 @@ namespace autoreg {
 std::string RegistrationFilePath(const std::string& programDir, const std::string& taxpayerNumber,
                                  int32_t machineNumber);
 
-// The part of a path after its last "\" or ":" (the whole path when it has neither).
-std::string FileNamePart(const std::string& path);
-
 // "在服务器上没有找到注册文件：" + file name + CR + "请确认您是否已缴纳本年度服务费。"
 std::string NotFoundText(const std::string& fileName);
 

@@ -32,6 +32,11 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
   return out;
 }
 
+std::string FileNamePart(const std::string& path) {
+  const size_t cut = path.find_last_of("\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 std::string WithClosingPeriod(std::string_view message) {
   std::string text(message);
   if (text.empty()) return text;

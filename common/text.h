@@ -19,6 +19,9 @@ std::string Trim(std::string_view s);
 // starts with an ASCII character.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
+// The part of a Windows path after its last "\" or ":" (the whole path when it has neither).
+std::string FileNamePart(const std::string& path);
+
 // The text the failure display shows: "." appended unless the last character is an ASCII
 // character at or below '.' (control characters, space, "!" to "."). Any non-ASCII last
 // character (every Chinese character and full-width mark) gets the ".".

@@ -8,16 +8,6 @@
 #include "ftp/replacement_file.h"
 
 namespace autoreg {
-namespace {
-
-// The server is asked for the file's own name only: the login directory is where it lives.
-std::string RemoteName(const std::string& localFile) {
-  const size_t cut = localFile.find_last_of("\\:");
-  return cut == std::string::npos ? localFile : localFile.substr(cut + 1);
-}
-
-}  // namespace
-
 TFtp* FtpClient = nullptr;
 
 TFtp::TFtp() : FFtp(std::make_unique<net::TFtpClient>()), FConnected(false) {}
@@ -49,7 +39,8 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
     }
   } disconnect{*this};
 
-  const std::string remote = RemoteName(localFile);
+  // The server is asked for the file's own name only: the login directory is where it lives.
+  const std::string remote = FileNamePart(localFile);
   if (remote.find_first_of("\r\n") != std::string::npos)
     throw Exception("文件名中不能含有回车或换行字符。");
   if (!FConnected) Connect(host, user, password);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/RegistrationFile.h"
+#include "common/text.h"
 #include "common/errors.h"
 
 using namespace autoreg;
