@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up and shows the tool: with a display, the window for a person (close it to
-# end); headless (no DISPLAY, or --headless), under Xvfb, a screenshot in build/demo/ and what
-# the window shows, printed.
+# Sets everything up and runs the tool's main job on a demo installation: a fresh Wine prefix
+# with the invoicing system under C:\开票系统 (App Paths entry, Bin, and a status table written
+# by pxlib), a real FTP server on 127.0.0.1:21 holding that taxpayer's registration file, and
+# autoreg.ini pointing at it. With a display a person presses the button (close the window to
+# end); headless (no DISPLAY, or --headless) it runs under Xvfb, presses the button through the
+# UI driver, prints what the window and the result box show, the downloaded file and the
+# registry value, and saves screenshots in build/demo/.
 #   AUTOREG_BUILD_DIR (default build/windows) and AUTOREG_WINEPREFIX choose where it builds
 #   and which Wine prefix it makes.
 set -euo pipefail
@@ -24,6 +28,10 @@ fi
 cmake --build "$build" --target autoreg uidriver -j 2
 exe=$root/$build/app/autoreg.exe
 driver=$root/$build/tests/driver/uidriver.exe
+# The status table is written by pxlib, which only the Linux build has.
+cmake --preset native >/dev/null
+cmake --build --preset native --target make_paradox -j 2
+make_paradox=$root/build/native/tests/fixtures/make_paradox
 
 mkdir -p build/demo
 export AUTOREG_WINEPREFIX=${AUTOREG_WINEPREFIX:-$root/build/demo/wineprefix}
@@ -31,11 +39,11 @@ export AUTOREG_WINEPREFIX=${AUTOREG_WINEPREFIX:-$root/build/demo/wineprefix}
 if [ $headless = 1 ] && [ -z "${DISPLAY:-}" ]; then wine_env_start headless; else wine_env_start; fi
 trap wine_env_stop EXIT
 
+demo=(/usr/bin/python3 tests/e2e/demo_update.py --exe "$exe" --driver "$driver"
+      --make-paradox "$make_paradox" --out "$root/build/demo/update")
 if [ $headless = 1 ]; then
   /usr/bin/python3 tests/e2e/show_window.py "$exe" "$driver" "$root/build/demo/window.png"
+  "${demo[@]}" --headless
 else
-  echo "demo: showing autoreg.exe; close its window to end"
-  code=0
-  wine "$exe" || code=$?
-  echo "demo: autoreg.exe ended with exit code $code"
+  "${demo[@]}"
 fi
