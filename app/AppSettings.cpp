@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "common/wide.h"
+#include "common/winutil.h"
 
 namespace autoreg {
 namespace {
@@ -32,16 +32,8 @@ bool IsWebAddress(const std::string& address) {
 }
 
 std::string ExecutableDirectory() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return Narrow(path.substr(0, path.find_last_of(L"\\/") + 1));
+  const std::string path = ExecutablePath();
+  return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
 void LoadAppSettingsFrom(const std::string& path) {

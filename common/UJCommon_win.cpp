@@ -6,6 +6,7 @@
 
 #include "common/UJCommon.h"
 #include "common/wide.h"
+#include "common/winutil.h"
 
 namespace autoreg {
 
@@ -35,17 +36,6 @@ std::string GetFileVersionStringOf(const std::string& path) {
   return Narrow(std::wstring(static_cast<const wchar_t*>(data)));
 }
 
-std::string GetFileVersionString() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return GetFileVersionStringOf(Narrow(path));
-}
+std::string GetFileVersionString() { return GetFileVersionStringOf(ExecutablePath()); }
 
 }  // namespace autoreg

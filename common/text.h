@@ -19,6 +19,9 @@ std::string Trim(std::string_view s);
 // starts with an ASCII character.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
+// True when a and b differ at most in the case of ASCII letters (keywords, key names).
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The part of a Windows path after its last "\" or ":" (the whole path when it has neither).
 std::string FileNamePart(const std::string& path);
 

@@ -1,27 +1,17 @@
 #include "db/connection.h"
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "common/fs.h"
 #include "db/connection_string.h"
 
 namespace autoreg {
 namespace {
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The Paradox levels the driver names; our reader reads all of them.
 bool ParadoxLevel(const std::string& ext) {
   for (const char* level : {"paradox 3.x", "paradox 4.x", "paradox 5.x", "paradox 7.x"})
-    if (EqualsIgnoringCase(ext, level)) return true;
+    if (EqualsIgnoringAsciiCase(ext, level)) return true;
   return false;
 }
 
@@ -33,7 +23,7 @@ void TADOConnection::Open() {
   const auto provider = cs.Get("Provider");
   if (!provider || provider->empty())
     throw EDatabaseError("连接字符串未指定数据提供程序（Provider）");
-  if (!EqualsIgnoringCase(*provider, "Microsoft.Jet.OLEDB.4.0"))
+  if (!EqualsIgnoringAsciiCase(*provider, "Microsoft.Jet.OLEDB.4.0"))
     throw EDatabaseError("不支持的数据提供程序“" + *provider +
                          "”：只能打开 Microsoft.Jet.OLEDB.4.0 的 Paradox 数据库");
   const auto ext = cs.Get("Extended Properties");

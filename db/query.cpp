@@ -4,6 +4,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/text.h"
 #include "db/byte_source.h"
 #include "db/connection.h"
 #include "db/paradox_table.h"
@@ -11,21 +12,6 @@
 #include "db/table_file_error.h"
 
 namespace autoreg {
-namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string TStrings::Text() const {
   std::string text;
   for (const auto& line : lines_) text += line + "\r\n";
@@ -102,7 +88,7 @@ void TADOQuery::Next() {
 TField& TADOQuery::FieldByName(const std::string& name) {
   RequireActive();
   for (auto& f : fields_)
-    if (EqualsIgnoringCase(f.FieldName(), name)) return f;
+    if (EqualsIgnoringAsciiCase(f.FieldName(), name)) return f;
   throw EDatabaseError("Field '" + name + "' not found");
 }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "common/wide.h"
+#include "common/winutil.h"
 #include "db/byte_source.h"
 #include "db/table_file_error.h"
 
@@ -8,16 +9,11 @@ namespace autoreg {
 namespace {
 
 std::string SystemMessage(DWORD code) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
-  if (buf) LocalFree(buf);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                           text.back() == L'.' || text.back() == L'。'))
-    text.pop_back();
-  std::string out = Narrow(text);
+  std::string out = SystemErrorText(code);
+  // The code follows in brackets: the sentence's own full stop would stand in the middle.
+  for (const std::string stop : {".", "。"})
+    while (out.size() >= stop.size() && out.compare(out.size() - stop.size(), stop.size(), stop) == 0)
+      out.resize(out.size() - stop.size());
   if (out.empty()) out = "系统错误";
   return out + "（" + std::to_string(code) + "）";
 }

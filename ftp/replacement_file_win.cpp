@@ -2,21 +2,15 @@
 
 #include "common/errors.h"
 #include "common/wide.h"
+#include "common/winutil.h"
 #include "ftp/replacement_file.h"
 
 namespace autoreg {
 namespace {
 
 std::string Reason(DWORD code) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
-  if (buf) LocalFree(buf);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
-  return text.empty() ? "错误 " + std::to_string(code) : Narrow(text);
+  const std::string text = SystemErrorText(code);
+  return text.empty() ? "错误 " + std::to_string(code) : text;
 }
 
 const char kCannotCreate[] = "无法创建文件";
