@@ -46,19 +46,33 @@ class ScreenCursor : public ::testing::Test {
     Screen().SetCursor(crDefault);
     app_.reset();
   }
-  // Puts the pointer over the middle of a control and lets the window settle its cursor.
+  // Brings the middle of a control under the pointer and lets the window settle its cursor.
+  // The window moves, not the pointer: under Wine on a virtual X display a pointer warp is not
+  // reliably kept (the next X event may put the old position back). The pointer's arrival is
+  // announced as a mouse move would announce it.
   void PointAt(TWinControl* c) {
-    RECT r;
-    GetWindowRect(c->Handle(), &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    POINT pt;
+    ASSERT_TRUE(GetCursorPos(&pt));
+    RECT form, ctl;
+    GetWindowRect(form_->Handle(), &form);
+    GetWindowRect(c->Handle(), &ctl);
+    const int dx = pt.x - (ctl.left + ctl.right) / 2, dy = pt.y - (ctl.top + ctl.bottom) / 2;
+    SetWindowPos(form_->Handle(), nullptr, form.left + dx, form.top + dy, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(PumpUntil([&] {
-      POINT pt;
-      GetCursorPos(&pt);
-      return WindowFromPoint(pt) == c->Handle() && GetCursor() == Expected(c);
+      POINT now;
+      GetCursorPos(&now);
+      if (WindowFromPoint(now) != c->Handle()) return false;
+      SendMessageW(c->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(c->Handle()),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      return GetCursor() == Expected(c);
     }));
   }
+  // A control's own cursor: the hand for the link, otherwise its window class's cursor (the
+  // system button class's arrow need not be the same handle as the arrow we load).
   HCURSOR Expected(TWinControl* c) {
-    return LoadCursorW(nullptr, c->Cursor() == crHandPoint ? IDC_HAND : IDC_ARROW);
+    if (c->Cursor() == crHandPoint) return LoadCursorW(nullptr, IDC_HAND);
+    return reinterpret_cast<HCURSOR>(GetClassLongPtrW(c->Handle(), GCLP_HCURSOR));
   }
   std::unique_ptr<TApplication> app_;
   TCursorForm* form_ = nullptr;
