@@ -39,6 +39,20 @@ void TWndHint::Paint(HDC dc) {
   DrawTextW(dc, text.c_str(), -1, &r, flags);  // no DT_NOCLIP: clipped to r
 }
 
+namespace {
+
+// Paints the banner now and pushes the drawing out. Drawing may be batched, and Wine keeps it
+// in an off-screen surface until the thread next looks at its queue: an empty look (for a
+// message that never comes) sends it to the screen. Nothing is dispatched.
+void PaintNow(HWND h) {
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  GdiFlush();
+  MSG none;
+  PeekMessageW(&none, h, WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE | PM_NOYIELD);
+}
+
+}  // namespace
+
 void ShowWaitHint(const std::string& text, bool centred) {
   if (!WaitHint) WaitHint = new TWndHint(Application);
   Screen().SetCursor(crHourGlass);
@@ -51,14 +65,7 @@ void ShowWaitHint(const std::string& text, bool centred) {
   Application->ProcessMessages();
   if (!WaitHint) WaitHint = new TWndHint(Application);  // a dispatched handler may have hidden it
   WaitHint->ActivateHint(rect, text);
-  HWND h = WaitHint->Handle();
-  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-  // Drawing may still be batched (and Wine keeps it in an off-screen surface until the thread
-  // next looks at its queue). Flush it, and look once for a message that never comes, so the
-  // banner is really on the screen before the caller blocks.
-  GdiFlush();
-  MSG none;
-  PeekMessageW(&none, h, WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE | PM_NOYIELD);
+  PaintNow(WaitHint->Handle());
 }
 
 void HideWaitHint() {
