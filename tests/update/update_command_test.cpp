@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "common/WaitHint.h"
 #include "common/screen.h"
 #include "common/wide.h"
+#include "ftp/UFtp.h"
+#include "installation.h"
+#include "scripted_ftp_server.h"
 #include "ui/Application.h"
 
 using namespace autoreg;
@@ -23,6 +28,7 @@ namespace {
 // What was on the screen and in the program at the moment each box came up. The hook runs on
 // the thread that shows the box, answers it at once and counts it.
 struct BoxMoment {
+  std::wstring caption;
   std::wstring text;
   bool bannerWindow;
   bool bannerObject;
@@ -44,11 +50,12 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
     wchar_t cls[16];
     GetClassNameW(h, cls, 16);
     if (lstrcmpW(cls, L"#32770") == 0) {
-      wchar_t text[1024] = {};
+      wchar_t text[1024] = {}, caption[256] = {};
       GetDlgItemTextW(h, 0xFFFF, text, 1024);
+      GetWindowTextW(h, caption, 256);
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
-      boxes->push_back({text, banner, WaitHint != nullptr, Screen().Cursor(), BusyCursor->WaitCount()});
+      boxes->push_back({caption, text, banner, WaitHint != nullptr, Screen().Cursor(), BusyCursor->WaitCount()});
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
   }
@@ -82,6 +89,7 @@ class UpdateCommand : public ::testing::Test {
     hook_ = SetWindowsHookExW(WH_CBT, OnBox, nullptr, GetCurrentThreadId());
   }
   void TearDown() override {
+    kptest::RemoveAppPaths();
     UnhookWindowsHookEx(hook_);
     boxes = nullptr;
     app_.reset();
@@ -122,4 +130,65 @@ TEST_F(UpdateCommand, APressAlreadyQueuedWhenARunStartsDoesNotStartASecondRun) {
   ASSERT_TRUE(Pump([&] { return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); }));
   EXPECT_EQ(seen_.size(), 1u);
   EXPECT_EQ(BusyCursor->WaitCount(), 0);
+}
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(std::filesystem::path(Widen(path)), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(std::filesystem::path(Widen(path)), std::ios::binary) << bytes;
+}
+
+std::wstring YearRecord() {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel\\Vantrelis", 0, KEY_READ | KEY_WOW64_32KEY, &key))
+    return L"<none>";
+  wchar_t value[64] = {};
+  DWORD size = sizeof value - sizeof(wchar_t);
+  const LONG rc = RegQueryValueExW(key, L"regyccb", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? value : L"<none>";
+}
+
+}  // namespace
+
+TEST_F(UpdateCommand, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYearIsWritten) {
+  // An installation with the status table pxlib wrote for taxpayer 91110108MA01ABCD2X, machine 1.
+  const std::string root = kptest::FreshDir();
+  const std::string bin = root + "\\KP\\Bin", db = root + "\\KP\\DATABASE\\SYSTEM\\SUIT";
+  kptest::MakeDirs(bin);
+  kptest::MakeDirs(db);
+  kptest::CopyTableFile(kptest::Prepared("short") + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
+                        db + "\\系统状态信息.DB");
+  kptest::SetAppPath(kRegSz, bin);
+  const std::string local = bin + "\\QW47TN91110108MA01ABCD2X001.MZQD";
+  WriteFile(local, std::string(5000, 'o'));  // an older, longer file
+
+  autoreg::testing::ScriptedSession session;
+  session.nlst.data = "QW47TN91110108MA01ABCD2X001.MZQD\r\n";
+  session.retr.data = std::string("registration\0\r\n\x1a", 17) + std::string(3000, 'r');
+  autoreg::testing::ScriptedFtpServer server(session);
+  FtpClient->Ftp().Port = server.Port();
+  WriteFile(root + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=secret\n");
+  LoadAppSettingsFrom(root + "\\autoreg.ini");
+
+  PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
+  const BoxMoment& m = seen_.front();
+  EXPECT_EQ(m.caption, L"信息");
+  EXPECT_EQ(m.text, L"恭喜，远程抄报文件注册成功！");
+  EXPECT_FALSE(m.bannerWindow);
+  EXPECT_FALSE(m.bannerObject);
+  EXPECT_EQ(m.cursor, crDefault);
+  EXPECT_EQ(m.busyCount, 0);
+  EXPECT_EQ(ReadFile(local), session.retr.data);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  EXPECT_EQ(YearRecord(), std::to_wstring(now.wYear));
+  const std::vector<std::string> commands = server.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "RETR QW47TN91110108MA01ABCD2X001.MZQD"), commands.end());
 }
