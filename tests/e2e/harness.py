@@ -192,9 +192,11 @@ class Tool:
         self.stop()
 
     # --- reading ---
-    def main_window(self, timeout=20):
+    def main_window(self, timeout=60):
+        # A generous deadline: a Wine process started beside other tests on a busy machine can
+        # take many seconds to show its first window. A passing run does not wait for it.
         return self.driver("wait-window", "--class", "TForm1", "--exe", self.win_exe, "--visible",
-                           "--timeout", int(timeout * 1000))
+                           "--timeout", int(timeout * 1000), timeout=timeout + 30)
 
     def window_info(self, hwnd):
         return self.driver("window-info", "--hwnd", hwnd)

@@ -98,7 +98,12 @@ class MainWindow(unittest.TestCase):
     def test_only_the_two_buttons_take_the_tab_key(self):
         stops = sorted(c["text"] for c in self.kids if int(c["style"], 16) & WS_TABSTOP)
         self.assertEqual(stops, sorted(["更新注册文件", "退出"]))
-        self.assertEqual(self.form["focus_text"], "更新注册文件")
+        # The focus goes to the first control when the window becomes active, which can be a
+        # moment after it first shows: wait for the window to report a focus at all.
+        def focused():
+            return self.tool.window_info(self.form["hwnd"]).get("focus_text")
+
+        self.assertEqual(wait_until(focused, timeout=10, what="the window to take the focus"), "更新注册文件")
 
     def test_instructions_drawn_in_maroon_on_the_button_face(self):
         label = next(c for c in self.kids if c["text"].startswith("2、"))
