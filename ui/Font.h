@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/Handles.h"
+#include "common/scoped.h"
 
 namespace autoreg {
 

@@ -1,7 +1,7 @@
 #include "ui/Controls.h"
 
 #include "common/wide.h"
-#include "ui/Handles.h"
+#include "common/scoped.h"
 
 namespace autoreg {
 

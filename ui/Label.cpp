@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/wide.h"
-#include "ui/Handles.h"
+#include "common/scoped.h"
 #include "ui/Scale.h"
 
 namespace autoreg {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/Handles.h"
+#include "common/scoped.h"
 
 namespace autoreg {
 
