@@ -22,6 +22,18 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 // True when a and b differ at most in the case of ASCII letters (keywords, key names).
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// s with its ASCII letters lower-cased; every other byte (UTF-8 included) as it stands.
+std::string AsciiLower(std::string_view s);
+
+// True when s starts with prefix, ASCII letters compared without regard to case.
+bool StartsWithIgnoringAsciiCase(std::string_view s, std::string_view prefix);
+
+// The blanks of hand-written settings and statements: space, tab, CR and LF.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// s without the blanks (IsBlank) at either end.
+std::string TrimBlanks(std::string_view s);
+
 // The part of a Windows path after its last "\" or ":" (the whole path when it has neither).
 std::string FileNamePart(const std::string& path);
 
