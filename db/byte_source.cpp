@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "common/errors.h"
+#include "db/texts.h"
 
 namespace autoreg {
 
 void MemorySource::ReadAt(uint64_t offset, size_t len, uint8_t* out) {
   if (offset > bytes_.size() || len > bytes_.size() - offset)
-    throw EDatabaseError("读取位置超出文件末尾");
+    throw EDatabaseError(dbtext::kReadPastEnd);
   if (len) std::memcpy(out, bytes_.data() + offset, len);
 }
 

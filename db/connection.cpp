@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "common/fs.h"
 #include "db/connection_string.h"
+#include "db/texts.h"
 
 namespace autoreg {
 namespace {
@@ -22,17 +23,15 @@ void TADOConnection::Open() {
   const ConnectionProperties cs = ConnectionProperties::Parse(ConnectionString);
   const auto provider = cs.Get("Provider");
   if (!provider || provider->empty())
-    throw EDatabaseError("连接字符串未指定数据提供程序（Provider）");
+    throw EDatabaseError(dbtext::kNoProvider);
   if (!EqualsIgnoringAsciiCase(*provider, "Microsoft.Jet.OLEDB.4.0"))
-    throw EDatabaseError("不支持的数据提供程序“" + *provider +
-                         "”：只能打开 Microsoft.Jet.OLEDB.4.0 的 Paradox 数据库");
+    throw EDatabaseError(dbtext::UnsupportedProvider(*provider));
   const auto ext = cs.Get("Extended Properties");
   if (!ext || !ParadoxLevel(*ext))
-    throw EDatabaseError("不支持的扩展属性“" + ext.value_or("") +
-                         "”：只能读取 Paradox 表（paradox 3.x 至 7.x）");
+    throw EDatabaseError(dbtext::UnsupportedExtended(ext.value_or("")));
   const auto source = cs.Get("Data Source");
-  if (!source || source->empty()) throw EDatabaseError("连接字符串未指定数据源（Data Source）");
-  if (!DirectoryExists(*source)) throw EDatabaseError("数据源“" + *source + "”不是可读取的目录");
+  if (!source || source->empty()) throw EDatabaseError(dbtext::kNoDataSource);
+  if (!DirectoryExists(*source)) throw EDatabaseError(dbtext::NotADirectory(*source));
   dataSource_ = *source;
   connected_ = true;
 }

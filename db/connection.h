@@ -14,8 +14,6 @@ class TADOConnection {
   TADOConnection& operator=(const TADOConnection&) = delete;
 
   std::string ConnectionString;
-  // There is never a login dialog; kept so that callers can say so.
-  bool LoginPrompt = false;
 
   // Parses ConnectionString and opens the data source. Throws EDatabaseError, with the
   // connection left closed, for a malformed string, a provider or an extended property this

@@ -81,7 +81,27 @@ uint16_t ParadoxHeaderSize(const uint8_t* data, size_t len);
 ParadoxHeader ParseParadoxHeader(const uint8_t* data, size_t len, uint64_t fileSize,
                                  unsigned defaultCodePage);
 
-// A type's name and letter, for listings: "Alpha" 'A', "Short" 'S' ...
+// What the reader knows of a field type: its name and letter for listings ("Alpha" 'A',
+// "Short" 'S' ...), and which width bytes are possible for it.
+struct ParadoxTypeInfo {
+  enum class Width : uint8_t {
+    kFixed,     // exactly `width` bytes
+    kAtLeast,   // the width byte itself, at least `width`
+    kDecimals,  // 17 bytes; the width byte counts decimals, at most `width`
+  };
+  uint8_t code;
+  const char* name;
+  char letter;
+  Width rule;
+  uint8_t width;
+  // Stored width for the width byte, or 0 when the byte is impossible for the type.
+  size_t SizeFor(uint8_t sizeByte) const;
+};
+
+// The type's entry, or nullptr for a code no writer uses.
+const ParadoxTypeInfo* FindParadoxType(uint8_t type);
+
+// A type's name and letter ("Unknown" and '?' for an unknown code).
 const char* ParadoxTypeName(uint8_t type);
 char ParadoxTypeLetter(uint8_t type);
 

@@ -1,13 +1,10 @@
 #include "db/paradox_table.h"
 
+#include "db/byte_decoder.h"
 #include "db/paradox_value.h"
+#include "db/texts.h"
 
 namespace autoreg {
-namespace {
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-}  // namespace
 
 ParadoxTable::ParadoxTable(std::unique_ptr<ByteSource> source, std::string name,
                            unsigned defaultCodePage)
@@ -27,16 +24,15 @@ ParadoxTable::ParadoxTable(std::unique_ptr<ByteSource> source, std::string name,
 }
 
 std::string ParadoxTable::Describe(const std::string& detail) const {
-  return "表“" + name_ + "”无法读取：" + detail;
+  return dbtext::TableUnreadable(name_, detail);
 }
 
 void ParadoxTable::Fail(const std::string& detail) const { throw EDatabaseError(Describe(detail)); }
 
 uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
   if (blk < 1 || blk > header_.fileBlocks)
-    Fail("数据块链指向不存在的块 " + std::to_string(blk) + "（共 " +
-         std::to_string(header_.fileBlocks) + " 块）");
-  if (visited_[blk]) Fail("数据块链在块 " + std::to_string(blk) + " 处成环");
+    Fail(dbtext::BlockMissing(blk, header_.fileBlocks));
+  if (visited_[blk]) Fail(dbtext::ChainLoops(blk));
   visited_[blk] = true;
   // The header check made sure every counted block lies inside the file.
   const uint64_t at = header_.headerSize + static_cast<uint64_t>(blk - 1) * header_.blockSize;
@@ -46,8 +42,9 @@ uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
   } catch (const EDatabaseError& e) {
     Fail(e.what());
   }
-  const uint16_t next = U16(head);
-  const int16_t addDataSize = static_cast<int16_t>(U16(head + 4));
+  ByteDecoder in(head, sizeof head);
+  const uint16_t next = in.U16LE();
+  const int16_t addDataSize = static_cast<int16_t>(in.Skip(2).U16LE());
   // addDataSize is the offset of the block's last record; negative means no record. Some
   // writers leave it too large, so never believe more records than the block can hold.
   size_t n = addDataSize < 0 ? 0 : static_cast<size_t>(addDataSize) / header_.recordSize + 1;
@@ -89,8 +86,8 @@ bool ParadoxTable::Next() {
 }
 
 const uint8_t* ParadoxTable::Field(size_t i) const {
-  if (!HasRecord()) Fail("没有当前记录");
-  if (i >= header_.fields.size()) Fail("字段序号 " + std::to_string(i) + " 超出范围");
+  if (!HasRecord()) Fail(dbtext::kNoCurrentRecord);
+  if (i >= header_.fields.size()) Fail(dbtext::FieldIndexOutOfRange(i));
   return block_.data() + index_ * header_.recordSize + header_.fields[i].offset;
 }
 
@@ -104,7 +101,7 @@ std::string ParadoxTable::Text(size_t i) const {
   try {
     return ParadoxText(header_.fields[i], p, header_.codePage);
   } catch (const ParadoxFormatError& e) {
-    Fail("字段“" + header_.fields[i].name + "”：" + e.what());
+    Fail(dbtext::InField(header_.fields[i].name, e.what()));
   }
 }
 
@@ -113,7 +110,7 @@ int32_t ParadoxTable::Integer(size_t i) const {
   try {
     return ParadoxInteger(header_.fields[i], p, header_.codePage);
   } catch (const ParadoxFormatError& e) {
-    Fail("字段“" + header_.fields[i].name + "”：" + e.what());
+    Fail(dbtext::InField(header_.fields[i].name, e.what()));
   }
 }
 

@@ -6,13 +6,15 @@
 #include <limits>
 
 #include "common/codepage.h"
+#include "db/byte_decoder.h"
+#include "db/texts.h"
 
 namespace autoreg {
 namespace {
 
 [[noreturn]] void Invalid(const std::string& what) { throw ParadoxFormatError(what); }
 [[noreturn]] void NotAnInteger(const std::string& text) {
-  throw EConvertError("'" + text + "' is not a valid integer value");
+  throw EConvertError(dbtext::NotAnInteger(text));
 }
 
 bool AllZero(const uint8_t* p, size_t n) {
@@ -23,8 +25,7 @@ bool AllZero(const uint8_t* p, size_t n) {
 
 // The sortable integer encoding: big-endian, top bit flipped.
 int64_t SortableInt(const uint8_t* p, size_t n) {
-  uint64_t raw = 0;
-  for (size_t i = 0; i < n; ++i) raw = (raw << 8) | p[i];
+  uint64_t raw = ByteDecoder(p, n).Be(n);
   const uint64_t sign = uint64_t{1} << (8 * n - 1);
   raw ^= sign;
   // Sign-extend from n bytes.
@@ -34,27 +35,15 @@ int64_t SortableInt(const uint8_t* p, size_t n) {
 
 // Positive doubles have the top bit set (clear it); negative ones have every byte inverted.
 double SortableDouble(const uint8_t* p) {
-  uint8_t b[8];
-  if (p[0] & 0x80) {
-    std::memcpy(b, p, 8);
-    b[0] &= 0x7F;
-  } else {
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(~p[i]);
-  }
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | b[i];
+  uint64_t bits = ByteDecoder(p, 8).U64BE();
+  bits = (bits >> 63) ? bits & ~(uint64_t{1} << 63) : ~bits;
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
 }
 
-uint32_t U32LE(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 std::string DoubleText(double d) {
-  if (std::isnan(d) || std::isinf(d)) Invalid("浮点数值无效");
+  if (std::isnan(d) || std::isinf(d)) Invalid(dbtext::kBadFloat);
   if (d == 0) return "0";
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", d);
@@ -77,7 +66,7 @@ constexpr int64_t kMaxDay = 3652059;
 constexpr int64_t kMsPerDay = 86400000;
 
 std::string DateText(int64_t day) {
-  if (day < 1 || day > kMaxDay) Invalid("日期值无效（" + std::to_string(day) + "）");
+  if (day < 1 || day > kMaxDay) Invalid(dbtext::BadDate(day));
   int y, m, d;
   ParadoxDayToDate(day, &y, &m, &d);
   char buf[16];
@@ -86,7 +75,7 @@ std::string DateText(int64_t day) {
 }
 
 std::string TimeText(int64_t ms) {
-  if (ms < 0 || ms >= kMsPerDay) Invalid("时间值无效（" + std::to_string(ms) + "）");
+  if (ms < 0 || ms >= kMsPerDay) Invalid(dbtext::BadTime(ms));
   char buf[20];
   const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
             s = static_cast<int>(ms / 1000 % 60), milli = static_cast<int>(ms % 1000);
@@ -113,7 +102,7 @@ Bcd DecodeBcd(const ParadoxField& f, const uint8_t* p) {
     for (int half = 0; half < 2; ++half) {
       unsigned nib = half == 0 ? p[i] >> 4 : p[i] & 0xF;
       if (!positive) nib ^= 0xF;
-      if (nib > 9) Invalid("BCD 数值无效");
+      if (nib > 9) Invalid(dbtext::kBadBcd);
       digits += static_cast<char>('0' + nib);
     }
   }
@@ -158,12 +147,11 @@ struct BlobPart {
 // 10-byte reference behind it: offset in the .MB file, length, modification number.
 BlobPart Blob(const ParadoxField& f, const uint8_t* p) {
   const size_t leader = f.size - 10;
-  const uint32_t where = U32LE(p + leader);
-  const uint32_t length = U32LE(p + leader + 4);
+  ByteDecoder in(p + leader, 10);
+  const uint32_t where = in.U32LE();
+  const uint32_t length = in.U32LE();
   if (where != 0) return {false, length};
-  if (length > leader)
-    Invalid("BLOB 长度 " + std::to_string(length) + " 超出记录内的 " + std::to_string(leader) +
-            " 字节");
+  if (length > leader) Invalid(dbtext::BlobLeaderOverrun(length, leader));
   return {true, length};
 }
 
@@ -216,7 +204,7 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
     case kPxLogical:
       if (p[0] == 0x80) return "False";
       if (p[0] == 0x81) return "True";
-      Invalid("逻辑值无效（" + std::to_string(p[0]) + "）");
+      Invalid(dbtext::BadLogical(p[0]));
     case kPxDate:
       return DateText(SortableInt(p, 4));
     case kPxTime:
@@ -224,7 +212,7 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
     case kPxTimestamp: {
       const double v = SortableDouble(p);
       if (!(v >= kMsPerDay && v < (kMaxDay + 1) * static_cast<double>(kMsPerDay)))
-        Invalid("时间戳值无效（" + DoubleText(v) + "）");
+        Invalid(dbtext::BadTimestamp(DoubleText(v)));
       const int64_t ms = static_cast<int64_t>(v);
       return DateText(ms / kMsPerDay) + " " + TimeText(ms % kMsPerDay);
     }
@@ -241,14 +229,14 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
     case kPxGraphic: {
       const BlobPart b = Blob(f, p);
       if (!b.inRecord)
-        Invalid("值存放在 .MB 文件中（" + std::to_string(b.length) + " 字节），不在表文件内");
+        Invalid(dbtext::BlobInMbFile(b.length));
       if (f.type == kPxMemo || f.type == kPxFmtMemo)
         return CodePageToUtf8(codePage,
                               std::string_view(reinterpret_cast<const char*>(p), b.length));
       return HexText(p, b.length);
     }
     default:
-      Invalid("未知的字段类型");
+      Invalid(dbtext::kUnknownFieldType);
   }
 }
 

@@ -10,21 +10,17 @@
 #include "db/paradox_table.h"
 #include "db/select_statement.h"
 #include "db/table_file_error.h"
+#include "db/texts.h"
 
 namespace autoreg {
-std::string TStrings::Text() const {
-  std::string text;
-  for (const auto& line : lines_) text += line + "\r\n";
-  return text;
-}
 
 TADOQuery::TADOQuery() = default;
 TADOQuery::~TADOQuery() = default;
 
 void TADOQuery::Open() {
   Close();
-  if (!Connection || !Connection->Connected()) throw EDatabaseError("数据库连接未打开");
-  std::string sql = SQL.Text();
+  if (!Connection || !Connection->Connected()) throw EDatabaseError(dbtext::kConnectionClosed);
+  std::string sql = SQL;
   while (!sql.empty() && (sql.back() == '\n' || sql.back() == '\r')) sql.pop_back();
   const std::string name = ParseSelectAll(sql);
   std::unique_ptr<ByteSource> file;
@@ -32,28 +28,23 @@ void TADOQuery::Open() {
     file = OpenTableFile(Connection->DataSource(), name + ".DB");
   } catch (const TableFileError& e) {
     if (e.Missing())
-      throw EDatabaseError("找不到表“" + name + "”：文件“" +
-                           JoinPath(Connection->DataSource(), name + ".DB") + "”不存在");
-    throw EDatabaseError("表“" + name + "”无法读取：" + e.what());
+      throw EDatabaseError(
+          dbtext::TableNotFound(name, JoinPath(Connection->DataSource(), name + ".DB")));
+    throw EDatabaseError(dbtext::TableUnreadable(name, e.what()));
   }
   auto table = std::make_unique<ParadoxTable>(std::move(file), name, AnsiCodePage());
   table->First();
-  std::vector<TField> fields;
-  for (size_t i = 0; i < table->Header().fields.size(); ++i)
-    fields.emplace_back(*this, i, table->Header().fields[i].name);
   table_ = std::move(table);
-  fields_ = std::move(fields);
   moved_ = false;
 }
 
 void TADOQuery::Close() noexcept {
-  fields_.clear();
   table_.reset();
   moved_ = false;
 }
 
 void TADOQuery::RequireActive() const {
-  if (!table_) throw EDatabaseError("查询未打开");
+  if (!table_) throw EDatabaseError(dbtext::kQueryClosed);
 }
 
 const ParadoxTable& TADOQuery::Table() const {
@@ -85,15 +76,19 @@ void TADOQuery::Next() {
   table_->Next();
 }
 
-TField& TADOQuery::FieldByName(const std::string& name) {
-  RequireActive();
-  for (auto& f : fields_)
-    if (EqualsIgnoringAsciiCase(f.FieldName(), name)) return f;
-  throw EDatabaseError("Field '" + name + "' not found");
+size_t TADOQuery::FieldCount() const { return Table().Header().fields.size(); }
+
+FieldValue TADOQuery::FieldByName(const std::string& name) const {
+  const ParadoxTable& t = Table();
+  const auto& fields = t.Header().fields;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (EqualsIgnoringAsciiCase(fields[i].name, name)) return FieldValue(t, i);
+  throw EDatabaseError(dbtext::FieldNotFound(name));
 }
 
-bool TField::IsNull() const { return query_.Table().IsNull(index_); }
-std::string TField::AsString() const { return query_.Table().Text(index_); }
-int32_t TField::AsInteger() const { return query_.Table().Integer(index_); }
+const std::string& FieldValue::FieldName() const { return table_->Header().fields[index_].name; }
+bool FieldValue::IsNull() const { return table_->IsNull(index_); }
+std::string FieldValue::AsString() const { return table_->Text(index_); }
+int32_t FieldValue::AsInteger() const { return table_->Integer(index_); }
 
 }  // namespace autoreg

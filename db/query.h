@@ -6,20 +6,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace autoreg {
 
 class ParadoxTable;
 class TADOConnection;
-class TADOQuery;
 
-// One column of the query's current row.
-class TField {
+// A column of the query's current row, read when asked: a name and a place, nothing kept.
+class FieldValue {
  public:
-  TField(TADOQuery& query, size_t index, std::string name)
-      : query_(query), index_(index), name_(std::move(name)) {}
-  const std::string& FieldName() const { return name_; }
+  FieldValue(const ParadoxTable& table, size_t index) : table_(&table), index_(index) {}
+  const std::string& FieldName() const;
   bool IsNull() const;
   // "" for NULL.
   std::string AsString() const;
@@ -27,21 +24,8 @@ class TField {
   int32_t AsInteger() const;
 
  private:
-  TADOQuery& query_;
+  const ParadoxTable* table_;
   size_t index_;
-  std::string name_;
-};
-
-// The statement's lines.
-class TStrings {
- public:
-  void Clear() { lines_.clear(); }
-  void Add(const std::string& line) { lines_.push_back(line); }
-  // The lines joined with CR LF.
-  std::string Text() const;
-
- private:
-  std::vector<std::string> lines_;
 };
 
 class TADOQuery {
@@ -52,11 +36,10 @@ class TADOQuery {
   TADOQuery& operator=(const TADOQuery&) = delete;
 
   TADOConnection* Connection = nullptr;
-  TStrings SQL;
-  // No filter is ever applied; kept so that callers can switch it off.
-  bool Filtered = false;
+  // The statement; line ends around it do not count.
+  std::string SQL;
 
-  // Runs SQL.Text on the open connection. Throws EDatabaseError (the query stays closed) for
+  // Runs SQL on the open connection. Throws EDatabaseError (the query stays closed) for
   // a closed connection, a statement other than "select * from TABLE", a missing table file,
   // or a table that cannot be read.
   void Open();
@@ -70,17 +53,16 @@ class TADOQuery {
   bool Eof() const;
   void Next();
 
-  const std::vector<TField>& Fields() const { return fields_; }
-  // Names match in any ASCII case. Throws EDatabaseError "Field '<name>' not found".
-  TField& FieldByName(const std::string& name);
+  size_t FieldCount() const;
+  // The current row's column of that name, in any ASCII case. Throws EDatabaseError
+  // "Field '<name>' not found".
+  FieldValue FieldByName(const std::string& name) const;
 
  private:
-  friend class TField;
   const ParadoxTable& Table() const;
   void RequireActive() const;
 
   std::unique_ptr<ParadoxTable> table_;
-  std::vector<TField> fields_;
   bool moved_ = false;  // Next() has left a row behind
 };
 

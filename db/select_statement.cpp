@@ -1,30 +1,25 @@
 #include "db/select_statement.h"
 
 #include "common/errors.h"
+#include "common/text.h"
+#include "db/texts.h"
 
 namespace autoreg {
 namespace {
-
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 class Words {
  public:
   explicit Words(const std::string& s) : s_(s) {}
   void SkipBlanks() {
-    while (i_ < s_.size() && Blank(s_[i_])) ++i_;
+    while (i_ < s_.size() && IsBlank(s_[i_])) ++i_;
   }
   // Consumes word (ASCII, any case) followed by a blank or the end; at least one blank
   // before it was skipped by the caller.
   bool Keyword(const char* word) {
     SkipBlanks();
-    size_t j = i_;
-    for (const char* w = word; *w; ++w, ++j) {
-      if (j >= s_.size()) return false;
-      char c = s_[j];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != *w) return false;
-    }
-    i_ = j;
+    const std::string_view w(word);
+    if (!StartsWithIgnoringAsciiCase(std::string_view(s_).substr(i_), w)) return false;
+    i_ += w.size();
     return true;
   }
   bool Char(char c) {
@@ -37,7 +32,7 @@ class Words {
   }
   // True when the word just read ends here: a blank, the end, or an opening quote follows.
   bool WordEnds() const {
-    return i_ >= s_.size() || Blank(s_[i_]) || s_[i_] == '[' || s_[i_] == '"' || s_[i_] == '`' ||
+    return i_ >= s_.size() || IsBlank(s_[i_]) || s_[i_] == '[' || s_[i_] == '"' || s_[i_] == '`' ||
            s_[i_] == '*';
   }
   std::string Name() {
@@ -53,7 +48,7 @@ class Words {
       return name;
     }
     const size_t start = i_;
-    while (i_ < s_.size() && !Blank(s_[i_]) && s_[i_] != ';') ++i_;
+    while (i_ < s_.size() && !IsBlank(s_[i_]) && s_[i_] != ';') ++i_;
     return s_.substr(start, i_ - start);
   }
   bool AtEnd() {
@@ -67,7 +62,7 @@ class Words {
 };
 
 [[noreturn]] void Unsupported(const std::string& sql) {
-  throw EDatabaseError("不支持的语句“" + sql + "”：只能执行 select * from 表名");
+  throw EDatabaseError(dbtext::UnsupportedStatement(sql));
 }
 
 }  // namespace
@@ -84,10 +79,10 @@ std::string ParseSelectAll(const std::string& sql) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
         c == '<' || c == '>' || c == '|')
-      throw EDatabaseError("表名“" + name + "”无效");
+      throw EDatabaseError(dbtext::BadTableName(name));
   }
   if (name == "." || name == ".." || name.find("..") != std::string::npos)
-    throw EDatabaseError("表名“" + name + "”无效");
+    throw EDatabaseError(dbtext::BadTableName(name));
   return name;
 }
 

@@ -62,7 +62,6 @@ TAF2* KpAccess = nullptr;
 
 TA_DBAccess::TA_DBAccess()
     : FConnection(std::make_unique<TADOConnection>()), FQuery(std::make_unique<TADOQuery>()) {
-  FConnection->LoginPrompt = false;
   FQuery->Connection = FConnection.get();
 }
 
@@ -84,10 +83,8 @@ int32_t TA_DBAccess::RunQuery(TADOQuery& query, const std::string& sql) {
   Finally restore([] { Screen().SetCursor(crDefault); });
   try {
     const std::string text = ReplaceAll(sql, "'NULL'", "NULL");
-    query.Filtered = false;
     query.Close();
-    query.SQL.Clear();
-    query.SQL.Add(text);
+    query.SQL = text;
     query.Open();
     return query.RecordCount();
   } catch (const std::exception& e) {

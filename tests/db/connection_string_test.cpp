@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
+#include "tests/support/failure_text.h"
 
 using namespace autoreg;
 
@@ -31,12 +32,8 @@ TEST(ConnectionProperties, RefusesWhatIsNotAConnectionString) {
   for (const char* text : {"Provider=\"Jet", "Provider='Jet;Data Source=x", "Provider=\"Jet\"x;",
                            "Provider;Data Source=x", "=x", "Provider=Jet;junk"}) {
     SCOPED_TRACE(text);
-    try {
-      ConnectionProperties::Parse(text);
-      ADD_FAILURE() << "parsed";
-    } catch (const EDatabaseError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("连接字符串格式错误：", 0), 0u) << e.what();
-    }
+    const std::string msg = test::FailureText([&] { ConnectionProperties::Parse(text); });
+    EXPECT_EQ(msg.rfind("连接字符串格式错误：", 0), 0u) << msg;
   }
 }
 

@@ -11,10 +11,12 @@
 #include "paradox_writer.h"
 #include "pxlib_reader.h"
 #include "temp_dir.h"
+#include "tests/support/failure_text.h"
 
 using namespace autoreg;
 using fixtures::Cell;
 using fixtures::Row;
+using test::FailureText;
 
 namespace {
 
@@ -185,12 +187,9 @@ TEST(ParadoxTable, IntegersComeFromNumbersRoundedHalfToEvenAndFromWholeNumberTex
     auto t = Open(dir.Path(), file);
     ASSERT_TRUE(t->First());
     if (c.error) {
-      try {
-        t->Integer(0);
-        ADD_FAILURE() << "no failure";
-      } catch (const EConvertError& e) {
-        EXPECT_EQ(e.what(), std::string("'") + c.error + "' is not a valid integer value");
-      }
+      EXPECT_EQ(FailureText([&] { t->Integer(0); }),
+                std::string("'") + c.error + "' is not a valid integer value");
+      EXPECT_THROW(t->Integer(0), EConvertError);
     } else {
       EXPECT_EQ(t->Integer(0), c.expected);
     }
@@ -316,14 +315,10 @@ TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> b = m.bytes;
     c.damage(m, b);
-    try {
-      const std::vector<Row> rows = m.ReadAs(b);
-      ADD_FAILURE() << "read " << rows.size() << " rows";
-    } catch (const EDatabaseError& e) {
-      const std::string msg = e.what();
-      EXPECT_EQ(msg.rfind("表“T”无法读取：", 0), 0u) << msg;
-      EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
-    }
+    const std::string msg = FailureText([&] { m.ReadAs(b); });
+    EXPECT_EQ(msg.rfind("表“T”无法读取：", 0), 0u) << msg;
+    EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+    EXPECT_THROW(m.ReadAs(b), EDatabaseError);
   }
 }
 

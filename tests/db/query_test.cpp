@@ -9,9 +9,11 @@
 #include "db/connection.h"
 #include "paradox_writer.h"
 #include "temp_dir.h"
+#include "tests/support/failure_text.h"
 
 using namespace autoreg;
 using fixtures::Cell;
+using test::FailureText;
 
 namespace {
 
@@ -86,12 +88,8 @@ TEST(TADOConnection, OpensOnlyWhatItServes) {
       EXPECT_FALSE(conn.Connected());
       continue;
     }
-    try {
-      conn.Open();
-      ADD_FAILURE() << "opened";
-    } catch (const EDatabaseError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
-    }
+    const std::string msg = FailureText([&] { conn.Open(); });
+    EXPECT_NE(msg.find(c.error), std::string::npos) << msg;
     EXPECT_FALSE(conn.Connected());
   }
 }
@@ -111,8 +109,7 @@ class QueryTest : public ::testing::Test {
     query.Connection = &conn;
   }
   void Run(const std::string& sql) {
-    query.SQL.Clear();
-    query.SQL.Add(sql);
+    query.SQL = sql;
     query.Open();
   }
   TempDir dir;
@@ -147,12 +144,8 @@ TEST_F(QueryTest, OtherStatementsAndNamesAreRefused) {
   };
   for (const auto& [sql, error] : cases) {
     SCOPED_TRACE(sql);
-    try {
-      Run(sql);
-      ADD_FAILURE() << "ran";
-    } catch (const EDatabaseError& e) {
-      EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << e.what();
-    }
+    const std::string msg = FailureText([&] { Run(sql); });
+    EXPECT_NE(msg.find(error), std::string::npos) << msg;
     EXPECT_FALSE(query.Active());
   }
 }
@@ -165,18 +158,14 @@ TEST_F(QueryTest, RowsCountAndFieldsByName) {
   for (; !query.Eof(); query.Next()) machines.push_back(query.FieldByName("开票机号").AsInteger());
   EXPECT_EQ(machines, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_FALSE(query.IsEmpty());
-  try {
-    query.FieldByName("税额");
-    ADD_FAILURE();
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Field '税额' not found");
-  }
+  EXPECT_EQ(FailureText([&] { query.FieldByName("税额"); }), "Field '税额' not found");
+  EXPECT_THROW(query.FieldByName("税额"), EDatabaseError);
 
   Run("select * from empty");
   EXPECT_TRUE(query.IsEmpty());
   EXPECT_TRUE(query.Eof());
   EXPECT_EQ(query.RecordCount(), 0);
-  EXPECT_EQ(query.Fields().size(), 3u);
+  EXPECT_EQ(query.FieldCount(), 3u);
 }
 
 TEST_F(QueryTest, FieldNamesMatchInAnyAsciiCaseAndFileNamesToo) {

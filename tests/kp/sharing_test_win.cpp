@@ -37,7 +37,7 @@ TEST(TableSharing, ReadsBesideAWriterAndLetsItWriteRenameAndDelete) {
   conn.Open();
   TADOQuery query;
   query.Connection = &conn;
-  query.SQL.Add("select * from 状态");
+  query.SQL = "select * from 状态";
   query.Open();
   EXPECT_EQ(query.FieldByName("税号").AsString(), "91110108MA01ABCD2X");
 
