@@ -20,7 +20,7 @@ std::string Hex2(unsigned v) {
 using W = ParadoxTypeInfo::Width;
 
 // Every type the engine writes. Memo keeps at least one byte of text in the record; the
-// other BLOB kinds may keep none, which leaves only the 10-byte reference.
+// other BLOB kinds, formatted memo included, may keep none and be only the 10-byte reference.
 constexpr ParadoxTypeInfo kTypes[] = {
     {kPxAlpha, "Alpha", 'A', W::kAtLeast, 1},
     {kPxDate, "Date", 'D', W::kFixed, 4},
@@ -31,7 +31,7 @@ constexpr ParadoxTypeInfo kTypes[] = {
     {kPxLogical, "Logical", 'L', W::kFixed, 1},
     {kPxMemo, "Memo", 'M', W::kAtLeast, 11},
     {kPxBlob, "Binary", 'B', W::kAtLeast, 10},
-    {kPxFmtMemo, "FormattedMemo", 'F', W::kAtLeast, 11},
+    {kPxFmtMemo, "FormattedMemo", 'F', W::kAtLeast, 10},
     {kPxOle, "OLE", 'O', W::kAtLeast, 10},
     {kPxGraphic, "Graphic", 'G', W::kAtLeast, 10},
     {kPxTime, "Time", 'T', W::kFixed, 4},

@@ -100,6 +100,9 @@ std::vector<TypeCase> TypeCases() {
        {}},
       {"Bytes", {"字节", 'Y', 5}, {Cell("0102030005"), Cell("ff00000000"), N}, {}},
       {"Memo", {"备注", 'M', 30}, {Cell("备注"), Cell("exactly twenty bytes"), N}, {}},
+      // The smallest BLOB fields keep nothing in the record but the reference.
+      {"FormattedMemo10", {"格式备注", 'F', 10}, {N, N}, {}},
+      {"Binary10", {"二进制", 'B', 10}, {N}, {}},
   };
 }
 
