@@ -118,12 +118,8 @@ ParadoxHeader ParseParadoxHeader(const uint8_t* data, size_t len, uint64_t fileS
   if (numFields < 1 || numFields > 255) Bad(dbtext::BadFieldCount(numFields));
   if (h.recordSize == 0) Bad(dbtext::kZeroRecordSize);
   if (h.recordSize > h.blockSize - 6) Bad(dbtext::RecordTooLong(h.recordSize, h.blockSize));
-  // Every block the header counts must be in the file: a shorter file lost its tail.
-  const uint64_t needed =
-      static_cast<uint64_t>(h.headerSize) + static_cast<uint64_t>(h.fileBlocks) * h.blockSize;
-  if (fileSize < needed)
-    Bad("文件已截断：应有 " + std::to_string(h.fileBlocks) + " 个数据块共 " +
-        std::to_string(needed) + " 字节，文件只有 " + std::to_string(fileSize) + " 字节");
+  // A file shorter than its block count says may still hold every record (the engine's
+  // own tables are sometimes cut after the last one): each block is checked as it is read.
   if (h.firstBlock > h.fileBlocks) Bad(dbtext::FirstBlockBeyond(h.firstBlock, h.fileBlocks));
 
   const unsigned codePage = extended ? head.Seek(0x6A).U16LE() : 0;

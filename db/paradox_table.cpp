@@ -34,9 +34,10 @@ uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
     Fail(dbtext::BlockMissing(blk, header_.fileBlocks));
   if (visited_[blk]) Fail(dbtext::ChainLoops(blk));
   visited_[blk] = true;
-  // The header check made sure every counted block lies inside the file.
   const uint64_t at = header_.headerSize + static_cast<uint64_t>(blk - 1) * header_.blockSize;
+  const uint64_t fileSize = source_->Size();
   uint8_t head[6];
+  if (fileSize < at + sizeof head) Fail(dbtext::BlockCut(blk, at + sizeof head, fileSize));
   try {
     source_->ReadAt(at, sizeof head, head);
   } catch (const EDatabaseError& e) {
@@ -50,6 +51,8 @@ uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
   size_t n = addDataSize < 0 ? 0 : static_cast<size_t>(addDataSize) / header_.recordSize + 1;
   if (n > header_.Capacity()) n = header_.Capacity();
   block_.resize(n * header_.recordSize);
+  // Only the records must be in the file; the unused end of the last block may be gone.
+  if (fileSize - at - 6 < block_.size()) Fail(dbtext::BlockCut(blk, at + 6 + block_.size(), fileSize));
   if (n) {
     try {
       source_->ReadAt(at + 6, block_.size(), block_.data());

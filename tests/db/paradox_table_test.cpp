@@ -221,6 +221,11 @@ struct MultiBlock {
     perBlock = static_cast<size_t>(static_cast<int16_t>(Get16(bytes, headerSize + 4))) / 44 + 1;
   }
   size_t Block(size_t n) const { return headerSize + (n - 1) * blockSize; }
+  // Where the last block's last record ends (the blocks are in chain order as written).
+  size_t EndOfLastRecord() const {
+    const size_t inLast = rows.size() - (blocks - 1) * perBlock;
+    return Block(blocks) + 6 + inLast * 44;
+  }
   std::vector<Row> ReadAs(const std::vector<uint8_t>& changed) {
     WriteBytes(dir / "changed.DB", changed);
     auto t = Open(dir.Path(), "changed.DB");
@@ -263,7 +268,9 @@ TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
   const std::vector<DamageCase> cases = {
       {"ten bytes", [](MultiBlock&, std::vector<uint8_t>& b) { b.resize(10); }, "文件太短"},
       {"header cut", [](MultiBlock&, std::vector<uint8_t>& b) { b.resize(0x100); }, "文件已截断"},
-      {"last block cut", [](MultiBlock&, std::vector<uint8_t>& b) { b.pop_back(); }, "文件已截断"},
+      {"last record cut",
+       [](MultiBlock& m, std::vector<uint8_t>& b) { b.resize(m.EndOfLastRecord() - 1); },
+       "文件已截断"},
       {"header size beyond the file",
        [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0xFFFF); }, "文件已截断"},
       {"header size too small", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x02, 0x20); },
@@ -323,6 +330,21 @@ TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
     EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
     EXPECT_THROW(m.ReadAs(b), EDatabaseError);
   }
+}
+
+TEST(ParadoxTable, AFileCutShortAfterItsLastRecordIsReadWhole) {
+  MultiBlock m;
+  ASSERT_LT(m.EndOfLastRecord(), m.bytes.size());
+  for (const size_t cut : {m.bytes.size() - 1, m.EndOfLastRecord()}) {
+    SCOPED_TRACE(cut);
+    std::vector<uint8_t> b = m.bytes;
+    b.resize(cut);
+    EXPECT_EQ(m.ReadAs(b), m.rows);
+  }
+  // Blocks the header counts but the chain never reaches may be missing altogether.
+  std::vector<uint8_t> b = m.bytes;
+  Put16(b, 0x0C, static_cast<uint16_t>(m.blocks + 3));
+  EXPECT_EQ(m.ReadAs(b), m.rows);
 }
 
 TEST(ParadoxTable, TheFirstRowNeedsOnlyTheHeaderAndTheFirstBlock) {
