@@ -55,12 +55,15 @@ std::string FindIgnoringCase(const std::string& hostDir, const std::string& name
 std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::string& fileName) {
   const std::string shown = JoinPath(dir, fileName);
   std::string host = HostPath(shown);
-  FileDescriptor fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a FIFO or a device named like a table would otherwise hold the open
+  // until someone writes to it. The type check below refuses such a file.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  FileDescriptor fd(open(host.c_str(), kFlags));
   if (!fd && errno == ENOENT) {
     const std::string other = FindIgnoringCase(HostPath(dir), fileName);
     if (!other.empty()) {
       host = HostPath(JoinPath(dir, other));
-      fd.reset(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+      fd.reset(open(host.c_str(), kFlags));
     } else {
       errno = ENOENT;
     }
@@ -73,6 +76,8 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
     throw TableFileError(dbtext::NotARegularFile(shown), false);
+  // A regular file reads the same either way; the flag goes so that nothing depends on it.
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(std::move(fd), static_cast<uint64_t>(st.st_size));
 }
 

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include "common/errors.h"
 #include "db/byte_source.h"
@@ -374,6 +380,23 @@ TEST(ParadoxTable, AnEmptyTableHasNoFirstRow) {
   EXPECT_FALSE(t->Next());
   EXPECT_EQ(t->Header().fields.size(), 3u);
   EXPECT_THROW(t->Text(0), EDatabaseError);
+}
+
+TEST(OpenTableFile, AFifoNamedLikeATableIsRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.DB").c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [&] {
+    return FailureText([&] { OpenTableFile(dir.Path(), "pipe.DB"); });
+  });
+  if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "opening a FIFO waits for a writer";
+    // Let the blocked open go on, so the test can end.
+    const int w = open((dir / "pipe.DB").c_str(), O_WRONLY | O_NONBLOCK);
+    opened.wait();
+    if (w >= 0) close(w);
+    return;
+  }
+  EXPECT_EQ(opened.get(), "“" + dir.Path() + "\\pipe.DB”不是普通文件");
 }
 
 }  // namespace
