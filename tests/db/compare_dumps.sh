@@ -41,4 +41,26 @@ for f in "$out"/*.DB; do
     status=1
   fi
 done
+# The dump streams: with the chain broken after the second block, the rows of the first two
+# blocks are printed before the failure (a dump built in memory printed none of them).
+cp "$out/many.DB" "$out/broken.db"
+header=$(od -An -tu2 -j2 -N2 "$out/broken.db" | tr -d ' ')
+block=$(( $(od -An -tu1 -j5 -N1 "$out/broken.db" | tr -d ' ') * 1024 ))
+printf '\377\377' | dd of="$out/broken.db" bs=1 seek=$((header + block)) conv=notrunc 2>/dev/null
+case "$1" in
+  *.exe | *wine*) arg="Z:$(printf '%s' "$out/broken.db" | tr / '\\')" ;;
+  *) arg="$out/broken.db" ;;
+esac
+if "$@" "$arg" > "$out/broken.ours" 2> "$out/broken.err"; then
+  echo "broken: the dump did not fail"
+  status=1
+fi
+rows=$(grep -c '^row:' "$out/broken.ours" || true)
+lines=$(wc -l < "$out/broken.ours")
+if [ "$rows" -gt 0 ] && head -n "$lines" "$out/many.pxlib" | cmp -s - "$out/broken.ours"; then
+  echo "broken: $rows rows before the failure: $(cat "$out/broken.err")"
+else
+  echo "broken: $rows rows printed before the failure, expected the first two blocks' rows"
+  status=1
+fi
 exit $status

@@ -1,6 +1,8 @@
 // Prints a Paradox table as our reader sees it, in UTF-8: the header facts, the fields and
 // every row, in the form `make_paradox dump` prints from pxlib, so that the two can be
-// compared line by line. A value that cannot be read prints as <ERROR: message>.
+// compared line by line. A value that cannot be read prints as <ERROR: message>. The listing
+// is written as the rows are read, so a table of any size costs a few blocks of memory, and
+// the rows before a damaged block are printed before the failure.
 #include <cstdio>
 #include <string>
 
@@ -21,31 +23,55 @@ using namespace autoreg;
 
 namespace {
 
-std::string Listing(ParadoxTable& t) {
+// Raw UTF-8 bytes to stdout, whatever the console's code page, in pieces of about 64 KiB.
+class Output {
+ public:
+  ~Output() { Flush(); }
+  Output& operator<<(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= 0x10000) Flush();
+    return *this;
+  }
+  void Flush() {
+#ifdef _WIN32
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), buffer_.data(), static_cast<DWORD>(buffer_.size()),
+              &written, nullptr);
+#else
+    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    std::fflush(stdout);
+#endif
+    buffer_.clear();
+  }
+
+ private:
+  std::string buffer_;
+};
+
+void List(ParadoxTable& t, Output& out) {
   const ParadoxHeader& h = t.Header();
-  std::string out = "version: " + h.VersionText() + "\n";
-  out += "codepage: " + std::to_string(h.codePage) + "\n";
-  out += "blocksize: " + std::to_string(h.blockSize) + "\n";
-  out += "records: " + std::to_string(h.numRecords) + "\n";
+  out << "version: " + h.VersionText() + "\n";
+  out << "codepage: " + std::to_string(h.codePage) + "\n";
+  out << "blocksize: " + std::to_string(h.blockSize) + "\n";
+  out << "records: " + std::to_string(h.numRecords) + "\n";
   for (const auto& f : h.fields) {
     const char letter = ParadoxTypeLetter(f.type);
     const bool sized = letter == 'A' || letter == 'Y' || letter == '#' || letter == 'M' ||
                        letter == 'B' || letter == 'F' || letter == 'O' || letter == 'G';
-    out += "field: " + f.name + " " + letter + (sized ? std::to_string(f.sizeByte) : "") + "\n";
+    out << "field: " + f.name + " " + letter + (sized ? std::to_string(f.sizeByte) : "") + "\n";
   }
   for (bool more = t.First(); more; more = t.Next()) {
-    out += "row:";
+    std::string line = "row:";
     for (size_t i = 0; i < h.fields.size(); ++i) {
-      out += i ? " | " : " ";
+      line += i ? " | " : " ";
       try {
-        out += t.IsNull(i) ? "<NULL>" : t.Text(i);
+        line += t.IsNull(i) ? "<NULL>" : t.Text(i);
       } catch (const Exception& e) {
-        out += std::string("<ERROR: ") + e.what() + ">";
+        line += std::string("<ERROR: ") + e.what() + ">";
       }
     }
-    out += "\n";
+    out << line + "\n";
   }
-  return out;
 }
 
 }  // namespace
@@ -70,18 +96,12 @@ int main(int argc, char** argv) {
   std::string name = file;
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
+  Output out;
   try {
     ParadoxTable table(OpenTableFile(dir, file), name, AnsiCodePage());
-    const std::string text = Listing(table);
-#ifdef _WIN32
-    // Raw UTF-8 bytes to stdout, whatever the console's code page.
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
-#else
-    std::fwrite(text.data(), 1, text.size(), stdout);
-#endif
+    List(table, out);
   } catch (const Exception& e) {
+    out.Flush();
     std::fprintf(stderr, "paradox_dump: %s\n", e.what());
     return 1;
   }
