@@ -112,9 +112,8 @@ ParadoxHeader ParseParadoxHeader(const uint8_t* data, size_t len, uint64_t fileS
   if (fileSize < h.headerSize || len < h.headerSize) Bad(dbtext::HeaderCut(h.headerSize, fileSize));
   // From here on the decoder sees the header only: nothing in it may point beyond.
   ByteDecoder head(data, h.headerSize);
-  // Encrypted tables scramble their blocks, so there is nothing sound to read.
-  const uint32_t encryption = head.Seek(extended ? 0x5C : 0x25).U32LE();
-  if (encryption != 0) Bad(dbtext::kEncrypted);
+  // Encrypted tables scramble their blocks with a key kept here; the reader undoes it.
+  h.encryption = head.Seek(extended ? 0x5C : 0x25).U32LE();
   if (numFields < 1 || numFields > 255) Bad(dbtext::BadFieldCount(numFields));
   if (h.recordSize == 0) Bad(dbtext::kZeroRecordSize);
   if (h.recordSize > h.blockSize - 6) Bad(dbtext::RecordTooLong(h.recordSize, h.blockSize));

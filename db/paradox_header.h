@@ -13,7 +13,7 @@
 
 namespace autoreg {
 
-// The table file is damaged, encrypted or not a Paradox data table. The message says what
+// The table file is damaged or not a Paradox data table. The message says what
 // was found, without the table's name (the caller adds it).
 class ParadoxFormatError : public EDatabaseError {
  public:
@@ -59,6 +59,7 @@ struct ParadoxHeader {
   uint16_t firstBlock = 0;
   uint16_t lastBlock = 0;
   uint8_t versionId = 0;
+  uint32_t encryption = 0;  // the key of an encrypted table's blocks; 0 when not encrypted
   unsigned codePage = 0;  // the code page text is decoded from (the table's, or the default)
   std::vector<ParadoxField> fields;
 

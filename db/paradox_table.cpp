@@ -1,13 +1,16 @@
 #include "db/paradox_table.h"
 
+#include <algorithm>
+
 #include "db/byte_decoder.h"
+#include "db/paradox_cipher.h"
 #include "db/paradox_value.h"
 #include "db/texts.h"
 
 namespace autoreg {
 
 ParadoxTable::ParadoxTable(std::unique_ptr<ByteSource> source, std::string name,
-                           unsigned defaultCodePage)
+                           unsigned defaultCodePage, BlobFile::Opener openBlobFile)
     : source_(std::move(source)), name_(std::move(name)) {
   try {
     const uint64_t size = source_->Size();
@@ -18,6 +21,32 @@ ParadoxTable::ParadoxTable(std::unique_ptr<ByteSource> source, std::string name,
         std::min<uint64_t>(size, std::max<size_t>(headerSize, kParadoxFixedHeader))));
     source_->ReadAt(0, head.size(), head.data());
     header_ = ParseParadoxHeader(head.data(), head.size(), size, defaultCodePage);
+  } catch (const EDatabaseError& e) {
+    Fail(e.what());
+  }
+  blobs_ = std::make_unique<BlobFile>(std::move(openBlobFile), header_.encryption);
+}
+
+void ParadoxTable::ReadBlock(uint16_t blk, uint64_t at, size_t offset, size_t len, uint8_t* out) {
+  const uint64_t fileSize = source_->Size();
+  // An encrypted block is read in the whole 256-byte chunks that hold the range: the engine
+  // scrambles each chunk as one.
+  size_t first = offset, end = offset + len;
+  if (header_.encryption != 0) {
+    first = offset / kParadoxCipherChunk * kParadoxCipherChunk;
+    end = (end + kParadoxCipherChunk - 1) / kParadoxCipherChunk * kParadoxCipherChunk;
+  }
+  if (fileSize < at || fileSize - at < end) Fail(dbtext::BlockCut(blk, at + end, fileSize));
+  try {
+    if (header_.encryption == 0) {
+      source_->ReadAt(at + offset, len, out);
+      return;
+    }
+    std::vector<uint8_t> chunks(end - first);
+    source_->ReadAt(at + first, chunks.size(), chunks.data());
+    DecryptDataChunks(chunks.data(), chunks.size(), header_.encryption, blk,
+                      first / kParadoxCipherChunk);
+    std::copy_n(chunks.begin() + static_cast<ptrdiff_t>(offset - first), len, out);
   } catch (const EDatabaseError& e) {
     Fail(e.what());
   }
@@ -35,14 +64,8 @@ uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
   if (visited_[blk]) Fail(dbtext::ChainLoops(blk));
   visited_[blk] = true;
   const uint64_t at = header_.headerSize + static_cast<uint64_t>(blk - 1) * header_.blockSize;
-  const uint64_t fileSize = source_->Size();
   uint8_t head[6];
-  if (fileSize < at + sizeof head) Fail(dbtext::BlockCut(blk, at + sizeof head, fileSize));
-  try {
-    source_->ReadAt(at, sizeof head, head);
-  } catch (const EDatabaseError& e) {
-    Fail(e.what());
-  }
+  ReadBlock(blk, at, 0, sizeof head, head);
   ByteDecoder in(head, sizeof head);
   const uint16_t next = in.U16LE();
   const int16_t addDataSize = static_cast<int16_t>(in.Skip(2).U16LE());
@@ -52,14 +75,7 @@ uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
   if (n > header_.Capacity()) n = header_.Capacity();
   block_.resize(n * header_.recordSize);
   // Only the records must be in the file; the unused end of the last block may be gone.
-  if (fileSize - at - 6 < block_.size()) Fail(dbtext::BlockCut(blk, at + 6 + block_.size(), fileSize));
-  if (n) {
-    try {
-      source_->ReadAt(at + 6, block_.size(), block_.data());
-    } catch (const EDatabaseError& e) {
-      Fail(e.what());
-    }
-  }
+  if (n) ReadBlock(blk, at, sizeof head, block_.size(), block_.data());
   count_ = n;
   index_ = 0;
   return next;
@@ -102,7 +118,7 @@ bool ParadoxTable::IsNull(size_t i) const {
 std::string ParadoxTable::Text(size_t i) const {
   const uint8_t* p = Field(i);
   try {
-    return ParadoxText(header_.fields[i], p, header_.codePage);
+    return ParadoxText(header_.fields[i], p, header_.codePage, blobs_.get());
   } catch (const ParadoxFormatError& e) {
     Fail(dbtext::InField(header_.fields[i].name, e.what()));
   }
@@ -111,7 +127,7 @@ std::string ParadoxTable::Text(size_t i) const {
 int32_t ParadoxTable::Integer(size_t i) const {
   const uint8_t* p = Field(i);
   try {
-    return ParadoxInteger(header_.fields[i], p, header_.codePage);
+    return ParadoxInteger(header_.fields[i], p, header_.codePage, blobs_.get());
   } catch (const ParadoxFormatError& e) {
     Fail(dbtext::InField(header_.fields[i].name, e.what()));
   }

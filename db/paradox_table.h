@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/blob_file.h"
 #include "db/byte_source.h"
 #include "db/paradox_header.h"
 
@@ -17,8 +18,10 @@ namespace autoreg {
 class ParadoxTable {
  public:
   // name is the table's name as the messages show it. Text in tables that carry no code page
-  // is decoded from defaultCodePage.
-  ParadoxTable(std::unique_ptr<ByteSource> source, std::string name, unsigned defaultCodePage);
+  // is decoded from defaultCodePage. openBlobFile opens the table's .MB file, at the first
+  // value that needs it.
+  ParadoxTable(std::unique_ptr<ByteSource> source, std::string name, unsigned defaultCodePage,
+               BlobFile::Opener openBlobFile = {});
 
   const ParadoxHeader& Header() const { return header_; }
   const std::string& Name() const { return name_; }
@@ -40,6 +43,8 @@ class ParadoxTable {
  private:
   // Reads block number blk (1-based) of the chain into block_; returns its next block.
   uint16_t LoadBlock(uint16_t blk);
+  // Reads len bytes at offset of block blk, decrypted when the table is encrypted.
+  void ReadBlock(uint16_t blk, uint64_t at, size_t offset, size_t len, uint8_t* out);
   // Walks from blk until a block with records; false when the chain ends first.
   bool EnterChainAt(uint16_t blk);
   const uint8_t* Field(size_t i) const;
@@ -48,6 +53,7 @@ class ParadoxTable {
   std::unique_ptr<ByteSource> source_;
   std::string name_;
   ParadoxHeader header_;
+  std::unique_ptr<BlobFile> blobs_;
   std::vector<uint8_t> block_;    // the records of the current block
   std::vector<bool> visited_;     // blocks seen since First(): a chain that comes back is a loop
   uint16_t next_ = 0;             // the current block's successor

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/codepage.h"
+#include "db/blob_file.h"
 #include "db/byte_decoder.h"
 #include "db/texts.h"
 
@@ -138,21 +139,18 @@ int32_t BcdToInt32(const Bcd& v, const std::string& text) {
   return static_cast<int32_t>(n);
 }
 
-struct BlobPart {
-  bool inRecord;
-  size_t length;
-};
-
 // Memo and BLOB fields keep the start of their value (the "leader") in the record and a
-// 10-byte reference behind it: offset in the .MB file, length, modification number.
-BlobPart Blob(const ParadoxField& f, const uint8_t* p) {
+// 10-byte reference behind it: where in the .MB file, length, modification number. A value
+// no longer than the leader is read from the leader, as the engine keeps it there too.
+std::string BlobBytes(const ParadoxField& f, const uint8_t* p, BlobFile* blobs) {
   const size_t leader = f.size - 10;
   ByteDecoder in(p + leader, 10);
   const uint32_t where = in.U32LE();
   const uint32_t length = in.U32LE();
-  if (where != 0) return {false, length};
-  if (length > leader) Invalid(dbtext::BlobLeaderOverrun(length, leader));
-  return {true, length};
+  if (length <= leader) return std::string(reinterpret_cast<const char*>(p), length);
+  if (where == 0) Invalid(dbtext::BlobLeaderOverrun(length, leader));
+  if (!blobs) Invalid(dbtext::BlobInMbFile(length));
+  return blobs->Read(where, length, f.type == kPxGraphic);
 }
 
 }  // namespace
@@ -187,7 +185,8 @@ bool ParadoxIsNull(const ParadoxField& f, const uint8_t* p) {
   }
 }
 
-std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePage) {
+std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePage,
+                        BlobFile* blobs) {
   if (ParadoxIsNull(f, p)) return {};
   switch (f.type) {
     case kPxAlpha: {
@@ -227,20 +226,17 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
     case kPxBlob:
     case kPxOle:
     case kPxGraphic: {
-      const BlobPart b = Blob(f, p);
-      if (!b.inRecord)
-        Invalid(dbtext::BlobInMbFile(b.length));
-      if (f.type == kPxMemo || f.type == kPxFmtMemo)
-        return CodePageToUtf8(codePage,
-                              std::string_view(reinterpret_cast<const char*>(p), b.length));
-      return HexText(p, b.length);
+      const std::string bytes = BlobBytes(f, p, blobs);
+      if (f.type == kPxMemo || f.type == kPxFmtMemo) return CodePageToUtf8(codePage, bytes);
+      return HexText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     default:
       Invalid(dbtext::kUnknownFieldType);
   }
 }
 
-int32_t ParadoxInteger(const ParadoxField& f, const uint8_t* p, unsigned codePage) {
+int32_t ParadoxInteger(const ParadoxField& f, const uint8_t* p, unsigned codePage,
+                       BlobFile* blobs) {
   switch (f.type) {
     case kPxShort:
     case kPxLong:
@@ -259,7 +255,7 @@ int32_t ParadoxInteger(const ParadoxField& f, const uint8_t* p, unsigned codePag
       if (ParadoxIsNull(f, p)) return 0;
       return BcdToInt32(DecodeBcd(f, p), ParadoxText(f, p, codePage));
     default:
-      return TextToInteger(ParadoxText(f, p, codePage));
+      return TextToInteger(ParadoxText(f, p, codePage, blobs));
   }
 }
 

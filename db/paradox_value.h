@@ -9,6 +9,8 @@
 
 namespace autoreg {
 
+class BlobFile;
+
 // p points at the field's f.size bytes inside a record.
 bool ParadoxIsNull(const ParadoxField& f, const uint8_t* p);
 
@@ -16,15 +18,18 @@ bool ParadoxIsNull(const ParadoxField& f, const uint8_t* p);
 // plain decimal (floating values with up to 15 significant digits); Logical as True/False;
 // Date as YYYY-MM-DD, Time as HH:MM:SS, Timestamp as both (".mmm" added when the
 // milliseconds are not zero); BCD with its stored decimals; Bytes and binary BLOBs in hex.
+// Memo and BLOB values too long for the record come from blobs, the table's .MB file.
 // Throws ParadoxFormatError for a value no writer could have stored (a day 0, a BCD digit
-// above 9), and for a BLOB whose data lives in the separate .MB file.
-std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePage);
+// above 9), and for a BLOB value that cannot be read from the .MB file (or blobs is null).
+std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePage,
+                        BlobFile* blobs = nullptr);
 
 // The value as a 32-bit integer. Short, Long and Autoincrement give their value, Number,
 // Currency and BCD their value rounded half to even; all of them give 0 for NULL. Every
 // other type is converted from its text, which must be a whole number. Throws EConvertError
 // "'<text>' is not a valid integer value" otherwise.
-int32_t ParadoxInteger(const ParadoxField& f, const uint8_t* p, unsigned codePage);
+int32_t ParadoxInteger(const ParadoxField& f, const uint8_t* p, unsigned codePage,
+                       BlobFile* blobs = nullptr);
 
 // Text to integer: optional leading blanks, an optional sign, decimal digits, in range.
 int32_t TextToInteger(const std::string& text);

@@ -32,7 +32,9 @@ void TADOQuery::Open() {
           dbtext::TableNotFound(name, JoinPath(Connection->DataSource(), name + ".DB")));
     throw EDatabaseError(dbtext::TableUnreadable(name, e.what()));
   }
-  auto table = std::make_unique<ParadoxTable>(std::move(file), name, AnsiCodePage());
+  const std::string dir = Connection->DataSource();
+  auto table = std::make_unique<ParadoxTable>(std::move(file), name, AnsiCodePage(),
+                                              [dir, name] { return OpenTableFile(dir, name + ".MB"); });
   table->First();
   table_ = std::move(table);
   moved_ = false;

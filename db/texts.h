@@ -71,7 +71,6 @@ inline std::string BadHeaderSize(unsigned size) { return "表头大小无效（"
 inline std::string HeaderCut(uint64_t need, uint64_t have) {
   return "文件已截断：表头需要 " + N(need) + " 字节，文件只有 " + N(have) + " 字节";
 }
-inline const char* const kEncrypted = "表已加密，无法读取";
 inline std::string BadFieldCount(int n) { return "字段个数无效（" + std::to_string(n) + "）"; }
 inline const char* const kZeroRecordSize = "记录长度为 0";
 inline std::string RecordTooLong(unsigned size, unsigned block) {
@@ -125,5 +124,27 @@ inline std::string BlobInMbFile(uint64_t length) {
   return "值存放在 .MB 文件中（" + N(length) + " 字节），不在表文件内";
 }
 inline const char* const kUnknownFieldType = "未知的字段类型";
+
+// The .MB file.
+inline const char* const kNoBlobFile = "表没有 .MB 文件";
+inline std::string BlobFileUnreadable(const std::string& why) {
+  return "值存放在 .MB 文件中，但该文件无法读取：" + why;
+}
+inline std::string BadBlobReference(const std::string& detail) { return ".MB 文件中的值无效：" + detail; }
+inline std::string BlobPastEnd(uint64_t need, uint64_t have) {
+  return "需要 " + N(need) + " 字节，文件只有 " + N(have) + " 字节";
+}
+inline std::string BlobBlockPastEnd(uint64_t from, uint64_t to, uint64_t end) {
+  return "位置 " + N(from) + " 至 " + N(to) + " 超出 " + N(end);
+}
+inline std::string BlobSlotInSingle(uint64_t block, unsigned slot) {
+  return "块 " + N(block) + " 没有第 " + N(slot) + " 个值";
+}
+inline std::string BlobLengthDisagrees(uint64_t block, uint64_t want, uint64_t stored) {
+  return "块 " + N(block) + " 中的值长度 " + N(stored) + " 与记录中的 " + N(want) + " 不符";
+}
+inline std::string BlobBlockType(uint64_t block, unsigned type) {
+  return "块 " + N(block) + " 的类型 " + N(type) + " 不存放值";
+}
 
 }  // namespace autoreg::dbtext

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 
@@ -26,8 +28,11 @@ using test::FailureText;
 
 namespace {
 
+// The table, with its .MB file (FILE.MB beside it) opened when a value needs it.
 std::unique_ptr<ParadoxTable> Open(const std::string& dir, const std::string& file) {
-  return std::make_unique<ParadoxTable>(OpenTableFile(dir, file), "T", 936);
+  const std::string mb = file.substr(0, file.find_last_of('.')) + ".MB";
+  return std::make_unique<ParadoxTable>(OpenTableFile(dir, file), "T", 936,
+                                        [dir, mb] { return OpenTableFile(dir, mb); });
 }
 
 // Every row through our reader, NULL as nullopt.
@@ -289,7 +294,6 @@ TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
        "数据块大小代码无效"},
       {"block size 33", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x05] = 33; },
        "数据块大小代码无效"},
-      {"encrypted", [](MultiBlock&, std::vector<uint8_t>& b) { b[0x5C] = 0x12; }, "已加密"},
       {"no fields", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x21, 0); },
        "字段个数无效"},
       {"negative field count", [](MultiBlock&, std::vector<uint8_t>& b) { Put16(b, 0x21, 0xFFFF); },
@@ -335,6 +339,127 @@ TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
     EXPECT_EQ(msg.rfind("表“T”无法读取：", 0), 0u) << msg;
     EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
     EXPECT_THROW(m.ReadAs(b), EDatabaseError);
+  }
+}
+
+TEST(ParadoxTable, EncryptedTablesAreDecryptedWithoutThePassword) {
+  TempDir dir;
+  fixtures::TableDef def;
+  def.fields = {{"名称", 'A', 40}, {"编号", 'I'}, {"备注", 'M', 20}};
+  def.password = "秘密 password";
+  const auto row = [](size_t i) {
+    return Row{Cell("第" + std::to_string(i) + "行"), Cell(std::to_string(i)),
+               i % 3 ? Cell("备注" + std::to_string(i)) : std::nullopt};
+  };
+  fixtures::WriteTable(dir / "secret.DB", def, 700, row);
+  def.password.clear();
+  fixtures::WriteTable(dir / "plain.DB", def, 700, row);
+  // Really scrambled: the first block differs from the plain table's.
+  const std::vector<uint8_t> secret = ReadBytes(dir / "secret.DB"), plain = ReadBytes(dir / "plain.DB");
+  ASSERT_EQ(secret.size(), plain.size());
+  EXPECT_FALSE(std::equal(secret.begin() + Get16(plain, 0x02), secret.end(),
+                          plain.begin() + Get16(plain, 0x02)));
+
+  const std::vector<Row> rows = fixtures::ReadWithPxlib(dir / "plain.DB").rows;
+  ASSERT_EQ(rows.size(), 700u);
+  EXPECT_EQ(fixtures::ReadWithPxlib(dir / "secret.DB").rows, rows);
+  auto t = Open(dir.Path(), "secret.DB");
+  EXPECT_NE(t->Header().encryption, 0u);
+  EXPECT_EQ(OurRows(*t), rows);
+}
+
+// A table whose memo and formatted-memo values are partly in its .MB file, as pxlib writes
+// them: short values in the record, middle-sized ones sharing a block, long ones alone.
+struct BlobTable {
+  TempDir dir;
+  std::vector<Row> rows;
+  BlobTable() {
+    fixtures::TableDef def;
+    def.fields = {{"编号", 'I'}, {"备注", 'M', 15}, {"格式", 'F', 11}, {"名称", 'A', 10}};
+    def.blobFile = true;
+    def.rows = {
+        {Cell("1"), Cell("短"), Cell("a"), Cell("x")},
+        {Cell("2"), Cell(std::string(100, 'b') + "中文"), Cell(std::string(40, 'f')), Cell("y")},
+        {Cell("3"), Cell(std::string(300, 'c')), N, Cell("z")},
+        {Cell("4"), Cell(std::string(9000, 'd') + "尾"), Cell(std::string(5000, 'g')), N},
+        {Cell("5"), N, N, Cell("w")},
+    };
+    fixtures::WriteTable(dir / "blob.DB", def);
+    rows = fixtures::ReadWithPxlib(dir / "blob.DB").rows;
+  }
+};
+
+TEST(ParadoxTable, MemoValuesAreReadThroughTheMbFile) {
+  BlobTable b;
+  ASSERT_EQ(b.rows.size(), 5u);
+  EXPECT_EQ(b.rows[3][1], Cell(std::string(9000, 'd') + "尾"));
+  EXPECT_EQ(b.rows[1][2], Cell(std::string(40, 'f')));
+  auto t = Open(b.dir.Path(), "blob.DB");
+  EXPECT_EQ(OurRows(*t), b.rows);
+}
+
+TEST(ParadoxTable, AMissingOrDamagedMbFileFailsOnlyTheValuesThatNeedIt) {
+  BlobTable b;
+  const std::vector<uint8_t> mb = ReadBytes(b.dir / "blob.MB");
+  ASSERT_GE(mb.size(), 3 * 4096u);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;  // nullptr: no .MB file at all
+    const char* message;
+    bool all;  // every value in the .MB file fails (else those the damage reaches)
+  };
+  const std::vector<Case> cases = {
+      {"missing", nullptr, "无法读取", true},
+      {"empty", [](std::vector<uint8_t>& m) { m.clear(); }, "文件只有 0 字节", true},
+      {"cut inside a value", [](std::vector<uint8_t>& m) { m.resize(m.size() - 100); }, "文件只有",
+       false},
+      {"blocks marked free", [](std::vector<uint8_t>& m) {
+         for (size_t at = 4096; at < m.size(); at += 4096) m[at] = 4;
+       }, "不存放值", true},
+      {"blocks of no size", [](std::vector<uint8_t>& m) {
+         for (size_t at = 4096; at < m.size(); at += 4096) m[at + 1] = m[at + 2] = 0;
+       }, "超出", true},
+      {"slots point past their block", [](std::vector<uint8_t>& m) {
+         for (size_t at = 4096; at < m.size(); at += 4096)
+           if (m[at] == 3)
+             for (size_t s = 0; s < 64; ++s) m[at + 12 + 5 * s] = 0xFF;
+       }, "超出", false},
+      {"lengths disagree", [](std::vector<uint8_t>& m) {
+         for (size_t at = 4096; at < m.size(); at += 4096) {
+           if (m[at] == 2) m[at + 3] ^= 1;
+           if (m[at] == 3)
+             for (size_t s = 0; s < 64; ++s) m[at + 12 + 5 * s + 4] ^= 1;
+         }
+       }, "不符", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(b.dir / "blob.MB");
+    if (c.damage) {
+      std::vector<uint8_t> m = mb;
+      c.damage(m);
+      WriteBytes(b.dir / "blob.MB", m);
+    }
+    auto t = Open(b.dir.Path(), "blob.DB");
+    size_t row = 0, failed = 0;
+    for (bool more = t->First(); more; more = t->Next(), ++row) {
+      for (size_t i = 0; i < 4; ++i) {
+        const Cell& want = b.rows[row][i];
+        // Values in the record still read; the ones in the .MB file fail, naming the field.
+        const bool inRecord = !want || i == 0 || i == 3 || want->size() <= (i == 1 ? 5u : 1u);
+        const std::string got = FailureText([&] { t->Text(i); });
+        if (inRecord || (!c.all && got == "<no failure>")) {
+          EXPECT_EQ(got, "<no failure>") << "row " << row << " field " << i;
+          EXPECT_EQ(t->IsNull(i) ? N : Cell(t->Text(i)), want);
+        } else {
+          ++failed;
+          EXPECT_EQ(got.rfind("表“T”无法读取：字段“", 0), 0u) << got << " row " << row;
+          EXPECT_NE(got.find(c.message), std::string::npos) << got << " row " << row;
+        }
+      }
+    }
+    EXPECT_EQ(row, b.rows.size());
+    EXPECT_GT(failed, 0u);
   }
 }
 

@@ -178,6 +178,24 @@ TEST_F(QueryTest, FieldNamesMatchInAnyAsciiCaseAndFileNamesToo) {
   EXPECT_EQ(query.FieldByName("TAXNO").FieldName(), "TaxNo");
 }
 
+TEST_F(QueryTest, ACompanyNameKeptInTheMbFileIsReadAndItsLossSparesTheOtherFields) {
+  fixtures::TableDef def = fixtures::StatusTable("short", {});
+  def.fields[2] = {"企业名称", 'M', 20};
+  def.blobFile = true;
+  const std::string name = "北京示例科技有限公司" + std::string(200, 'x');
+  def.rows = {{Cell("91110108MA01ABCD2X"), Cell("7"), Cell(name)}};
+  fixtures::WriteTable(dir / "memo.DB", def);
+  Run("select * from memo");
+  EXPECT_EQ(query.FieldByName("企业名称").AsString(), name);
+
+  std::filesystem::remove(dir / "memo.MB");
+  Run("select * from memo");
+  EXPECT_EQ(query.FieldByName("税号").AsString(), "91110108MA01ABCD2X");
+  EXPECT_EQ(query.FieldByName("开票机号").AsInteger(), 7);
+  const std::string failure = FailureText([&] { query.FieldByName("企业名称").AsString(); });
+  EXPECT_NE(failure.find("memo.MB"), std::string::npos) << failure;
+}
+
 TEST_F(QueryTest, NeedsAnOpenConnection) {
   conn.Close();
   EXPECT_THROW(Run("select * from 状态"), EDatabaseError);
