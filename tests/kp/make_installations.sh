@@ -31,10 +31,10 @@ mkdir -p "$out/missing-column/KP/Bin" "$out/missing-column/KP/DATABASE/SYSTEM/SU
 "$mk" table "$out/missing-column/KP/DATABASE/SYSTEM/SUIT/系统状态信息.DB" \
   --field 税号:A:20 --field 企业名称:A:100 --row '110000000000006,缺列公司'
 
-# A file cut short inside its only data block, and one whose second field type is unknown.
+# A file cut short inside its only record, and one whose second field type is unknown.
 install truncated --row '110000000000007,7,截断公司'
 f="$out/truncated/KP/DATABASE/SYSTEM/SUIT/系统状态信息.DB"
-head -c 3000 "$f" > "$f.part" && mv "$f.part" "$f"
+head -c 2100 "$f" > "$f.part" && mv "$f.part" "$f"
 install corrupted --row '110000000000008,8,损坏公司'
 printf '\177' | dd of="$out/corrupted/KP/DATABASE/SYSTEM/SUIT/系统状态信息.DB" bs=1 seek=122 conv=notrunc 2>/dev/null
 

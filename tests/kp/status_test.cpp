@@ -48,7 +48,7 @@ std::vector<StatusCase> Cases() {
       {"missing-column", false, "110000000000006", -1, "keep", "Field '开票机号' not found"},
       {"missing-table", false, "keep", -1, "keep", ""},  // message checked below: it names the file
       {"truncated", false, "keep", -1, "keep",
-       kWrap + table + "文件已截断：应有 1 个数据块共 5120 字节，文件只有 3000 字节" + kQuoted},
+       kWrap + table + "文件已截断：数据块 1 的记录需要 2176 字节，文件只有 2100 字节" + kQuoted},
       {"corrupted", false, "keep", -1, "keep",
        kWrap + table + "第 2 个字段的类型未知（0x7F）" + kQuoted},
   };
