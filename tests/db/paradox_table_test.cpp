@@ -16,6 +16,7 @@
 
 #include "common/errors.h"
 #include "db/byte_source.h"
+#include "db/paradox_cipher.h"
 #include "paradox_writer.h"
 #include "pxlib_reader.h"
 #include "temp_dir.h"
@@ -395,6 +396,50 @@ TEST(ParadoxTable, MemoValuesAreReadThroughTheMbFile) {
   EXPECT_EQ(b.rows[3][1], Cell(std::string(9000, 'd') + "尾"));
   EXPECT_EQ(b.rows[1][2], Cell(std::string(40, 'f')));
   auto t = Open(b.dir.Path(), "blob.DB");
+  EXPECT_EQ(OurRows(*t), b.rows);
+}
+
+// Encrypts one 256-byte chunk in place, given how it is decrypted: a chunk's decryption is
+// a fixed byte permutation with a fixed mask, both read off by decrypting chunks of zeros
+// and of single ones.
+void EncryptChunk(uint8_t* chunk, const std::function<void(uint8_t*)>& decrypt) {
+  std::vector<uint8_t> mask(256, 0);
+  decrypt(mask.data());
+  std::vector<size_t> from(256);  // clear byte x comes from stored byte from[x]
+  for (size_t y = 0; y < 256; ++y) {
+    std::vector<uint8_t> probe(256, 0);
+    probe[y] = 1;
+    decrypt(probe.data());
+    for (size_t x = 0; x < 256; ++x)
+      if (probe[x] != mask[x]) from[x] = y;
+  }
+  std::vector<uint8_t> stored(256);
+  for (size_t x = 0; x < 256; ++x) stored[from[x]] = static_cast<uint8_t>(chunk[x] ^ mask[x]);
+  std::copy(stored.begin(), stored.end(), chunk);
+}
+
+TEST(ParadoxTable, AnEncryptedTablesMbFileIsDecryptedToo) {
+  // pxlib cannot write an encrypted table with an .MB file (it writes the .MB file in the
+  // clear and then misreads its own slots), so the clear table and .MB file are encrypted
+  // here, as the engine would have written them.
+  BlobTable b;
+  const uint32_t key = 0x6E25449A;
+  std::vector<uint8_t> table = ReadBytes(b.dir / "blob.DB");
+  for (int i = 0; i < 4; ++i) table[0x5C + i] = static_cast<uint8_t>(key >> (8 * i));
+  const size_t headerSize = Get16(table, 0x02), blockSize = table[0x05] * 1024u;
+  for (size_t at = headerSize; at + blockSize <= table.size(); at += blockSize)
+    for (size_t c = 0; c < blockSize / 256; ++c)
+      EncryptChunk(&table[at + 256 * c], [&](uint8_t* p) {
+        DecryptDataChunks(p, 256, key, static_cast<uint16_t>((at - headerSize) / blockSize + 1), c);
+      });
+  std::vector<uint8_t> mb = ReadBytes(b.dir / "blob.MB");
+  mb.resize((mb.size() + 255) / 256 * 256);
+  for (size_t at = 0; at < mb.size(); at += 256)
+    EncryptChunk(&mb[at], [&](uint8_t* p) { DecryptBlobChunks(p, 256, key); });
+  WriteBytes(b.dir / "enc.DB", table);
+  WriteBytes(b.dir / "enc.MB", mb);
+  auto t = Open(b.dir.Path(), "enc.DB");
+  EXPECT_EQ(t->Header().encryption, key);
   EXPECT_EQ(OurRows(*t), b.rows);
 }
 
