@@ -9,6 +9,8 @@ set -eu
 cmd=$1
 dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# The build passes the Python it found; by hand, the one on PATH.
+python=${PYTHON:-python3}
 
 stop() {
   [ -f "$dir/pid" ] || return 0
@@ -27,7 +29,7 @@ start)
   mkdir -p "$dir/root"
   # A registration file with every byte value, line ends of each kind and a size that is no
   # multiple of any buffer.
-  /usr/bin/python3 -c '
+  "$python" -c '
 import random, sys
 r = random.Random(4711)
 data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in range(2 * 1024 * 1024 + 4093))
@@ -35,7 +37,7 @@ open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
   touch "$dir/release"
   # Detached from our output so that CTest does not wait for it; the lifetime ends a server
   # whose stop never came.
-  /usr/bin/python3 "$here/ftpserver.py" --address 127.0.0.1 --port 0 --root "$dir/root" \
+  "$python" "$here/ftpserver.py" --address 127.0.0.1 --port 0 --root "$dir/root" \
     --user test --password secret --log "$dir/commands.log" --hold-file "$dir/release" \
     --lifetime 1800 </dev/null >"$dir/server.out" 2>"$dir/server.err" &
   echo $! >"$dir/pid"
