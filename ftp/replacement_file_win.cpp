@@ -32,8 +32,10 @@ TReplacementFile::TReplacementFile(const std::string& destination) : destination
   {
     FileHandle probe(CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe && GetLastError() != ERROR_FILE_NOT_FOUND)
-      throw Exception(FileError(kCannotCreate, destination_, Reason(GetLastError())));
+    // A missing directory is reported below, by the file that cannot be created in it.
+    const DWORD err = GetLastError();
+    if (!probe && err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+      throw Exception(FileError(kCannotCreate, destination_, Reason(err)));
   }
   // Created new under a name nobody could know before: CREATE_NEW never opens what is
   // there, a planted link included, and the new file has ordinary attributes. A name that
