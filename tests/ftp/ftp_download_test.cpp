@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "common/scoped.h"
 #include "common/wide.h"
 #endif
 
@@ -390,16 +391,16 @@ TEST(TFtpDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
 TEST(TFtpDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
   TempDir dir("ftp-held");
   WriteLocal(dir / kName, kPrevious);
-  HANDLE held = CreateFileW(Widen(dir / kName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FileHandle held(CreateFileW(Widen(dir / kName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
   ScriptedFtpServer server(Served());
   TFtp ftp;
   ftp.Ftp().Port = server.Port();
   EXPECT_EQ(NamedFile(FailureText(
                 [&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); })),
             dir / kName);
-  CloseHandle(held);
+  held.reset();
   ASSERT_TRUE(server.WaitSessionsEnded(1));
   EXPECT_EQ(Seen(server), Login() + kProbe + kClosed);
   EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
