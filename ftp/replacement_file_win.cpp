@@ -11,7 +11,7 @@ namespace {
 
 std::string Reason(DWORD code) {
   const std::string text = SystemErrorText(code);
-  return text.empty() ? "错误 " + std::to_string(code) : text;
+  return text.empty() ? ftp_texts::ErrorNumber(code) : text;
 }
 
 using ftp_texts::FileError;
