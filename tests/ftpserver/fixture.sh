@@ -163,7 +163,7 @@ stop)
   stop
   ;;
 *)
-  echo "usage: fixture.sh start|stop DIR" >&2
+  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd] | stop DIR" >&2
   exit 2
   ;;
 esac
