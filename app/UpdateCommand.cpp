@@ -77,6 +77,7 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
 
     const Settings& settings = AppSettings();
     CheckFtpSettings(settings);
+    FtpClient->SetMode(ParseFtpMode(settings.ftpMode));
     FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, localPath, notFound);
 
     // Only after a complete download: the year says the file in place is this year's.

@@ -49,6 +49,7 @@ Settings ParseSettings(std::string_view text) {
     if (section == "ftp" && key == "host") s.ftpHost = value;
     else if (section == "ftp" && key == "user") s.ftpUser = value.empty() ? kDefaultFtpUser : value;
     else if (section == "ftp" && key == "password") s.ftpPassword = value;
+    else if (section == "ftp" && key == "mode") s.ftpMode = value;
     else if (section == "help" && key == "url" && !value.empty()) s.helpUrl = value;
   }
   return s;

@@ -16,6 +16,7 @@ struct Settings {
   std::string ftpHost;
   std::string ftpUser = kDefaultFtpUser;
   std::string ftpPassword;
+  std::string ftpMode;  // [ftp] mode=: active (also when empty), passive or auto; ParseFtpMode reads it
   std::string helpUrl = kDefaultHelpUrl;
 };
 

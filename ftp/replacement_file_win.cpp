@@ -4,25 +4,23 @@
 #include "common/wide.h"
 #include "common/winutil.h"
 #include "ftp/replacement_file.h"
+#include "ftp/texts.h"
 
 namespace autoreg {
 namespace {
 
 std::string Reason(DWORD code) {
   const std::string text = SystemErrorText(code);
-  return text.empty() ? "错误 " + std::to_string(code) : text;
+  return text.empty() ? ftp_texts::ErrorNumber(code) : text;
 }
 
-const char kCannotCreate[] = "无法创建文件";
-
-HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+using ftp_texts::FileError;
+using ftp_texts::kCannotCreate;
+using ftp_texts::kCannotWrite;
 
 }  // namespace
 
-TReplacementFile::TReplacementFile(const std::string& destination)
-    : destination_(destination),
-      temporary_(destination + ".download"),
-      handle_(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {
+TReplacementFile::TReplacementFile(const std::string& destination) : destination_(destination) {
   // Open the destination the way it will be replaced, alone and for writing, so that a file
   // held open by another program or marked read-only fails here, before the retrieval.
   const std::wstring dest = Widen(destination_);
@@ -30,59 +28,71 @@ TReplacementFile::TReplacementFile(const std::string& destination)
   // get past on some systems: a read-only registration file is not ours to replace.
   const DWORD attributes = GetFileAttributesW(dest.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    throw Exception(FileErrorText(kCannotCreate, destination_, Reason(ERROR_ACCESS_DENIED)));
-  HANDLE probe = CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(probe);
-  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-    throw Exception(FileErrorText(kCannotCreate, destination_, Reason(GetLastError())));
+    throw Exception(FileError(kCannotCreate, destination_, Reason(ERROR_ACCESS_DENIED)));
+  {
+    FileHandle probe(CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A missing directory is reported below, by the file that cannot be created in it.
+    const DWORD err = GetLastError();
+    if (!probe && err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+      throw Exception(FileError(kCannotCreate, destination_, Reason(err)));
   }
-  // A temporary left by an interrupted run of ours is simply reused.
-  HANDLE h = CreateFileW(Widen(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
-    throw Exception(FileErrorText(kCannotCreate, destination_, Reason(GetLastError())));
-  handle_ = reinterpret_cast<intptr_t>(h);
-  open_ = true;
+  // Created new under a name nobody could know before: CREATE_NEW never opens what is
+  // there, a planted link included, and the new file has ordinary attributes. A name that
+  // is taken after all is drawn again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string candidate = NewTemporaryName(destination_);
+    file_.reset(CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_) {
+      temporary_ = candidate;
+      return;
+    }
+    const DWORD err = GetLastError();
+    if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt == 7)
+      throw Exception(FileError(kCannotCreate, candidate, Reason(err)));
+  }
 }
 
-TReplacementFile::~TReplacementFile() { Discard(); }
+TReplacementFile::~TReplacementFile() {
+  file_.reset();
+  if (!temporary_.empty()) RemoveFile(temporary_);
+}
 
 void TReplacementFile::Write(const char* data, size_t size) {
   while (size > 0) {
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteFile(H(handle_), data, chunk, &written, nullptr))
-      throw Exception(FileErrorText("无法写入文件", destination_, Reason(GetLastError())));
+    if (!WriteFile(file_.get(), data, chunk, &written, nullptr))
+      throw Exception(FileError(kCannotWrite, destination_, Reason(GetLastError())));
     data += written;
     size -= written;
+    size_ += written;
   }
 }
 
 void TReplacementFile::Commit() {
-  HANDLE h = H(handle_);
-  open_ = false;
-  handle_ = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
-  const std::wstring temporary = Widen(temporary_);
-  if (!CloseHandle(h)) {
-    const DWORD err = GetLastError();
-    DeleteFileW(temporary.c_str());
-    throw Exception(FileErrorText("无法写入文件", destination_, Reason(err)));
-  }
-  if (!MoveFileExW(temporary.c_str(), Widen(destination_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD err = GetLastError();
-    DeleteFileW(temporary.c_str());
-    throw Exception(FileErrorText(kCannotCreate, destination_, Reason(err)));
-  }
+  // On a failure the destructor removes the temporary file.
+  if (!file_.Close()) throw Exception(FileError(kCannotWrite, destination_, Reason(GetLastError())));
+  if (!MoveFileExW(Widen(temporary_).c_str(), Widen(destination_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw Exception(FileError(kCannotCreate, destination_, Reason(GetLastError())));
+  temporary_.clear();
 }
 
-void TReplacementFile::Discard() {
-  if (!open_) return;
-  CloseHandle(H(handle_));
-  DeleteFileW(Widen(temporary_).c_str());
-  open_ = false;
+void TReplacementFile::RemoveFile(const std::string& path) {
+  // The entry itself, never what a link points to, and also when a leftover is read-only:
+  // its attributes are cleared through the same handle before it is marked for deletion.
+  FileHandle file(CreateFileW(Widen(path).c_str(), DELETE | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return;
+  FILE_BASIC_INFO basic = {};
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 }  // namespace autoreg

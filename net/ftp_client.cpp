@@ -6,6 +6,7 @@
 #include "common/codepage.h"
 #include "common/text.h"
 #include "net/name_list.h"
+#include "net/texts.h"
 
 namespace autoreg::net {
 namespace {
@@ -14,6 +15,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::initializer_list<int> kPreliminary = {125, 150, 154};
 const std::initializer_list<int> kTransferDone = {225, 226, 250};
+// Replies that may still come for a transfer we gave up on; none answers PASV or PORT.
+const std::initializer_list<int> kLateTransferReplies = {225, 226, 250, 425, 426, 450, 451, 550};
 
 // A name list holds the names matching one file name; anything near this size is not one.
 constexpr size_t kMaxNameList = 4 * 1024 * 1024;
@@ -22,6 +25,8 @@ constexpr size_t kDataBuffer = 256 * 1024;
 bool IsOneOf(int code, std::initializer_list<int> set) {
   return std::find(set.begin(), set.end(), code) != set.end();
 }
+
+bool IsPreliminary(int code) { return code >= 100 && code < 200; }
 
 std::string Seconds(int ms) {
   std::string s = std::to_string(ms / 1000);
@@ -33,27 +38,26 @@ std::string Seconds(int ms) {
   return s;
 }
 
-std::string TimeoutText(const char* what, int ms) {
-  return std::string(what) + "超时（" + Seconds(ms) + " 秒）。";
-}
+std::string TimeoutText(const char* what, int ms) { return texts::TimedOut(what, Seconds(ms)); }
 
 int ElapsedMs(Clock::time_point since) {
   return static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // What goes on the wire for a text of ours. A line break would end the command early and
 // let the rest run as a command of its own, so it is refused before anything is sent.
 std::string WireText(const std::string& utf8, const char* what) {
-  if (utf8.find_first_of("\r\n") != std::string::npos)
-    throw Exception(std::string(what) + "中不能含有回车或换行字符。");
+  if (utf8.find_first_of("\r\n") != std::string::npos) throw Exception(texts::LineBreakIn(what));
   return Utf8ToCodePage(AnsiCodePage(), utf8);
 }
 
 class StringSink : public DataSink {
  public:
   void Write(const char* data, size_t size) override {
-    if (text.size() + size > kMaxNameList) throw Exception("服务器返回的名称列表过长。");
+    if (text.size() + size > kMaxNameList) throw Exception(texts::kNameListTooLong);
     text.append(data, size);
   }
   std::string text;
@@ -61,21 +65,28 @@ class StringSink : public DataSink {
 
 }  // namespace
 
-// The control connection as the reply parser's stream, with the reply time limit.
+// The control connection as the reply parser's stream. Each read has the reply time limit,
+// and so has each reply as a whole: a server that sends a byte now and then cannot stretch
+// one reply without end.
 class TFtpClient::ControlStream : public ByteStream {
  public:
   ControlStream(Socket& socket, int timeoutMs) : socket_(socket), timeoutMs_(timeoutMs) {}
+  void StartReply() { deadline_ = Clock::now() + std::chrono::milliseconds(timeoutMs_); }
   size_t Read(char* buffer, size_t size) override {
+    const int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count());
+    if (left <= 0) throw ETimeout(TimeoutText(texts::kWaitReply, timeoutMs_));
     try {
-      return socket_.Read(buffer, size, timeoutMs_);
+      return socket_.Read(buffer, size, std::min(left, timeoutMs_));
     } catch (const ETimeout&) {
-      throw Exception(TimeoutText("等待服务器应答", timeoutMs_));
+      throw ETimeout(TimeoutText(texts::kWaitReply, timeoutMs_));
     }
   }
 
  private:
   Socket& socket_;
   int timeoutMs_;
+  Clock::time_point deadline_ = Clock::now();
 };
 
 Exception ReplyFailure(const FtpReply& reply) {
@@ -89,6 +100,49 @@ std::string PortArgument(const Endpoint& ep) {
          std::to_string(ep.port >> 8) + "," + std::to_string(ep.port & 255);
 }
 
+uint16_t PassivePort(const FtpReply& reply) {
+  const std::string text = reply.Text();
+  const auto bad = [&] {
+    return EDataConnection(texts::kBadPassiveReply + CodePageToUtf8(AnsiCodePage(), text), false);
+  };
+  size_t i = 0;
+  while (i < text.size() && !IsDigit(text[i])) ++i;
+  unsigned numbers[6];
+  for (int n = 0; n < 6; ++n) {
+    if (n > 0) {
+      if (i >= text.size() || text[i] != ',') throw bad();
+      ++i;
+    }
+    size_t digits = 0;
+    unsigned value = 0;
+    while (i < text.size() && IsDigit(text[i]) && digits < 4) {
+      value = value * 10 + static_cast<unsigned>(text[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || value > 255) throw bad();
+    numbers[n] = value;
+  }
+  const unsigned port = numbers[4] * 256 + numbers[5];
+  if (port == 0) throw bad();
+  return static_cast<uint16_t>(port);
+}
+
+long long AnnouncedSize(const FtpReply& reply) {
+  const std::string text = AsciiLower(reply.Text());
+  for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+    size_t i = open + 1;
+    long long size = 0;
+    size_t digits = 0;
+    while (i < text.size() && IsDigit(text[i]) && digits < 18) {
+      size = size * 10 + (text[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || (i < text.size() && IsDigit(text[i]))) continue;
+    if (text.compare(i, 7, " bytes)") == 0 || text.compare(i, 6, " byte)") == 0) return size;
+  }
+  return -1;
+}
+
 TFtpClient::TFtpClient() = default;
 TFtpClient::~TFtpClient() = default;
 
@@ -96,38 +150,53 @@ void TFtpClient::Disconnect() {
   reader_.reset();
   stream_.reset();
   control_.Close();
+  replyOwed_ = false;
 }
 
 void TFtpClient::Send(const std::string& line) {
   try {
     control_.WriteAll(line + "\r\n", ReplyTimeout);
   } catch (const ETimeout&) {
-    throw Exception(TimeoutText("向服务器发送命令", ReplyTimeout));
+    throw ETimeout(TimeoutText(texts::kWaitSend, ReplyTimeout));
   }
 }
 
-FtpReply TFtpClient::ReadReply() { return reader_->Next(); }
+FtpReply TFtpClient::ReadReply() {
+  stream_->StartReply();
+  return reader_->Next();
+}
 
 FtpReply TFtpClient::Command(const std::string& line, std::initializer_list<int> accepted) {
   Send(line);
   FtpReply reply = ReadReply();
+  // The end of a transfer we gave up on may come first; it does not answer this command.
+  while (replyOwed_ && !IsOneOf(reply.code, accepted) &&
+         (IsPreliminary(reply.code) || IsOneOf(reply.code, kLateTransferReplies))) {
+    if (!IsPreliminary(reply.code)) replyOwed_ = false;
+    reply = ReadReply();
+  }
+  replyOwed_ = false;
   if (!IsOneOf(reply.code, accepted)) throw ReplyFailure(reply);
   return reply;
 }
 
 void TFtpClient::Connect() {
-  const std::string user = WireText(Username, "用户名");
-  const std::string password = WireText(Password, "密码");
+  const std::string user = WireText(Username, texts::kUserName);
+  const std::string password = WireText(Password, texts::kPassword);
   Disconnect();
   try {
     try {
       control_ = Socket::Connect(Host, Port, ConnectTimeout);
     } catch (const ETimeout&) {
-      throw Exception(TimeoutText("连接服务器", ConnectTimeout));
+      throw ETimeout(TimeoutText(texts::kWaitConnect, ConnectTimeout));
     }
     stream_ = std::make_unique<ControlStream>(control_, ReplyTimeout);
     reader_ = std::make_unique<ReplyReader>(*stream_);
-    const FtpReply greeting = ReadReply();
+    // A server that is busy may say so first (120 "ready in n minutes"); the 220 must come
+    // within one reply's time all the same.
+    stream_->StartReply();
+    FtpReply greeting = reader_->Next();
+    while (IsPreliminary(greeting.code)) greeting = reader_->Next();
     if (greeting.code != 220) throw ReplyFailure(greeting);
     if (Command("USER " + user, {230, 331}).code == 331) Command("PASS " + password, {230});
     Command("TYPE I", {200});
@@ -140,57 +209,112 @@ void TFtpClient::Connect() {
 
 void TFtpClient::List(const std::string& name, std::vector<std::string>& lines) {
   StringSink sink;
-  Transfer("NLST " + WireText(Trim(name), "文件名"), sink);
+  Transfer("NLST " + WireText(Trim(name), texts::kFileName), sink, false);
   for (std::string& line : SplitNameList(sink.text))
     lines.push_back(CodePageToUtf8(AnsiCodePage(), line));
 }
 
 void TFtpClient::Get(const std::string& name, DataSink& sink) {
-  Transfer("RETR " + WireText(name, "文件名"), sink);
+  Transfer("RETR " + WireText(name, texts::kFileName), sink, true);
 }
 
-void TFtpClient::Transfer(const std::string& command, DataSink& sink) {
-  if (!Connected()) throw Exception("尚未连接到服务器。");
-  // Listen where the server reached us, so the address in PORT is one it can reach back.
-  Socket listener = Socket::Listen(Endpoint{control_.LocalEndpoint().address, 0});
-  Command("PORT " + PortArgument(listener.LocalEndpoint()), {200});
-  Send(command);
-
-  bool preliminarySeen = false;
-  std::unique_ptr<FtpReply> closing;
-  Socket data = AwaitDataConnection(listener, &preliminarySeen, &closing);
-  listener.Close();
-  if (!preliminarySeen) {
-    // The server connected first (some do so at PORT): it may still refuse the command,
-    // and then it sends nothing on the connection, so the reply decides before any read.
-    const FtpReply reply = ReadReply();
-    if (!IsOneOf(reply.code, kPreliminary)) throw ReplyFailure(reply);
+Socket TFtpClient::OpenPassive() {
+  FtpReply reply;
+  try {
+    reply = Command("PASV", {227});
+  } catch (const ETimeout&) {
+    throw;
+  } catch (const Exception& e) {
+    throw EDataConnection(e.what(), false);
   }
-  ReceiveAll(data, sink);
+  const uint16_t port = PassivePort(reply);
+  // The server we talk to, whatever address the reply names: a reply must not send us to
+  // another host.
+  const Endpoint server{control_.PeerEndpoint().address, port};
+  try {
+    return Socket::ConnectTo(server, ConnectTimeout);
+  } catch (const ETimeout&) {
+    throw EDataConnection(TimeoutText(texts::kWaitDataConnection, ConnectTimeout), true);
+  } catch (const Exception& e) {
+    throw EDataConnection(e.what(), false);
+  }
+}
+
+FtpReply TFtpClient::AwaitPreliminary() {
+  FtpReply reply = ReadReply();
+  if (IsPreliminary(reply.code)) {
+    if (IsOneOf(reply.code, kPreliminary)) return reply;
+    replyOwed_ = true;  // a 1xx we do not take, and its final reply still to come
+    throw ReplyFailure(reply);
+  }
+  replyOwed_ = false;
+  if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false);
+  throw ReplyFailure(reply);
+}
+
+void TFtpClient::Transfer(const std::string& command, DataSink& sink, bool checkSize) {
+  if (!Connected()) throw Exception(texts::kNotConnected);
+  Socket data;
+  std::unique_ptr<FtpReply> preliminary;
+  std::unique_ptr<FtpReply> closing;
+  if (Passive) {
+    data = OpenPassive();
+    Send(command);
+    replyOwed_ = true;
+    preliminary = std::make_unique<FtpReply>(AwaitPreliminary());
+  } else {
+    // Listen where the server reached us, so the address in PORT is one it can reach back.
+    Socket listener = Socket::Listen(Endpoint{control_.LocalEndpoint().address, 0});
+    try {
+      Command("PORT " + PortArgument(listener.LocalEndpoint()), {200});
+    } catch (const ETimeout&) {
+      throw;
+    } catch (const Exception& e) {
+      throw EDataConnection(e.what(), false);
+    }
+    Send(command);
+    replyOwed_ = true;
+    data = AwaitDataConnection(listener, &preliminary, &closing);
+    listener.Close();
+    if (!preliminary) {
+      // The server connected first (some do so at PORT): it may still refuse the command,
+      // and then it sends nothing on the connection, so the reply decides before any read.
+      preliminary = std::make_unique<FtpReply>(AwaitPreliminary());
+    }
+  }
+  const unsigned long long received = ReceiveAll(data, sink);
   data.Close();
   const FtpReply done = closing ? *closing : ReadReply();
+  replyOwed_ = false;
   // 426 and 450 report an aborted transfer: a failure, whatever may follow.
   if (!IsOneOf(done.code, kTransferDone)) throw ReplyFailure(done);
+  const long long announced = checkSize ? AnnouncedSize(*preliminary) : -1;
+  if (announced >= 0 && received < static_cast<unsigned long long>(announced))
+    throw Exception(texts::ShortTransfer(static_cast<unsigned long long>(announced), received));
 }
 
-Socket TFtpClient::AwaitDataConnection(Socket& listener, bool* preliminarySeen,
+Socket TFtpClient::AwaitDataConnection(Socket& listener, std::unique_ptr<FtpReply>* preliminary,
                                        std::unique_ptr<FtpReply>* early) {
   const uint32_t serverAddress = control_.PeerEndpoint().address;
-  auto phaseStart = Clock::now();
+  const auto sent = Clock::now();
+  auto phaseStart = sent;
   for (;;) {
     // Until the server's 1xx reply we wait for a reply; after it, for its connection. The
-    // control connection is watched all along, so a refusal (425, 550...) ends the wait.
-    const int limit = *preliminarySeen ? AcceptTimeout : ReplyTimeout;
+    // control connection is watched all along, so a refusal (425, 550...) ends the wait. The
+    // connection is also awaited from the command on: a server that connects before its 1xx
+    // and cannot reach us may say nothing at all.
+    const int limit = *preliminary ? AcceptTimeout - ElapsedMs(phaseStart)
+                                   : std::min(ReplyTimeout, AcceptTimeout) - ElapsedMs(sent);
     int ready = 0;
     if (!*early && reader_->HasBuffered()) {
       ready = 2;
-    } else {
-      const int left = limit - ElapsedMs(phaseStart);
-      if (left > 0) ready = Socket::WaitReadable(&listener, *early ? nullptr : &control_, left);
+    } else if (limit > 0) {
+      ready = Socket::WaitReadable(&listener, *early ? nullptr : &control_, limit);
     }
     if (ready == 0) {
-      throw Exception(*preliminarySeen ? TimeoutText("等待服务器建立数据连接", AcceptTimeout)
-                                       : TimeoutText("等待服务器应答", ReplyTimeout));
+      if (!*preliminary && ReplyTimeout <= AcceptTimeout)
+        throw ETimeout(TimeoutText(texts::kWaitReply, ReplyTimeout));
+      throw EDataConnection(TimeoutText(texts::kWaitDataConnection, AcceptTimeout), true);
     }
     if (ready == 1) {
       Socket data = listener.Accept(ReplyTimeout);
@@ -198,12 +322,13 @@ Socket TFtpClient::AwaitDataConnection(Socket& listener, bool* preliminarySeen,
       if (data.PeerEndpoint().address == serverAddress) return data;
       continue;
     }
-    FtpReply reply = ReadReply();
-    if (!*preliminarySeen) {
-      if (!IsOneOf(reply.code, kPreliminary)) throw ReplyFailure(reply);
-      *preliminarySeen = true;
+    if (!*preliminary) {
+      *preliminary = std::make_unique<FtpReply>(AwaitPreliminary());
       phaseStart = Clock::now();
     } else {
+      FtpReply reply = ReadReply();
+      replyOwed_ = false;
+      if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false);
       if (!IsOneOf(reply.code, kTransferDone)) throw ReplyFailure(reply);
       // The server says it is done although we have not taken its connection yet: it is
       // waiting in the listen queue, so take it and read what it carried.
@@ -212,16 +337,18 @@ Socket TFtpClient::AwaitDataConnection(Socket& listener, bool* preliminarySeen,
   }
 }
 
-void TFtpClient::ReceiveAll(Socket& data, DataSink& sink) {
+unsigned long long TFtpClient::ReceiveAll(Socket& data, DataSink& sink) {
   std::unique_ptr<char[]> buffer(new char[kDataBuffer]);
+  unsigned long long received = 0;
   for (;;) {
     size_t n = 0;
     try {
       n = data.Read(buffer.get(), kDataBuffer, ReadTimeout);
     } catch (const ETimeout&) {
-      throw Exception(TimeoutText("等待服务器发送数据", ReadTimeout));
+      throw ETimeout(TimeoutText(texts::kWaitData, ReadTimeout));
     }
-    if (n == 0) return;
+    if (n == 0) return received;
+    received += n;
     sink.Write(buffer.get(), n);
   }
 }

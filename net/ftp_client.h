@@ -1,5 +1,5 @@
-// Our FTP client component: one control connection, login, and active-mode transfers
-// (the client listens and announces the port with PORT; passive mode is never used).
+// Our FTP client component: one control connection, login, and transfers in active mode (the
+// client listens and announces the port with PORT) or passive mode (PASV: the client connects).
 // Texts are UTF-8 here; user name, password and file names go on the wire in the system's
 // ANSI code page, and the server's reply texts come back from it.
 #pragma once
@@ -10,16 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "net/data_sink.h"
 #include "net/ftp_reply.h"
 #include "net/socket.h"
 
 namespace autoreg::net {
 
-// Where retrieved bytes go, in order, as they arrive.
-class DataSink {
+// The data connection of a transfer could not be made: PORT or PASV refused, 425, no
+// connection from the server in time, a 227 we cannot read, or our connection to the port it
+// named failed. The downloader may try the other mode on it.
+class EDataConnection : public Exception {
  public:
-  virtual ~DataSink() = default;
-  virtual void Write(const char* data, size_t size) = 0;
+  EDataConnection(const std::string& message, bool timedOut)
+      : Exception(message), TimedOut(timedOut) {}
+  bool TimedOut;
 };
 
 class TFtpClient {
@@ -37,11 +41,15 @@ class TFtpClient {
   // Time limits in milliseconds. A user on a slow line waits a minute for a reply or for the
   // server's data connection (as curl does), and half a minute for the connection itself.
   int ConnectTimeout = 30000;
-  int ReplyTimeout = 60000;   // each reply, and each command sent
+  int ReplyTimeout = 60000;   // each reply as a whole (and each read in it), each command sent
   int AcceptTimeout = 60000;  // the server's data connection, once it has said it will open it
   int ReadTimeout = 60000;    // each read on a data connection
 
-  // Opens the control connection and logs in: greeting 220, USER (230, or 331 and PASS 230),
+  // Passive mode: PASV before each transfer, and we connect to the server. Off: active mode,
+  // the exchange byte for byte as it has always been.
+  bool Passive = false;
+
+  // Opens the control connection and logs in: greeting 220 (after any 1xx), USER (230, or 331 and PASS 230),
   // TYPE I 200, SYST 200/215/500. On any failure the connection is closed again.
   void Connect();
   bool Connected() const { return control_.Valid(); }
@@ -50,7 +58,8 @@ class TFtpClient {
 
   // NLST of the name (blanks trimmed at both ends) into lines.
   void List(const std::string& name, std::vector<std::string>& lines);
-  // RETR of the name, every byte into sink.
+  // RETR of the name, every byte into sink. When the server announced the size in its 1xx
+  // reply ("(65536 bytes)"), fewer bytes than that are a failure.
   void Get(const std::string& name, DataSink& sink);
 
  private:
@@ -59,14 +68,19 @@ class TFtpClient {
   void Send(const std::string& line);
   FtpReply ReadReply();
   FtpReply Command(const std::string& line, std::initializer_list<int> accepted);
-  void Transfer(const std::string& command, DataSink& sink);
-  Socket AwaitDataConnection(Socket& listener, bool* preliminarySeen,
+  void Transfer(const std::string& command, DataSink& sink, bool checkSize);
+  Socket OpenPassive();
+  FtpReply AwaitPreliminary();
+  Socket AwaitDataConnection(Socket& listener, std::unique_ptr<FtpReply>* preliminary,
                              std::unique_ptr<FtpReply>* early);
-  void ReceiveAll(Socket& data, DataSink& sink);
+  unsigned long long ReceiveAll(Socket& data, DataSink& sink);
 
   Socket control_;
   std::unique_ptr<ControlStream> stream_;
   std::unique_ptr<ReplyReader> reader_;
+  // A transfer given up before its final reply came: that reply may still arrive, and is
+  // not the answer to the next command.
+  bool replyOwed_ = false;
 };
 
 // The failure a reply outside the accepted set becomes: its text in UTF-8.
@@ -74,5 +88,14 @@ Exception ReplyFailure(const FtpReply& reply);
 
 // The six numbers of a PORT command for an endpoint: "127,0,0,1,4,1".
 std::string PortArgument(const Endpoint& ep);
+
+// The port a 227 reply names ("227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)"): the first
+// six comma-separated numbers in its text, each 0 to 255, with a port that is not 0. The
+// address is not returned: we connect to the server we already talk to, wherever the reply
+// points. Raises EDataConnection for anything else.
+uint16_t PassivePort(const FtpReply& reply);
+
+// The size a 1xx reply announces ("... (65536 bytes)"), or -1 when it names none.
+long long AnnouncedSize(const FtpReply& reply);
 
 }  // namespace autoreg::net

@@ -1,6 +1,7 @@
 #include "net/ftp_reply.h"
 
 #include "common/errors.h"
+#include "net/texts.h"
 
 namespace autoreg::net {
 namespace {
@@ -46,7 +47,7 @@ std::string ReplyReader::ReadLine(bool first) {
     const size_t end = lf == std::string::npos ? buffer_.size() : lf;
     line.append(buffer_, pos_, end - pos_);
     pos_ = end;
-    if (line.size() > kMaxLine) throw Exception("服务器的应答行过长。");
+    if (line.size() > kMaxLine) throw Exception(texts::kReplyLineTooLong);
     if (lf != std::string::npos) {
       ++pos_;
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -59,8 +60,7 @@ std::string ReplyReader::ReadLine(bool first) {
     const size_t n = stream_.Read(&buffer_[0], buffer_.size());
     buffer_.resize(n);
     if (n == 0) {
-      throw Exception(first && line.empty() ? "服务器关闭了连接。"
-                                            : "服务器关闭了连接，应答不完整。");
+      throw Exception(first && line.empty() ? texts::kPeerClosed : texts::kPeerClosedInReply);
     }
   }
 }
@@ -69,15 +69,16 @@ FtpReply ReplyReader::Next() {
   FtpReply reply;
   const std::string first = ReadLine(true);
   bool multiLine = false;
-  if (!IsReplyStart(first, &reply.code, &multiLine)) throw Exception("服务器的应答无法识别。");
+  if (!IsReplyStart(first, &reply.code, &multiLine)) throw Exception(texts::kNotAReply);
   reply.lines.push_back(first);
   size_t total = first.size();
   while (multiLine) {
     std::string line = ReadLine(false);
     total += line.size() + 2;
-    if (total > kMaxReply) throw Exception("服务器的应答过长。");
+    if (total > kMaxReply) throw Exception(texts::kReplyTooLong);
+    // Only the code followed by a space ends it: a bare code inside the block is text.
     char sep = 0;
-    const bool last = LeadingCode(line, &sep) == reply.code && (sep == ' ' || sep == '\0');
+    const bool last = LeadingCode(line, &sep) == reply.code && sep == ' ';
     reply.lines.push_back(std::move(line));
     if (last) break;
   }

@@ -1,6 +1,7 @@
 // FTP replies (RFC 959, 4.2): one line "123 text", or several lines from "123-text" up to
 // the first line that starts with the same code and a space. Lines between may carry the
-// code, carry none, or start with a space and a number; none of those ends the reply.
+// code, carry none, be the bare code, or start with a space and a number; none of those ends
+// the reply.
 #pragma once
 
 #include <string>

@@ -5,13 +5,12 @@
 #include <utility>
 
 #include "net/sys_socket.h"
+#include "net/texts.h"
 
 namespace autoreg::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-sys::Handle H(uintptr_t h) { return static_cast<sys::Handle>(h); }
 
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -31,11 +30,12 @@ Endpoint FromSockaddr(const sockaddr_in& sa) {
   return Endpoint{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
 }
 
-sys::Handle NewTcpSocket() {
+// A fresh TCP socket, owned from the moment it exists.
+Socket::Owner NewTcpSocket() {
   sys::Startup();
-  const sys::Handle h = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (h == sys::kNone) throw Exception(NetErrorText("无法创建网络连接", sys::LastError()));
-  return h;
+  Socket::Owner s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!s) throw Exception(NetErrorText(texts::kCannotCreateSocket, sys::LastError()));
+  return s;
 }
 
 // Waits, retrying when a signal interrupts, until the item is ready or the deadline passes.
@@ -44,35 +44,32 @@ bool WaitUntil(sys::WaitItem* items, int count, Clock::time_point deadline) {
     const int n = sys::Wait(items, count, RemainingMs(deadline));
     if (n > 0) return true;
     if (n < 0 && !sys::Interrupted(sys::LastError()))
-      throw Exception(NetErrorText("网络等待失败", sys::LastError()));
+      throw Exception(NetErrorText(texts::kWaitFailed, sys::LastError()));
     if (n == 0 && Clock::now() >= deadline) return false;
   }
 }
 
-// Connects the fresh socket h to remote within the deadline; closes h on failure.
-void ConnectHandle(sys::Handle h, const Endpoint& remote, Clock::time_point deadline) {
+// Connects a fresh socket to remote within the deadline; on failure the owner closes it.
+Socket::Owner ConnectNew(const Endpoint& remote, Clock::time_point deadline) {
+  Socket::Owner s = NewTcpSocket();
+  const sys::Handle h = s.get();
   const sockaddr_in sa = ToSockaddr(remote);
   sys::SetNonBlocking(h, true);
   int rc = ::connect(h, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
   int err = rc == 0 ? 0 : sys::LastError();
   if (rc != 0 && sys::ConnectPending(err)) {
     sys::WaitItem item{h, true, false};
-    if (!WaitUntil(&item, 1, deadline)) {
-      sys::CloseHandle(h);
-      throw ETimeout("连接服务器 " + remote.ToString() + " 超时。");
-    }
+    if (!WaitUntil(&item, 1, deadline)) throw ETimeout(texts::ConnectTimedOut(remote.ToString()));
     int soError = 0;
     sys::Length len = sizeof soError;
     getsockopt(h, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
     err = soError;
   }
-  if (err != 0) {
-    sys::CloseHandle(h);
-    throw Exception(NetErrorText("无法连接到服务器 " + remote.ToString(), err));
-  }
+  if (err != 0) throw Exception(NetErrorText(texts::CannotConnect(remote.ToString()), err));
   sys::SetNonBlocking(h, false);
   int one = 1;
   setsockopt(h, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+  return s;
 }
 
 }  // namespace
@@ -87,23 +84,6 @@ std::string NetErrorText(const std::string& what, int code) {
   return what + "：" + sys::ErrorText(code);
 }
 
-Socket::~Socket() { Close(); }
-
-Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
-}
-
-void Socket::Close() {
-  if (handle_ != kNone) sys::CloseHandle(H(handle_));
-  handle_ = kNone;
-}
-
 Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
   sys::Startup();
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -112,116 +92,92 @@ Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  AddrInfo found;
+  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, found.put());
   if (rc != 0 || !found) {
 #ifdef _WIN32
     const std::string reason = sys::ErrorText(rc);
 #else
     const std::string reason = rc == EAI_SYSTEM ? sys::ErrorText(errno) : gai_strerror(rc);
 #endif
-    throw Exception("无法解析服务器地址“" + host + "”：" + reason);
+    throw Exception(texts::CannotResolve(host) + "：" + reason);
   }
-  // Try each address in turn; the last failure is the one reported.
+  // Try each address in turn; the last failure is the one reported, and a time-out ends the
+  // attempts because the time for all of them is spent.
   std::string lastError;
-  bool timedOut = false;
-  for (addrinfo* ai = found; ai; ai = ai->ai_next) {
+  for (addrinfo* ai = found.get(); ai; ai = ai->ai_next) {
     Endpoint ep = FromSockaddr(*reinterpret_cast<const sockaddr_in*>(ai->ai_addr));
     ep.port = port;
     try {
-      const sys::Handle h = NewTcpSocket();
-      ConnectHandle(h, ep, deadline);
-      freeaddrinfo(found);
-      return Socket(static_cast<NativeHandle>(h));
-    } catch (const ETimeout& e) {
-      lastError = e.what();
-      timedOut = true;
-      break;
+      return Socket(ConnectNew(ep, deadline));
+    } catch (const ETimeout&) {
+      throw;
     } catch (const Exception& e) {
       lastError = e.what();
     }
   }
-  freeaddrinfo(found);
-  if (timedOut) throw ETimeout(lastError);
   throw Exception(lastError);
 }
 
-Socket Socket::ConnectFrom(const Endpoint& local, const Endpoint& remote, int timeoutMs) {
-  const sys::Handle h = NewTcpSocket();
-  const sockaddr_in sa = ToSockaddr(local);
-  if (::bind(h, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    const int err = sys::LastError();
-    sys::CloseHandle(h);
-    throw Exception(NetErrorText("无法绑定本地地址 " + local.ToString(), err));
-  }
-  ConnectHandle(h, remote, Clock::now() + std::chrono::milliseconds(timeoutMs));
-  return Socket(static_cast<NativeHandle>(h));
+Socket Socket::ConnectTo(const Endpoint& remote, int timeoutMs) {
+  return Socket(ConnectNew(remote, Clock::now() + std::chrono::milliseconds(timeoutMs)));
 }
 
 Socket Socket::Listen(const Endpoint& local, int backlog) {
-  const sys::Handle h = NewTcpSocket();
-  Socket s(static_cast<NativeHandle>(h));
+  Socket s(NewTcpSocket());
   const sockaddr_in sa = ToSockaddr(local);
-  if (::bind(h, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
-      ::listen(h, backlog) != 0)
-    throw Exception(NetErrorText("无法在 " + local.ToString() + " 上等待连接", sys::LastError()));
+  if (::bind(s.Native(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+      ::listen(s.Native(), backlog) != 0)
+    throw Exception(NetErrorText(texts::CannotListen(local.ToString()), sys::LastError()));
   return s;
 }
 
 void Socket::WaitFor(bool forWrite, int timeoutMs, const char* what) const {
-  sys::WaitItem item{H(handle_), forWrite, false};
+  sys::WaitItem item{Native(), forWrite, false};
   if (!WaitUntil(&item, 1, Clock::now() + std::chrono::milliseconds(timeoutMs)))
     throw ETimeout(what);
 }
 
 Socket Socket::Accept(int timeoutMs) {
-  WaitFor(false, timeoutMs, "等待连接超时。");
+  WaitFor(false, timeoutMs, texts::kAcceptTimedOut);
   sockaddr_in sa;
   sys::Length len = sizeof sa;
-  const sys::Handle h = ::accept(H(handle_), reinterpret_cast<sockaddr*>(&sa), &len);
-  if (h == sys::kNone) throw Exception(NetErrorText("无法接受连接", sys::LastError()));
-  return Socket(static_cast<NativeHandle>(h));
+  Owner accepted(::accept(Native(), reinterpret_cast<sockaddr*>(&sa), &len));
+  if (!accepted) throw Exception(NetErrorText(texts::kCannotAccept, sys::LastError()));
+  return Socket(std::move(accepted));
 }
 
 size_t Socket::Read(char* buffer, size_t size, int timeoutMs) {
   for (;;) {
-    WaitFor(false, timeoutMs, "接收数据超时。");
+    WaitFor(false, timeoutMs, texts::kReceiveTimedOut);
     const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
-    const auto n = ::recv(H(handle_), buffer, chunk, 0);
+    const auto n = ::recv(Native(), buffer, chunk, 0);
     if (n >= 0) return static_cast<size_t>(n);
     const int err = sys::LastError();
-    if (!sys::Interrupted(err)) throw Exception(NetErrorText("接收数据失败", err));
+    if (!sys::Interrupted(err)) throw Exception(NetErrorText(texts::kReceiveFailed, err));
   }
 }
 
 void Socket::WriteAll(const char* data, size_t size, int timeoutMs) {
   while (size > 0) {
-    WaitFor(true, timeoutMs, "发送数据超时。");
+    WaitFor(true, timeoutMs, texts::kSendTimedOut);
     const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
-    const auto n = ::send(H(handle_), data, chunk, sys::kSendFlags);
+    const auto n = ::send(Native(), data, chunk, sys::kSendFlags);
     if (n < 0) {
       const int err = sys::LastError();
       if (sys::Interrupted(err)) continue;
-      throw Exception(NetErrorText("发送数据失败", err));
+      throw Exception(NetErrorText(texts::kSendFailed, err));
     }
     data += n;
     size -= static_cast<size_t>(n);
   }
 }
 
-void Socket::ShutdownWrite() {
-#ifdef _WIN32
-  ::shutdown(H(handle_), SD_SEND);
-#else
-  ::shutdown(H(handle_), SHUT_WR);
-#endif
-}
-
 Endpoint Socket::LocalEndpoint() const {
   sockaddr_in sa;
   std::memset(&sa, 0, sizeof sa);
   sys::Length len = sizeof sa;
-  getsockname(H(handle_), reinterpret_cast<sockaddr*>(&sa), &len);
+  getsockname(Native(), reinterpret_cast<sockaddr*>(&sa), &len);
   return FromSockaddr(sa);
 }
 
@@ -229,7 +185,7 @@ Endpoint Socket::PeerEndpoint() const {
   sockaddr_in sa;
   std::memset(&sa, 0, sizeof sa);
   sys::Length len = sizeof sa;
-  getpeername(H(handle_), reinterpret_cast<sockaddr*>(&sa), &len);
+  getpeername(Native(), reinterpret_cast<sockaddr*>(&sa), &len);
   return FromSockaddr(sa);
 }
 
@@ -238,11 +194,11 @@ int Socket::WaitReadable(const Socket* a, const Socket* b, int timeoutMs) {
   int which[2];
   int count = 0;
   if (a && a->Valid()) {
-    items[count] = {H(a->handle_), false, false};
+    items[count] = {a->Native(), false, false};
     which[count++] = 1;
   }
   if (b && b->Valid()) {
-    items[count] = {H(b->handle_), false, false};
+    items[count] = {b->Native(), false, false};
     which[count++] = 2;
   }
   if (count == 0) return 0;

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/errors.h"
+#include "common/scoped.h"
 
 namespace autoreg::net {
 
@@ -26,12 +28,12 @@ struct Endpoint {
 
 class Socket {
  public:
+  // The OS socket, owned by the one RAII type of the tool.
+  using Owner = ::autoreg::Socket;
+
   Socket() = default;
-  ~Socket();
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
+  // Takes over a socket made elsewhere (the tests' own server binds before connecting).
+  explicit Socket(Owner owned) : handle_(std::move(owned)) {}
 
   // Resolves host (IPv4 only: active mode announces an IPv4 address) and connects to the
   // first address that answers within timeoutMs in all.
@@ -39,8 +41,10 @@ class Socket {
   // A listening socket on local (port 0: the system chooses).
   static Socket Listen(const Endpoint& local, int backlog = 4);
 
-  bool Valid() const { return handle_ != kNone; }
-  void Close();
+  bool Valid() const { return static_cast<bool>(handle_); }
+  void Close() { handle_.reset(); }
+  // The system's handle, for the calls this class does not make itself.
+  Owner::Type Native() const { return handle_.get(); }
 
   // Takes the next pending connection; ETimeout when none arrives within timeoutMs.
   Socket Accept(int timeoutMs);
@@ -50,25 +54,18 @@ class Socket {
   void WriteAll(const std::string& data, int timeoutMs) {
     WriteAll(data.data(), data.size(), timeoutMs);
   }
-  // Ends our sending direction; the peer reads end of stream.
-  void ShutdownWrite();
-
   Endpoint LocalEndpoint() const;
   Endpoint PeerEndpoint() const;
-  // Binds before connecting (tests that must come from a given loopback address use it).
-  static Socket ConnectFrom(const Endpoint& local, const Endpoint& remote, int timeoutMs);
+  // Connects to one address within timeoutMs (a data connection to the server).
+  static Socket ConnectTo(const Endpoint& remote, int timeoutMs);
 
   // Waits until a or b (either may be invalid) is readable or has a pending connection.
   // Returns 1 for a, 2 for b (a first when both are), 0 when timeoutMs passes.
   static int WaitReadable(const Socket* a, const Socket* b, int timeoutMs);
 
  private:
-  // The native handle, widened so this header needs no system header (SOCKET is 64-bit).
-  using NativeHandle = uintptr_t;
-  static constexpr NativeHandle kNone = ~static_cast<NativeHandle>(0);
-  explicit Socket(NativeHandle h) : handle_(h) {}
   void WaitFor(bool forWrite, int timeoutMs, const char* what) const;
-  NativeHandle handle_ = kNone;
+  Owner handle_;
 };
 
 // The message of a failed socket call: our text, then the system's description.

@@ -22,19 +22,15 @@ namespace autoreg::net::sys {
 
 #ifdef _WIN32
 using Handle = SOCKET;
-inline const Handle kNone = INVALID_SOCKET;
 using Length = int;
 inline constexpr int kSendFlags = 0;
-inline int CloseHandle(Handle h) { return closesocket(h); }
 inline int LastError() { return WSAGetLastError(); }
 inline bool ConnectPending(int e) { return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS; }
 inline bool Interrupted(int) { return false; }
 #else
 using Handle = int;
-inline constexpr Handle kNone = -1;
 using Length = socklen_t;
 inline constexpr int kSendFlags = MSG_NOSIGNAL;  // a closed peer is an error, not a signal
-inline int CloseHandle(Handle h) { return ::close(h); }
 inline int LastError() { return errno; }
 inline bool ConnectPending(int e) { return e == EINPROGRESS; }
 inline bool Interrupted(int e) { return e == EINTR; }

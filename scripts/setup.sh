@@ -7,7 +7,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest pkg-config
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
       wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-zenhei imagemagick locales
-      pxlib-dev python3 python3-pyftpdlib curl)
+      pxlib-dev python3 python3-pyftpdlib curl proftpd-core libwrap0)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -17,6 +17,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# vsftpd, for the real-server tests of passive mode, conflicts with proftpd-core as a Debian
+# package (both are "ftp-server"), and its service is not wanted anyway: its files are
+# unpacked where the tests look for them, and nothing is started.
+if [ ! -x /opt/vsftpd/usr/sbin/vsftpd ]; then
+  tmp=$(mktemp -d)
+  (cd "$tmp" && apt-get download vsftpd >/dev/null 2>&1)
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO mkdir -p /opt/vsftpd
+  $SUDO dpkg-deb -x "$tmp"/vsftpd_*.deb /opt/vsftpd
+  rm -rf "$tmp"
 fi
 
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then

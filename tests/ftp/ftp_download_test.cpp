@@ -7,10 +7,12 @@
 #include "ftp/UFtp.h"
 #include "local_files.h"
 #include "scripted_ftp_server.h"
+#include "tests/support/failure_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
+#include "common/scoped.h"
 #include "common/wide.h"
 #endif
 
@@ -24,6 +26,7 @@ using testing::ScriptedSession;
 using testing::ScriptedTransfer;
 using testing::TempDir;
 using testing::WriteLocal;
+using test::FailureText;
 
 const std::string kName = "QW47TN1234001.MZQD";
 const std::string kServed = std::string("registration\r\n\x00\xff\x1a\n", 18) + "end";
@@ -70,21 +73,19 @@ struct Outcome {
 // against a server following `session`, and checks the outcome and the local file.
 void CheckDownload(const ScriptedSession& session, const Outcome& expected,
                    const std::string& local = kName, const std::string& user = "test",
-                   int timeoutMs = 20000) {
+                   int timeoutMs = 20000, TFtpMode mode = TFtpMode::Active) {
   TempDir dir("ftp-下载");
   WriteLocal(dir / kName, kPrevious);
   ScriptedFtpServer server(session);
   TFtp ftp;
+  ftp.SetMode(mode);
+  ftp.AutoAcceptTimeout = 1000;
   ftp.Ftp().Port = server.Port();
   ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = timeoutMs;
   const std::string path = local.size() > 1 && local[1] == ':' ? local : dir / local;
-  std::string error;
-  try {
-    ftp.Download("127.0.0.1", user, "secret", path, kNotFound);
-  } catch (const Exception& e) {
-    error = e.what();
-  }
-  EXPECT_EQ(error, expected.error);
+  const std::string error =
+      FailureText([&] { ftp.Download("127.0.0.1", user, "secret", path, kNotFound); });
+  EXPECT_EQ(error, expected.error.empty() ? "<no failure>" : expected.error);
   EXPECT_FALSE(ftp.Connected());
   ASSERT_TRUE(server.WaitSessionsEnded(1));
   EXPECT_EQ(Seen(server), expected.commands);
@@ -115,6 +116,12 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
       {"SYST answered 502",
        [](ScriptedSession& s) { s.replies["SYST"] = "502 SYST not understood.\r\n"; },
        {kConnectFailure + "SYST not understood.\r\n", Login() + kClosed}},
+      {"1xx before the greeting",
+       [](ScriptedSession& s) { s.greeting = "120 Ready in a moment.\r\n220 Ready.\r\n"; },
+       {"", Login() + kProbe + kRetrieve + kClosed}},
+      {"a bare code inside a multi-line reply",
+       [](ScriptedSession& s) { s.replies["PASS"] = "230-Welcome\r\n230\r\n230 Logged in.\r\n"; },
+       {"", Login() + kProbe + kRetrieve + kClosed}},
       {"greeting 421",
        [](ScriptedSession& s) { s.greeting = "421-Too many users.\r\n421 Try later.\r\n"; },
        {kConnectFailure + "Too many users.\r\nTry later.\r\n", kClosed}},
@@ -161,6 +168,22 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
       {"retrieval ends in 426",
        [](ScriptedSession& s) { s.retr.closing = "426 Connection closed; transfer aborted.\r\n"; },
        {"Connection closed; transfer aborted.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+      {"zero-byte file",
+       [](ScriptedSession& s) { s.retr.data = ""; },
+       {ftp_texts::kEmptyFile, Login() + kProbe + kRetrieve + kClosed}},
+      {"fewer bytes than the 150 announced",
+       [](ScriptedSession& s) {
+         s.retr.preliminary = "150 Opening BINARY mode data connection for " + kName + " (" +
+                              std::to_string(kServed.size() + 1) + " bytes).\r\n";
+       },
+       {"文件传输不完整：服务器说明共 22 字节，只收到 21 字节。",
+        Login() + kProbe + kRetrieve + kClosed}},
+      {"the size the 150 announced",
+       [](ScriptedSession& s) {
+         s.retr.preliminary = "150 Opening BINARY mode data connection for " + kName + " (" +
+                              std::to_string(kServed.size()) + " bytes).\r\n";
+       },
+       {"", Login() + kProbe + kRetrieve + kClosed}},
       {"retrieval ends in 450",
        [](ScriptedSession& s) { s.retr.closing = "450 Transfer aborted.\r\n226 Ok anyway.\r\n"; },
        {"Transfer aborted.\r\n", Login() + kProbe + kRetrieve + kClosed}},
@@ -213,14 +236,20 @@ TEST(TFtpDownload, NamesTheWaitThatRanOutOfTime) {
       {"no reply to SYST",
        [](ScriptedSession& s) { s.replies["SYST"] = ""; },
        {kConnectFailure + kReplyTimeout, Login() + kClosed}},
+      {"a greeting that dribbles past the reply's time",
+       [](ScriptedSession& s) { s.greetingByteEveryMs = 100; },
+       {kConnectFailure + kReplyTimeout, kClosed}},
       {"no reply to PORT on the probe",
        [](ScriptedSession& s) { s.replies["PORT"] = ""; },
-       {kNotFound, Login() + std::vector<std::string>{kPort} + kClosed}},
+       {kReplyTimeout, Login() + std::vector<std::string>{kPort} + kClosed}},
       {"no data connection for the probe",
        [](ScriptedSession& s) {
          s.nlst.connect = ScriptedTransfer::Connect::Never, s.nlst.closing = "";
        },
-       {kNotFound, Login() + kProbe + kClosed}},
+       {"等待服务器建立数据连接超时（1 秒）。", Login() + kProbe + kClosed}},
+      {"no reply to NLST",
+       [](ScriptedSession& s) { s.nlst.preliminary = ""; },
+       {kReplyTimeout, Login() + kProbe + kClosed}},
       {"retrieval data stops",
        [](ScriptedSession& s) { s.retr.stallData = true; },
        {"等待服务器发送数据超时（1 秒）。", Login() + kProbe + kRetrieve + kClosed}},
@@ -238,12 +267,10 @@ TEST(TFtpDownload, RefusesALineBreakInTheFileNameBeforeConnecting) {
   ScriptedFtpServer server(Served());
   TFtp ftp;
   ftp.Ftp().Port = server.Port();
-  try {
-    ftp.Download("127.0.0.1", "test", "secret", dir / (kName + "\r\nDELE x"), kNotFound);
-    ADD_FAILURE() << "no failure";
-  } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "文件名中不能含有回车或换行字符。");
-  }
+  EXPECT_EQ(FailureText([&] {
+              ftp.Download("127.0.0.1", "test", "secret", dir / (kName + "\r\nDELE x"), kNotFound);
+            }),
+            "文件名中不能含有回车或换行字符。");
   // The next download is the server's first session: the refused one never connected.
   ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
   ASSERT_TRUE(server.WaitSessionsEnded(1));
@@ -257,12 +284,8 @@ TEST(TFtpDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCarryOver) 
   ScriptedFtpServer server({refused, Served(), Served()});
   TFtp ftp;
   ftp.Ftp().Port = server.Port();
-  try {
-    ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
-    ADD_FAILURE() << "no failure";
-  } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), kConnectFailure + "Login incorrect.\r\n");
-  }
+  EXPECT_EQ(FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); }),
+            kConnectFailure + "Login incorrect.\r\n");
   EXPECT_FALSE(ftp.Connected());
   ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
   EXPECT_FALSE(ftp.Connected());
@@ -296,27 +319,35 @@ TEST(TFtpDownload, ReportsAConnectionThatCannotBeMade) {
   }
   TFtp ftp;
   ftp.Ftp().Port = port;
-  try {
-    ftp.Download("127.0.0.1", "test", "secret", "x\\" + kName, kNotFound);
-    ADD_FAILURE() << "no failure";
-  } catch (const Exception& e) {
-    const std::string expected =
-        kConnectFailure + "无法连接到服务器 127.0.0.1:" + std::to_string(port) + "：";
-    EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
-    EXPECT_GT(std::string(e.what()).size(), expected.size()) << "no reason given";
-  }
+  const std::string error =
+      FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", "x\\" + kName, kNotFound); });
+  const std::string expected =
+      kConnectFailure + "无法连接到服务器 127.0.0.1:" + std::to_string(port) + "：";
+  EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
+  EXPECT_GT(error.size(), expected.size()) << "no reason given";
   EXPECT_FALSE(ftp.Connected());
 }
 
-// Ways a destination cannot be written; each returns the path to download to.
+// Ways a destination cannot be written; each returns the path to download to. The message
+// names the file that could not be made: the destination, or the temporary file beside it
+// ("<destination>.<random>.download").
 struct Unwritable {
   const char* name;
   std::function<std::string(const TempDir&)> prepare;
+  bool namesTheTemporary = false;
 };
+
+// The file a "无法创建文件“...”。..." message names.
+std::string NamedFile(const std::string& message) {
+  const std::string open = "无法创建文件“";
+  const size_t close = message.find("”。");
+  if (message.rfind(open, 0) != 0 || close == std::string::npos) return "<not a file error>";
+  return message.substr(open.size(), close - open.size());
+}
 
 TEST(TFtpDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
   std::vector<Unwritable> cases = {
-      {"directory missing", [](const TempDir& d) { return d / "缺少的目录\\" + kName; }},
+      {"directory missing", [](const TempDir& d) { return d / "缺少的目录\\" + kName; }, true},
       {"destination is a directory",
        [](const TempDir& d) {
          std::filesystem::create_directory(testing::FsPath(d / kName));
@@ -337,12 +368,15 @@ TEST(TFtpDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
     ScriptedFtpServer server(Served());
     TFtp ftp;
     ftp.Ftp().Port = server.Port();
-    try {
-      ftp.Download("127.0.0.1", "test", "secret", path, kNotFound);
-      ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
-      const std::string expected = "无法创建文件“" + path + "”。";
-      EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    const std::string error =
+        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", path, kNotFound); });
+    const std::string named = NamedFile(error);
+    if (c.namesTheTemporary) {
+      EXPECT_EQ(named.rfind(path + ".", 0), 0u) << error;
+      EXPECT_EQ(named.size() - named.rfind(".download"), 9u) << error;
+      EXPECT_GT(named.size(), path.size() + 10) << error;
+    } else {
+      EXPECT_EQ(named, path) << error;
     }
     EXPECT_FALSE(ftp.Connected());
     ASSERT_TRUE(server.WaitSessionsEnded(1));
@@ -357,25 +391,147 @@ TEST(TFtpDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
 TEST(TFtpDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
   TempDir dir("ftp-held");
   WriteLocal(dir / kName, kPrevious);
-  HANDLE held = CreateFileW(Widen(dir / kName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FileHandle held(CreateFileW(Widen(dir / kName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
   ScriptedFtpServer server(Served());
   TFtp ftp;
   ftp.Ftp().Port = server.Port();
-  try {
-    ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
-    ADD_FAILURE() << "no failure";
-  } catch (const Exception& e) {
-    const std::string expected = "无法创建文件“" + dir / kName + "”。";
-    EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
-  }
-  CloseHandle(held);
+  EXPECT_EQ(NamedFile(FailureText(
+                [&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); })),
+            dir / kName);
+  held.reset();
   ASSERT_TRUE(server.WaitSessionsEnded(1));
   EXPECT_EQ(Seen(server), Login() + kProbe + kClosed);
   EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
 }
 #endif
+
+// What a killed run may have left beside the registration file: its temporaries under the
+// name of today and of earlier versions, one of them read-only.
+TEST(TFtpDownload, RemovesLeftoverTemporariesAndGivesTheNewFileOrdinaryAttributes) {
+  namespace fs = std::filesystem;
+  TempDir dir("ftp-leftover");
+  const std::vector<std::string> leftovers = {kName + ".download", kName + ".0123456789abcdef.download"};
+  for (const std::string& name : leftovers) {
+    WriteLocal(dir / name, "left by a killed run");
+    fs::permissions(testing::FsPath(dir / name), fs::perms::owner_write | fs::perms::group_write |
+                                                     fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  WriteLocal(dir / "other.download", "not ours");
+  ScriptedFtpServer server(Served());
+  TFtp ftp;
+  ftp.Ftp().Port = server.Port();
+  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  EXPECT_EQ(ReadLocal(dir / kName), kServed);
+  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{kName, "other.download"}));
+  const fs::perms perms = fs::status(testing::FsPath(dir / kName)).permissions();
+  EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none) << "the new file is read-only";
+}
+
+// A link planted where the temporary file may be put: neither it nor what it points to is
+// written, whatever name it bears.
+TEST(TFtpDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
+  namespace fs = std::filesystem;
+  TempDir dir("ftp-link");
+  TempDir elsewhere("ftp-link-target");
+  const std::string target = elsewhere / "precious";
+  WriteLocal(target, "precious content");
+  std::error_code ec;
+  fs::create_symlink(testing::FsPath(target), testing::FsPath(dir / (kName + ".download")), ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  ScriptedFtpServer server(Served());
+  TFtp ftp;
+  ftp.Ftp().Port = server.Port();
+  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  EXPECT_EQ(ReadLocal(target), "precious content");
+  EXPECT_EQ(ReadLocal(dir / kName), kServed);
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(testing::FsPath(dir / kName))));
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
+}
+
+TEST(TFtpDownload, ReadsTheModeSetting) {
+  const struct {
+    const char* text;
+    std::string result;
+  } cases[] = {
+      {"", "active"},         {"active", "active"}, {" Passive ", "passive"},
+      {"AUTO", "auto"},       {"pasv", ftp_texts::BadMode("pasv")},
+      {"active;", ftp_texts::BadMode("active;")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string mode;
+    const std::string failure = FailureText([&] {
+      const TFtpMode m = ParseFtpMode(c.text);
+      mode = m == TFtpMode::Active ? "active" : m == TFtpMode::Passive ? "passive" : "auto";
+    });
+    EXPECT_EQ(mode.empty() ? failure : mode, c.result);
+  }
+}
+
+struct ModeCase {
+  const char* name;
+  TFtpMode mode;
+  std::function<void(ScriptedSession&)> change;
+  Outcome expected;
+};
+
+TEST(TFtpDownload, PassiveAndAutoModes) {
+  using C = ScriptedTransfer::Connect;
+  const std::string kPasv = "PASV";
+  const std::string kBad = "服务器的被动模式（PASV）应答无法识别：";
+  const auto passiveRun = std::vector<std::string>{kPasv, "NLST " + kName, kPasv, "RETR " + kName};
+  const std::vector<ModeCase> cases = {
+      {"active is the exchange as always", TFtpMode::Active, [](ScriptedSession&) {},
+       {"", Login() + kProbe + kRetrieve + kClosed}},
+      {"passive", TFtpMode::Passive, [](ScriptedSession&) {}, {"", Login() + passiveRun + kClosed}},
+      {"passive connects to the server whatever address 227 names", TFtpMode::Passive,
+       [](ScriptedSession& s) { s.replies["PASV"] = "227 Entering Passive Mode (10,9,8,7,{p1},{p2})\r\n"; },
+       {"", Login() + passiveRun + kClosed}},
+      {"passive: a 227 without the numbers", TFtpMode::Passive,
+       [](ScriptedSession& s) { s.replies["PASV"] = "227 Entering Passive Mode.\r\n"; },
+       {kBad + "Entering Passive Mode.\r\n", Login() + std::vector<std::string>{kPasv} + kClosed}},
+      {"passive: a 227 with a number out of range", TFtpMode::Passive,
+       [](ScriptedSession& s) { s.replies["PASV"] = "227 (127,0,0,1,300,1)\r\n"; },
+       {kBad + "(127,0,0,1,300,1)\r\n", Login() + std::vector<std::string>{kPasv} + kClosed}},
+      {"passive: PASV refused", TFtpMode::Passive,
+       [](ScriptedSession& s) { s.replies["PASV"] = "502 Command not implemented.\r\n"; },
+       {"Command not implemented.\r\n", Login() + std::vector<std::string>{kPasv} + kClosed}},
+      {"passive: the file is not there", TFtpMode::Passive,
+       [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; },
+       {kNotFound, Login() + std::vector<std::string>{kPasv, "NLST " + kName} + kClosed}},
+      {"auto stays active when active works", TFtpMode::Auto, [](ScriptedSession&) {},
+       {"", Login() + kProbe + kRetrieve + kClosed}},
+      {"auto turns passive when PORT is refused", TFtpMode::Auto,
+       [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
+       {"", Login() + std::vector<std::string>{kPort} + passiveRun + kClosed}},
+      {"auto turns passive on 425", TFtpMode::Auto,
+       [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't open data connection.\r\n"; },
+       {"", Login() + kProbe + passiveRun + kClosed}},
+      {"auto turns passive when the server never connects", TFtpMode::Auto,
+       [](ScriptedSession& s) { s.nlst.connect = C::Ignore; },
+       {"", Login() + kProbe + passiveRun + kClosed}},
+      {"auto skips the late 425 of the active attempt", TFtpMode::Auto,
+       [](ScriptedSession& s) {
+         s.nlst.connect = C::Ignore;
+         s.nlst.lateReply = "425 Failed to establish connection.\r\n";
+       },
+       {"", Login() + kProbe + passiveRun + kClosed}},
+      {"auto: a missing file is not asked again", TFtpMode::Auto,
+       [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; },
+       {kNotFound, Login() + kProbe + kClosed}},
+      {"auto: an empty list is not asked again", TFtpMode::Auto,
+       [](ScriptedSession& s) { s.nlst.data = ""; }, {kNotFound, Login() + kProbe + kClosed}},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session = Served();
+    c.change(session);
+    CheckDownload(session, c.expected, kName, "test", 20000, c.mode);
+  }
+}
 
 TEST(UFtp, HooksCreateTheGlobalOnceAndFreeIt) {
   ASSERT_EQ(FtpClient, nullptr);

@@ -1,7 +1,9 @@
-// TFtp against a real FTP server (pyftpdlib on loopback, started by the test fixture).
+// TFtp against real FTP servers on loopback, started by the test fixtures: pyftpdlib for the
+// exchange, vsftpd (active mode switched off) and proftpd for the data-connection modes.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "ftp/UFtp.h"
 #include "local_files.h"
 #include "real_server_dir.h"
+#include "tests/support/failure_text.h"
 
 namespace autoreg {
 namespace {
@@ -19,15 +22,15 @@ using testing::ReadLocal;
 using testing::TempDir;
 using testing::WriteLocal;
 
-const std::string kDir = AUTOREG_FTP_REAL_DIR;
+const std::string kDir = AUTOREG_FTP_REAL_DIR_PYFTPDLIB;
 const std::string kName = "QW47TN1234001.MZQD";
 const std::string kNotFound = "服务器上没有本机的注册文件。";
 const std::string kPrevious = "the previous registration file";
 
-std::string At(const std::string& name) { return kDir + "\\" + name; }
+std::string At(const std::string& name, const std::string& dir = kDir) { return dir + "\\" + name; }
 
-uint16_t ServerPort() {
-  const auto text = ReadLocal(At("port"));
+uint16_t ServerPort(const std::string& dir = kDir) {
+  const auto text = ReadLocal(At("port", dir));
   if (!text) throw Exception("the FTP server fixture wrote no port");
   return static_cast<uint16_t>(std::stoi(*text));
 }
@@ -83,18 +86,55 @@ TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
     const size_t logStart = LogSize();
     TFtp ftp;
     ftp.Ftp().Port = port;
-    std::string error;
-    try {
-      ftp.Download("127.0.0.1", "test", c.password, dir / c.remote, kNotFound);
-    } catch (const Exception& e) {
-      error = e.what();
-    }
-    EXPECT_EQ(error, c.error);
+    const std::string error = test::FailureText(
+        [&] { ftp.Download("127.0.0.1", "test", c.password, dir / c.remote, kNotFound); });
+    EXPECT_EQ(error, c.error.empty() ? "<no failure>" : c.error);
     EXPECT_EQ(LoggedSince(logStart), c.commands);
     const auto local = ReadLocal(dir / c.remote);
     ASSERT_TRUE(local.has_value());
     EXPECT_TRUE(*local == (c.error.empty() ? served : kPrevious)) << local->size() << " bytes";
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{c.remote});
+  }
+}
+
+struct ModeCase {
+  const char* server;
+  std::string dir;
+  const char* user;
+  TFtpMode mode;
+  bool succeeds;  // false: the not-found text, as active mode has always said
+};
+
+TEST(TFtpRealServer, PassiveAndAutoModes) {
+  const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_NOPORT;
+  const std::string proftpd = AUTOREG_FTP_REAL_DIR_PROFTPD;
+  const ModeCase cases[] = {
+      {"pyftpdlib, passive", kDir, "test", TFtpMode::Passive, true},
+      {"pyftpdlib, auto", kDir, "test", TFtpMode::Auto, true},
+      {"proftpd, active", proftpd, "test", TFtpMode::Active, true},
+      {"proftpd, passive", proftpd, "test", TFtpMode::Passive, true},
+      {"proftpd, auto", proftpd, "test", TFtpMode::Auto, true},
+      {"vsftpd without active mode, active", vsftpd, "anonymous", TFtpMode::Active, false},
+      {"vsftpd without active mode, passive", vsftpd, "anonymous", TFtpMode::Passive, true},
+      {"vsftpd without active mode, auto", vsftpd, "anonymous", TFtpMode::Auto, true},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.server);
+    TempDir dir("ftp-real-mode");
+    WriteLocal(dir / kName, kPrevious);
+    TFtp ftp;
+    ftp.SetMode(c.mode);
+    ftp.Ftp().Port = ServerPort(c.dir);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = test::FailureText(
+        [&] { ftp.Download("127.0.0.1", c.user, "secret", dir / kName, kNotFound); });
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start).count();
+    std::printf("  %s: %lld ms\n", c.server, static_cast<long long>(ms));
+    EXPECT_EQ(error, c.succeeds ? "<no failure>" : kNotFound);
+    EXPECT_TRUE(ReadLocal(dir / kName) ==
+                (c.succeeds ? ReadLocal(At("root\\" + kName, c.dir)) : kPrevious));
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
   }
 }
 

@@ -4,11 +4,19 @@
 #   fixture.sh start DIR   serve DIR/root as user "test", password "secret", on 127.0.0.1 with
 #                          a port the system picks, written to DIR/port; commands to
 #                          DIR/commands.log; a RETR's data waits while DIR/release is missing
+#   fixture.sh start DIR vsftpd-noport | proftpd
+#                          the same file from vsftpd (anonymous login, active mode switched
+#                          off: port_enable=NO) or from proftpd (user "test", password
+#                          "secret"), on 127.0.0.1 with a free port, for the data-connection
+#                          modes; nothing is held back, and nothing outside DIR is touched
 #   fixture.sh stop DIR    stop it and wait until it is gone
 set -eu
 cmd=$1
 dir=$2
+kind=${3:-pyftpdlib}
 here=$(cd "$(dirname "$0")" && pwd)
+# The build passes the Python it found; by hand, the one on PATH.
+python=${PYTHON:-python3}
 
 stop() {
   [ -f "$dir/pid" ] || return 0
@@ -20,6 +28,117 @@ stop() {
   rm -f "$dir/pid" "$dir/port"
 }
 
+fail() {
+  echo "fixture: the FTP server did not start" >&2
+  cat "$dir/server.err" >&2 || true
+  stop
+  exit 1
+}
+
+# A port nobody listens on now (the server binds it a moment later).
+free_port() {
+  "$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Waits until the server on $1 greets with 220.
+await_greeting() {
+  i=0
+  until "$python" -c '
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1)
+sys.exit(0 if s.recv(3) == b"220" else 1)' "$1" 2>/dev/null; do
+    if [ $i -ge 150 ] || ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then fail; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  echo "$1" >"$dir/port"
+}
+
+start_pyftpdlib() {
+  touch "$dir/release"
+  # Detached from our output so that CTest does not wait for it; the lifetime ends a server
+  # whose stop never came.
+  "$python" "$here/ftpserver.py" --address 127.0.0.1 --port 0 --root "$dir/root" \
+    --user test --password secret --log "$dir/commands.log" --hold-file "$dir/release" \
+    --lifetime 1800 </dev/null >"$dir/server.out" 2>"$dir/server.err" &
+  echo $! >"$dir/pid"
+  i=0
+  until grep -q '^ready ' "$dir/server.out" 2>/dev/null; do
+    if [ $i -ge 150 ] || ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then fail; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  awk '/^ready /{print $3}' "$dir/server.out" >"$dir/port"
+}
+
+start_vsftpd() {
+  vsftpd=${VSFTPD:-/opt/vsftpd/usr/sbin/vsftpd}
+  [ -x "$vsftpd" ] || vsftpd=$(command -v vsftpd) || { echo "fixture: no vsftpd" >&2; exit 1; }
+  port=$(free_port)
+  mkdir -p "$dir/empty"
+  cat >"$dir/vsftpd.conf" <<CONF
+listen=YES
+listen_ipv6=NO
+listen_address=127.0.0.1
+listen_port=$port
+background=NO
+anonymous_enable=YES
+no_anon_password=YES
+anon_root=$dir/root
+local_enable=NO
+write_enable=NO
+port_enable=NO
+pasv_enable=YES
+secure_chroot_dir=$dir/empty
+seccomp_sandbox=NO
+isolate=NO
+isolate_network=NO
+syslog_enable=NO
+log_ftp_protocol=YES
+vsftpd_log_file=$dir/commands.log
+xferlog_enable=YES
+xferlog_std_format=NO
+CONF
+  "$vsftpd" "$dir/vsftpd.conf" </dev/null >"$dir/server.out" 2>"$dir/server.err" &
+  echo $! >"$dir/pid"
+  await_greeting "$port"
+}
+
+start_proftpd() {
+  port=$(free_port)
+  hash=$("$python" -c 'import crypt; print(crypt.crypt("secret", crypt.mksalt(crypt.METHOD_SHA512)))' 2>/dev/null)
+  echo "test:$hash:65534:65534::$dir/root:/bin/false" >"$dir/passwd"
+  echo "nogroup:x:65534:" >"$dir/group"
+  chmod 600 "$dir/passwd" "$dir/group"
+  cat >"$dir/proftpd.conf" <<CONF
+ServerType standalone
+ServerName "autoreg test"
+DefaultAddress 127.0.0.1
+SocketBindTight on
+Port $port
+UseIPv6 off
+User nobody
+Group nogroup
+PidFile $dir/proftpd.pid
+ScoreboardFile $dir/proftpd.scoreboard
+DelayTable none
+WtmpLog off
+UseReverseDNS off
+AuthOrder mod_auth_file.c
+AuthUserFile $dir/passwd
+AuthGroupFile $dir/group
+RequireValidShell off
+DefaultRoot ~
+SystemLog $dir/proftpd.log
+LogFormat commands "%r"
+ExtendedLog $dir/commands.log ALL commands
+TransferLog none
+CONF
+  proftpd -n -q -c "$dir/proftpd.conf" </dev/null >"$dir/server.out" 2>"$dir/server.err" &
+  echo $! >"$dir/pid"
+  await_greeting "$port"
+}
+
 case "$cmd" in
 start)
   stop
@@ -27,37 +146,24 @@ start)
   mkdir -p "$dir/root"
   # A registration file with every byte value, line ends of each kind and a size that is no
   # multiple of any buffer.
-  /usr/bin/python3 -c '
+  "$python" -c '
 import random, sys
 r = random.Random(4711)
 data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in range(2 * 1024 * 1024 + 4093))
 open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
-  touch "$dir/release"
-  # Detached from our output so that CTest does not wait for it; the lifetime ends a server
-  # whose stop never came.
-  /usr/bin/python3 "$here/ftpserver.py" --address 127.0.0.1 --port 0 --root "$dir/root" \
-    --user test --password secret --log "$dir/commands.log" --hold-file "$dir/release" \
-    --lifetime 1800 </dev/null >"$dir/server.out" 2>"$dir/server.err" &
-  echo $! >"$dir/pid"
-  i=0
-  until grep -q '^ready ' "$dir/server.out" 2>/dev/null; do
-    if [ $i -ge 150 ] || ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
-      echo "fixture: the FTP server did not start" >&2
-      cat "$dir/server.err" >&2
-      stop
-      exit 1
-    fi
-    sleep 0.1
-    i=$((i + 1))
-  done
-  awk '/^ready /{print $3}' "$dir/server.out" >"$dir/port"
+  case "$kind" in
+  pyftpdlib) start_pyftpdlib ;;
+  vsftpd-noport) start_vsftpd ;;
+  proftpd) start_proftpd ;;
+  *) echo "fixture: unknown server $kind" >&2; exit 2 ;;
+  esac
   echo "fixture: FTP server on 127.0.0.1:$(cat "$dir/port")"
   ;;
 stop)
   stop
   ;;
 *)
-  echo "usage: fixture.sh start|stop DIR" >&2
+  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd] | stop DIR" >&2
   exit 2
   ;;
 esac

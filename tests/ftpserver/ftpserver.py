@@ -1,7 +1,7 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """A real FTP server (pyftpdlib) for the tests, the end-to-end runs and the demo.
 
-  /usr/bin/python3 ftpserver.py --address A --port P --root DIR --user U --password W
+  python3 ftpserver.py --address A --port P --root DIR --user U --password W
                                 [--log FILE] [--hold-file PATH] [--lifetime SECONDS]
 
 --port 0 lets the system choose. Once listening it prints one line "ready ADDRESS PORT" on

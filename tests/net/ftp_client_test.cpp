@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scripted_ftp_server.h"
+#include "tests/support/failure_text.h"
 
 namespace autoreg::net {
 namespace {
@@ -13,6 +14,7 @@ using testing::ScriptedFtpServer;
 using testing::ScriptedSession;
 using testing::ScriptedTransfer;
 using C = ScriptedTransfer::Connect;
+using test::FailureText;
 
 class StringSink : public DataSink {
  public:
@@ -56,8 +58,14 @@ ScriptedTransfer Transfer(C connect, const char* preliminary = "150 Opening.\r\n
   return t;
 }
 
+// The transfer with one of its switches on.
+ScriptedTransfer With(ScriptedTransfer t, bool ScriptedTransfer::*flag) {
+  t.*flag = true;
+  return t;
+}
+
 TEST(FtpClient, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
-  std::vector<TimingCase> cases = {
+  const std::vector<TimingCase> cases = {
       {"connection at PORT, then 125",
        Transfer(C::AtPort, "125 Data connection already open.\r\n")},
       {"connection before 150", Transfer(C::BeforePreliminary)},
@@ -67,28 +75,34 @@ TEST(FtpClient, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
                 "226-Transfer complete.\r\n 226 still inside\r\n226 Bye.\r\n")},
       {"closing reply 250", Transfer(C::AfterPreliminary, "150 Opening.\r\n", "250 Done.\r\n")},
       {"closing reply 225", Transfer(C::BeforePreliminary, "154 Go.\r\n", "225 Done.\r\n")},
-      {"closing reply before the data", Transfer(C::AfterPreliminary)},
-      {"closing reply in the read of the 150", Transfer(C::BeforePreliminary)},
-      {"a stranger connects to the data port first", Transfer(C::AfterPreliminary)},
+      {"closing reply before the data",
+       With(Transfer(C::AfterPreliminary), &ScriptedTransfer::closingBeforeData)},
+      {"closing reply in the read of the 150",
+       With(Transfer(C::BeforePreliminary), &ScriptedTransfer::closingWithPreliminary)},
+      {"a stranger connects to the data port first",
+       With(Transfer(C::AfterPreliminary), &ScriptedTransfer::strangerFirst)},
+      {"the size announced in 150 arrives whole",
+       Transfer(C::AfterPreliminary,
+                "150 Opening BINARY mode data connection for file.bin (3145745 bytes).\r\n")},
   };
-  cases[6].transfer.closingBeforeData = true;
-  cases[7].transfer.closingWithPreliminary = true;
-  cases[8].transfer.strangerFirst = true;
-  for (const TimingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptedSession session;
-    session.nlst = session.retr = c.transfer;
-    ScriptedFtpServer server(session);
-    TFtpClient ftp;
-    Prepare(ftp, server);
-    ftp.Connect();
-    StringSink sink;
-    ftp.Get("file.bin", sink);
-    EXPECT_TRUE(sink.text == c.transfer.data) << "received " << sink.text.size() << " bytes";
-    // The client is ready for the next command, so nothing of the transfer is left over.
-    std::vector<std::string> lines;
-    ftp.List("file.bin", lines);
-    EXPECT_FALSE(lines.empty());
+  for (const bool passive : {false, true}) {
+    for (const TimingCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (passive ? ", passive" : ", active"));
+      ScriptedSession session;
+      session.nlst = session.retr = c.transfer;
+      ScriptedFtpServer server(session);
+      TFtpClient ftp;
+      Prepare(ftp, server);
+      ftp.Passive = passive;
+      ftp.Connect();
+      StringSink sink;
+      ftp.Get("file.bin", sink);
+      EXPECT_TRUE(sink.text == c.transfer.data) << "received " << sink.text.size() << " bytes";
+      // The client is ready for the next command, so nothing of the transfer is left over.
+      std::vector<std::string> lines;
+      ftp.List("file.bin", lines);
+      EXPECT_FALSE(lines.empty());
+    }
   }
 }
 
@@ -96,10 +110,12 @@ struct FailureCase {
   const char* name;
   ScriptedTransfer transfer;
   std::string error;
+  int timeoutMs = 20000;
 };
 
-TEST(FtpClient, FailsTheTransferTheServerReportsAsFailed) {
-  std::vector<FailureCase> cases = {
+TEST(FtpClient, FailsWithTheServersTextOrTheWaitThatRanOut) {
+  const std::string kShort = Payload(1000);
+  const std::vector<FailureCase> cases = {
       {"426 aborted",
        Transfer(C::AfterPreliminary, "150 Opening.\r\n",
                 "426 Connection closed; transfer aborted.\r\n"),
@@ -114,6 +130,17 @@ TEST(FtpClient, FailsTheTransferTheServerReportsAsFailed) {
       {"425 instead of the connection",
        Transfer(C::Never, "150 Opening.\r\n", "425 Can't open data connection.\r\n"),
        "Can't open data connection.\r\n"},
+      {"fewer bytes than the 150 announced",
+       Transfer(C::AfterPreliminary, "150 Opening BINARY mode data connection (3145746 bytes).\r\n"),
+       "文件传输不完整：服务器说明共 3145746 字节，只收到 3145745 字节。"},
+      {"no reply to RETR", Transfer(C::AfterPreliminary, ""), "等待服务器应答超时（1 秒）。", 1000},
+      {"no data connection", Transfer(C::Never, "150 Opening.\r\n", ""),
+       "等待服务器建立数据连接超时（1 秒）。", 1000},
+      {"no data on the connection",
+       With(Transfer(C::AfterPreliminary), &ScriptedTransfer::stallData),
+       "等待服务器发送数据超时（1 秒）。", 1000},
+      {"no closing reply", Transfer(C::AfterPreliminary, "150 Opening.\r\n", ""),
+       "等待服务器应答超时（1 秒）。", 1000},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,49 +149,10 @@ TEST(FtpClient, FailsTheTransferTheServerReportsAsFailed) {
     ScriptedFtpServer server(session);
     TFtpClient ftp;
     Prepare(ftp, server);
+    ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = c.timeoutMs;
     ftp.Connect();
     StringSink sink;
-    try {
-      ftp.Get("file.bin", sink);
-      ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.error);
-    }
-  }
-}
-
-TEST(FtpClient, SaysWhichWaitRanOutOfTime) {
-  struct Case {
-    const char* name;
-    ScriptedTransfer transfer;
-    std::string error;
-  };
-  std::vector<Case> cases = {
-      {"no reply to RETR", Transfer(C::AfterPreliminary, ""), "等待服务器应答超时（1 秒）。"},
-      {"no data connection", Transfer(C::Never, "150 Opening.\r\n", ""),
-       "等待服务器建立数据连接超时（1 秒）。"},
-      {"no data on the connection", Transfer(C::AfterPreliminary),
-       "等待服务器发送数据超时（1 秒）。"},
-      {"no closing reply", Transfer(C::AfterPreliminary, "150 Opening.\r\n", ""),
-       "等待服务器应答超时（1 秒）。"},
-  };
-  cases[2].transfer.stallData = true;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptedSession session;
-    session.nlst = session.retr = c.transfer;
-    ScriptedFtpServer server(session);
-    TFtpClient ftp;
-    Prepare(ftp, server);
-    ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = 1000;
-    ftp.Connect();
-    StringSink sink;
-    try {
-      ftp.Get("file.bin", sink);
-      ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.error);
-    }
+    EXPECT_EQ(FailureText([&] { ftp.Get("file.bin", sink); }), c.error);
     ftp.Disconnect();
   }
 }
@@ -204,15 +192,13 @@ TEST(FtpClient, RefusesALineBreakInAnythingSent) {
     Prepare(ftp, server);
     ftp.Username = c.user;
     ftp.Password = c.password;
-    try {
-      ftp.Connect();
-      ++sessions;
-      std::vector<std::string> lines;
-      ftp.List(c.file, lines);
-      ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.error);
-    }
+    EXPECT_EQ(FailureText([&] {
+                ftp.Connect();
+                ++sessions;
+                std::vector<std::string> lines;
+                ftp.List(c.file, lines);
+              }),
+              c.error);
   }
   ASSERT_TRUE(server.WaitSessionsEnded(sessions));
   for (const std::string& line : server.Commands()) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
+#include "net/ftp_client.h"
 #include "net/name_list.h"
+#include "tests/support/failure_text.h"
 
 namespace autoreg::net {
 namespace {
@@ -40,7 +42,11 @@ const ReplyCase kReplyCases[] = {
      {{226, "Stats\r\n213 another code\r\n226 inside\r\nok\r\n"}},
      ""},
     {"last line with empty text", "226-Transfer\r\n226 \r\n", {{226, "Transfer\r\n\r\n"}}, ""},
-    {"last line only the code", "226-Transfer\r\n226\r\n", {{226, "Transfer\r\n\r\n"}}, ""},
+    {"the bare code does not end the reply",
+     "226-Transfer\r\n226\r\n226 \r\n",
+     {{226, "Transfer\r\n\r\n\r\n"}},
+     ""},
+    {"closed after the bare code", "226-Transfer\r\n226\r\n", {}, "服务器关闭了连接，应答不完整。"},
     {"one line only the code", "200\r\n", {{200, "\r\n"}}, ""},
     {"multi-line 1xx then multi-line 226",
      "150-Here\r\n150-it comes\r\n150 now\r\n226-Done\r\n226 bye\r\n",
@@ -85,12 +91,7 @@ TEST(ReplyReader, ParsesRepliesHoweverTheBytesArrive) {
       if (c.error.empty()) {
         EXPECT_FALSE(reader.HasBuffered());
       } else {
-        try {
-          reader.Next();
-          ADD_FAILURE() << "no failure";
-        } catch (const Exception& e) {
-          EXPECT_EQ(std::string(e.what()), c.error);
-        }
+        EXPECT_EQ(test::FailureText([&] { reader.Next(); }), c.error);
       }
     }
   }
@@ -110,11 +111,59 @@ TEST(ReplyReader, RefusesAReplyOfEndlessLines) {
   while (input.size() <= ReplyReader::kMaxReply) input += "220-more and more text\r\n";
   MemoryStream stream({input});
   ReplyReader reader(stream);
-  try {
-    reader.Next();
-    FAIL() << "no failure";
-  } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "服务器的应答过长。");
+  EXPECT_EQ(test::FailureText([&] { reader.Next(); }), "服务器的应答过长。");
+}
+
+// One reply from its text, as the reader gives it.
+FtpReply Reply(const std::string& text) {
+  MemoryStream stream({text});
+  return ReplyReader(stream).Next();
+}
+
+TEST(PassivePort, TakesThePortOfWellFormedRepliesAndRefusesTheRest) {
+  const std::string kBad = "服务器的被动模式（PASV）应答无法识别：";
+  const struct {
+    std::string reply;
+    std::string result;  // the port, or the failure text
+  } cases[] = {
+      {"227 Entering Passive Mode (127,0,0,1,4,1).\r\n", "1025"},
+      {"227 Entering Passive Mode 10,9,8,7,255,255\r\n", "65535"},
+      {"227 =192,0,2,1,0,21\r\n", "21"},
+      {"227-Passive\r\n227 (1,2,3,4,0,80)\r\n", "80"},
+      {"227 Entering Passive Mode.\r\n", kBad + "Entering Passive Mode.\r\n"},
+      {"227 (127,0,0,1,4)\r\n", kBad + "(127,0,0,1,4)\r\n"},
+      {"227 (127,0,0,1,256,1)\r\n", kBad + "(127,0,0,1,256,1)\r\n"},
+      {"227 (127,0,0,1,0001,1)\r\n", kBad + "(127,0,0,1,0001,1)\r\n"},
+      {"227 (127,0,0,1,0,0)\r\n", kBad + "(127,0,0,1,0,0)\r\n"},
+      {"227 (127;0;0;1;4;1)\r\n", kBad + "(127;0;0;1;4;1)\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const FtpReply reply = Reply(c.reply);
+    std::string port;
+    const std::string failure = test::FailureText([&] { port = std::to_string(PassivePort(reply)); });
+    EXPECT_EQ(port.empty() ? failure : port, c.result);
+  }
+}
+
+TEST(AnnouncedSize, ReadsTheByteCountOfA1xxReply) {
+  const struct {
+    std::string reply;
+    long long size;
+  } cases[] = {
+      {"150 Opening BINARY mode data connection for a.bin (65536 bytes).\r\n", 65536},
+      {"150 Opening BINARY mode data connection for x (1) (0 bytes)\r\n", 0},
+      {"150 Opening data connection for a (1 Byte)\r\n", 1},
+      {"150-Opening (12 bytes)\r\n150 now\r\n", 12},
+      {"150 Opening BINARY mode data connection.\r\n", -1},
+      {"125 Data connection already open. Transfer starting.\r\n", -1},
+      {"150 (bytes)\r\n", -1},
+      {"150 (12 kbytes)\r\n", -1},
+      {"150 (99999999999999999999 bytes)\r\n", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    EXPECT_EQ(AnnouncedSize(Reply(c.reply)), c.size);
   }
 }
 

@@ -2,8 +2,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 
 #include "common/errors.h"
+#include "common/text.h"
 
 namespace autoreg::testing {
 namespace {
@@ -64,8 +72,63 @@ bool ParsePort(const std::string& arg, Endpoint* ep) {
   return true;
 }
 
-Socket DialBack(const Endpoint& ep, uint32_t from) {
-  return Socket::ConnectFrom(Endpoint{from, 0}, ep, kPatienceMs);
+sockaddr_in ToSockaddr(uint32_t address, uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(address);
+  sa.sin_port = htons(port);
+  return sa;
+}
+
+// Connects from a given loopback address (the client turns away any other than the server's).
+// Blocking is fine here: the peer is a listening socket on this machine.
+Socket ConnectFrom(uint32_t from, const Endpoint& to) {
+  Socket::Owner s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  const sockaddr_in local = ToSockaddr(from, 0);
+  const sockaddr_in remote = ToSockaddr(to.address, to.port);
+  if (!s || ::bind(s.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(s.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0)
+    throw Exception("scripted server: cannot connect to " + to.ToString());
+  return Socket(std::move(s));
+}
+
+// Ends our sending direction; the peer reads end of stream.
+void ShutdownWrite(Socket& s) {
+#ifdef _WIN32
+  ::shutdown(s.Native(), SD_SEND);
+#else
+  ::shutdown(s.Native(), SHUT_WR);
+#endif
+}
+
+Socket DialBack(const Endpoint& ep, uint32_t from) { return ConnectFrom(from, ep); }
+
+void SayGreeting(Socket& s, const std::string& greeting, int byteEveryMs) {
+  if (byteEveryMs <= 0 || greeting.empty()) return Say(s, greeting);
+  for (char c : greeting) {
+    try {
+      s.WriteAll(&c, 1, kPatienceMs);
+    } catch (const Exception&) {
+      throw HangUp{};  // the client gave up on the greeting and hung up
+    }
+    // The pace of a server that dribbles is the behaviour under test, not a wait for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(byteEveryMs));
+  }
+}
+
+// A transfer in passive mode: the client has connected (or is about to) to `listener`.
+// A 425 scripted for active mode does not apply: the client's connection is there.
+void RunPassiveTransfer(Socket& control, const ScriptedTransfer& t, Socket& listener) {
+  if (t.preliminary.empty()) throw Silence{};
+  const bool refusesConnection = t.preliminary.rfind("425", 0) == 0;
+  const std::string preliminary = refusesConnection ? ScriptedTransfer().preliminary : t.preliminary;
+  Say(control, preliminary);
+  if (preliminary[0] != '1') return;
+  Socket data = listener.Accept(kPatienceMs);
+  listener.Close();
+  data.WriteAll(t.data, kPatienceMs);
+  data.Close();
+  Say(control, t.closing);
 }
 
 void RunTransfer(Socket& control, const ScriptedTransfer& t, const Endpoint& target, Socket& data) {
@@ -80,10 +143,11 @@ void RunTransfer(Socket& control, const ScriptedTransfer& t, const Endpoint& tar
     if (t.strangerFirst) {
       stranger = DialBack(target, kLoopback + 1);
       stranger.WriteAll("not from the server", kPatienceMs);
-      stranger.ShutdownWrite();
+      ShutdownWrite(stranger);
     }
     data = DialBack(target, kLoopback);
   }
+  if (t.connect == C::Ignore) return;
   if (t.connect == C::Never) {
     Say(control, t.closing);
     throw Silence{};
@@ -105,7 +169,8 @@ ScriptedSession::ScriptedSession()
               {"PASS", "230 Logged in.\r\n"},
               {"TYPE", "200 Type set to I.\r\n"},
               {"SYST", "215 UNIX Type: L8\r\n"},
-              {"PORT", "200 PORT command successful.\r\n"}} {
+              {"PORT", "200 PORT command successful.\r\n"},
+              {"PASV", "227 Entering Passive Mode (127,0,0,1,{p1},{p2}).\r\n"}} {
   nlst.data = "QW47TN1234001.MZQD\r\n";
 }
 
@@ -122,7 +187,7 @@ ScriptedFtpServer::~ScriptedFtpServer() {
   }
   // Wake the accept with a connection of our own; the thread sees stop_ and ends.
   try {
-    Socket wake = Socket::ConnectFrom(Endpoint{kLoopback, 0}, Endpoint{kLoopback, port_}, 5000);
+    Socket wake = ConnectFrom(kLoopback, Endpoint{kLoopback, port_});
   } catch (const Exception&) {
   }
   thread_.join();
@@ -179,17 +244,28 @@ void ScriptedFtpServer::Run() {
 }
 
 void ScriptedFtpServer::Serve(Socket& control, const ScriptedSession& script) {
-  Say(control, script.greeting);
+  SayGreeting(control, script.greeting, script.greetingByteEveryMs);
   LineReader reader(control);
   std::string line;
   Endpoint target;
   Socket data;
+  Socket passive;
+  std::string late;
   int ports = 0;
   while (reader.Next(&line)) {
     Record(line);
+    if (!late.empty()) Say(control, std::exchange(late, std::string()));
     const std::string verb = line.substr(0, line.find(' '));
     const std::string arg = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
-    if (verb == "PORT") {
+    if (verb == "PASV") {
+      const std::string& reply = script.replies.at("PASV");
+      if (reply[0] == '2') passive = Socket::Listen(Endpoint{kLoopback, 0});
+      const uint16_t port = passive.Valid() ? passive.LocalEndpoint().port : 0;
+      Say(control, ReplaceAll(ReplaceAll(reply, "{p1}", std::to_string(port >> 8)), "{p2}",
+                              std::to_string(port & 255)));
+    } else if ((verb == "NLST" || verb == "RETR") && passive.Valid()) {
+      RunPassiveTransfer(control, verb == "NLST" ? script.nlst : script.retr, passive);
+    } else if (verb == "PORT") {
       ++ports;
       const ScriptedTransfer& t = ports == 1 ? script.nlst : script.retr;
       const std::string& reply = script.replies.at("PORT");
@@ -201,7 +277,9 @@ void ScriptedFtpServer::Serve(Socket& control, const ScriptedSession& script) {
         data = DialBack(target, kLoopback);
       Say(control, reply);
     } else if (verb == "NLST" || verb == "RETR") {
-      RunTransfer(control, verb == "NLST" ? script.nlst : script.retr, target, data);
+      const ScriptedTransfer& t = verb == "NLST" ? script.nlst : script.retr;
+      RunTransfer(control, t, target, data);
+      if (t.connect == ScriptedTransfer::Connect::Ignore) late = t.lateReply;
       data.Close();
     } else {
       const auto it = script.replies.find(verb);

@@ -20,7 +20,12 @@ inline const std::string kCloseConnection = "<close>";
 
 // How the server carries out one NLST or RETR.
 struct ScriptedTransfer {
-  enum class Connect { AtPort, BeforePreliminary, AfterPreliminary, Never };
+  // Never: says the preliminary reply, then the closing one, and goes silent. Ignore: says
+  // the preliminary reply and goes on serving commands without ever connecting (a server
+  // that cannot reach the client), sending lateReply before the next command's answer.
+  // In passive mode the server always serves the transfer on the client's connection (a
+  // scripted 425 preliminary is answered with 150 there).
+  enum class Connect { AtPort, BeforePreliminary, AfterPreliminary, Never, Ignore };
   std::string preliminary = "150 Opening BINARY mode data connection.\r\n";
   std::string data;
   std::string closing = "226 Transfer complete.\r\n";
@@ -29,6 +34,7 @@ struct ScriptedTransfer {
   bool closingWithPreliminary = false;  // both replies in one write, before the data
   bool stallData = false;               // connects, then neither sends nor closes
   bool strangerFirst = false;           // someone on 127.0.0.2 connects to the data port first
+  std::string lateReply;                // with Connect::Ignore
 };
 
 // One control connection's script. A reply that is empty means silence: the server answers
@@ -36,6 +42,8 @@ struct ScriptedTransfer {
 struct ScriptedSession {
   ScriptedSession();
   std::string greeting = "220 Scripted server ready.\r\n";
+  int greetingByteEveryMs = 0;  // > 0: the greeting dribbles out one byte at a time
+  // "PASV" answers with "{p1}" and "{p2}" replaced by the port the server listens on.
   std::map<std::string, std::string> replies;  // by command verb; unknown verbs get 502
   // How NLST and RETR are served. A connection made at PORT follows the first PORT's
   // transfer for the first PORT, the second's for any later one.

@@ -1,0 +1,58 @@
+// Every text the network layer puts into a failure the user may see: the sockets, the reply
+// parser and the FTP client. One place, so "what does the user read when X fails" has one
+// answer. UTF-8; the server's own reply texts are passed on as they come.
+#pragma once
+
+#include <string>
+
+namespace autoreg::net::texts {
+
+// Sockets. Each of the "…失败" texts is followed by "：" and the system's reason.
+inline constexpr const char* kCannotCreateSocket = "无法创建网络连接";
+inline constexpr const char* kWaitFailed = "网络等待失败";
+inline constexpr const char* kCannotAccept = "无法接受连接";
+inline constexpr const char* kReceiveFailed = "接收数据失败";
+inline constexpr const char* kSendFailed = "发送数据失败";
+inline constexpr const char* kAcceptTimedOut = "等待连接超时。";
+inline constexpr const char* kReceiveTimedOut = "接收数据超时。";
+inline constexpr const char* kSendTimedOut = "发送数据超时。";
+inline std::string CannotConnect(const std::string& endpoint) { return "无法连接到服务器 " + endpoint; }
+inline std::string ConnectTimedOut(const std::string& endpoint) {
+  return "连接服务器 " + endpoint + " 超时。";
+}
+inline std::string CannotResolve(const std::string& host) { return "无法解析服务器地址“" + host + "”"; }
+inline std::string CannotListen(const std::string& endpoint) { return "无法在 " + endpoint + " 上等待连接"; }
+
+// Replies.
+inline constexpr const char* kReplyLineTooLong = "服务器的应答行过长。";
+inline constexpr const char* kReplyTooLong = "服务器的应答过长。";
+inline constexpr const char* kPeerClosed = "服务器关闭了连接。";
+inline constexpr const char* kPeerClosedInReply = "服务器关闭了连接，应答不完整。";
+inline constexpr const char* kNotAReply = "服务器的应答无法识别。";
+
+// The FTP client. The waits: "<what>超时（N 秒）。".
+inline constexpr const char* kWaitConnect = "连接服务器";
+inline constexpr const char* kWaitReply = "等待服务器应答";
+inline constexpr const char* kWaitSend = "向服务器发送命令";
+inline constexpr const char* kWaitDataConnection = "等待服务器建立数据连接";
+inline constexpr const char* kWaitData = "等待服务器发送数据";
+inline std::string TimedOut(const char* what, const std::string& seconds) {
+  return std::string(what) + "超时（" + seconds + " 秒）。";
+}
+// What may not contain a line break: "用户名", "密码", "文件名".
+inline constexpr const char* kUserName = "用户名";
+inline constexpr const char* kPassword = "密码";
+inline constexpr const char* kFileName = "文件名";
+inline std::string LineBreakIn(const char* what) {
+  return std::string(what) + "中不能含有回车或换行字符。";
+}
+inline constexpr const char* kNameListTooLong = "服务器返回的名称列表过长。";
+inline constexpr const char* kNotConnected = "尚未连接到服务器。";
+inline std::string ShortTransfer(unsigned long long announced, unsigned long long received) {
+  return "文件传输不完整：服务器说明共 " + std::to_string(announced) + " 字节，只收到 " +
+         std::to_string(received) + " 字节。";
+}
+// A 227 reply we cannot read; followed by the server's reply text.
+inline constexpr const char* kBadPassiveReply = "服务器的被动模式（PASV）应答无法识别：";
+
+}  // namespace autoreg::net::texts
