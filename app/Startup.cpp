@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
 #include "kp/UKP.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ProductInfo.h"
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 #include "ui/Application.h"
 #include "ui/Shell.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/Startup.h"
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
 #include "kp/UKP.h"
 

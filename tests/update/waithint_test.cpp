@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "common/UJCommon.h"
-#include "common/WaitHint.h"
+#include "desktop/UJCommon.h"
+#include "desktop/WaitHint.h"
 #include "common/screen.h"
 #include "common/wide.h"
 #include "ui/Application.h"

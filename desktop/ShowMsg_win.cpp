@@ -2,7 +2,7 @@
 // is owned by the application's window and modal for the whole program.
 #include <windows.h>
 
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 #include "common/wide.h"
 #include "ui/Application.h"
 

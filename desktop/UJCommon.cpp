@@ -1,5 +1,5 @@
 // The portable half of UJCommon.
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 
 #include "common/errors.h"
 #include "common/screen.h"

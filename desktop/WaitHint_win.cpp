@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "common/WaitHint.h"
+#include "desktop/WaitHint.h"
 #include "common/screen.h"
 #include "common/wide.h"
 #include "ui/Application.h"
