@@ -12,7 +12,7 @@ TWndHint* WaitHint = nullptr;
 TWndHint::TWndHint(TComponent* owner) : THintWindow(owner) {
   SetColor(TFont::SysColor(COLOR_HIGHLIGHTTEXT));
   SetBrushClear(true);
-  Font().SetName("宋体");
+  Font().SetName(kSongTi);
   Font().SetHeight(12);  // 9 points at 96 dots per inch
   Font().SetBold(true);
   Font().SetColor(RGB(0, 0, 255));
