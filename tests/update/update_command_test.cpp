@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppSettings.h"
@@ -36,6 +37,8 @@ struct BoxMoment {
   int busyCount;
 };
 std::vector<BoxMoment>* boxes = nullptr;
+// While set, the window system refuses to make the banner's window.
+bool refuseBanner = false;
 
 BOOL CALLBACK FindBanner(HWND w, LPARAM found) {
   wchar_t c[32];
@@ -45,6 +48,11 @@ BOOL CALLBACK FindBanner(HWND w, LPARAM found) {
 }
 
 LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND && refuseBanner) {
+    wchar_t cls[32];
+    GetClassNameW(reinterpret_cast<HWND>(wp), cls, 32);
+    if (lstrcmpW(cls, L"TWndHint") == 0) return 1;
+  }
   if (code == HCBT_ACTIVATE && boxes) {
     HWND h = reinterpret_cast<HWND>(wp);
     wchar_t cls[16];
@@ -89,6 +97,7 @@ class UpdateCommand : public ::testing::Test {
     hook_ = SetWindowsHookExW(WH_CBT, OnBox, nullptr, GetCurrentThreadId());
   }
   void TearDown() override {
+    refuseBanner = false;
     kptest::RemoveAppPaths();
     UnhookWindowsHookEx(hook_);
     boxes = nullptr;
@@ -132,6 +141,20 @@ TEST_F(UpdateCommand, APressAlreadyQueuedWhenARunStartsDoesNotStartASecondRun) {
   EXPECT_EQ(BusyCursor->WaitCount(), 0);
 }
 
+TEST_F(UpdateCommand, ABannerThatCannotComeUpTakesTheHourglassDownWithIt) {
+  refuseBanner = true;
+  PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
+  const BoxMoment& m = seen_.front();
+  EXPECT_EQ(m.caption, L"update test");  // the failure display, not a message of the run
+  EXPECT_FALSE(m.bannerWindow);
+  EXPECT_FALSE(m.bannerObject);
+  EXPECT_EQ(m.cursor, crDefault);
+  EXPECT_EQ(m.busyCount, 0);
+  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(seen_.size(), 1u);
+}
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -156,28 +179,54 @@ std::wstring YearRecord() {
 
 }  // namespace
 
-TEST_F(UpdateCommand, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYearIsWritten) {
-  // An installation with the status table pxlib wrote for taxpayer 91110108MA01ABCD2X, machine 1.
-  const std::string root = kptest::FreshDir();
-  const std::string bin = root + "\\KP\\Bin", db = root + "\\KP\\DATABASE\\SYSTEM\\SUIT";
-  kptest::MakeDirs(bin);
-  kptest::MakeDirs(db);
-  kptest::CopyTableFile(kptest::Prepared("short") + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
-                        db + "\\系统状态信息.DB");
-  kptest::SetAppPath(kRegSz, bin);
-  const std::string local = bin + "\\QW47TN91110108MA01ABCD2X001.MZQD";
-  WriteFile(local, std::string(5000, 'o'));  // an older, longer file
+// A run against a real installation: the status table pxlib wrote for taxpayer
+// 91110108MA01ABCD2X, machine 1, an older registration file in place, and the scripted server.
+class UpdateRun : public UpdateCommand {
+ protected:
+  void SetUp() override {
+    UpdateCommand::SetUp();
+    root_ = kptest::FreshDir();
+    const std::string bin = root_ + "\\KP\\Bin", db = root_ + "\\KP\\DATABASE\\SYSTEM\\SUIT";
+    kptest::MakeDirs(bin);
+    kptest::MakeDirs(db);
+    kptest::CopyTableFile(kptest::Prepared("short") + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
+                          db + "\\系统状态信息.DB");
+    kptest::SetAppPath(kRegSz, bin);
+    local_ = bin + "\\QW47TN91110108MA01ABCD2X001.MZQD";
+    WriteFile(local_, std::string(5000, 'o'));  // an older, longer file
+    session_.nlst.data = "QW47TN91110108MA01ABCD2X001.MZQD\r\n";
+    session_.retr.data = std::string("registration\0\r\n\x1a", 17) + std::string(3000, 'r');
+    WriteFile(root_ + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=" + std::string(kPassword) + "\n");
+    LoadAppSettingsFrom(root_ + "\\autoreg.ini");
+    DeleteYearKey();
+  }
+  void TearDown() override {
+    DeleteYearKey();
+    UpdateCommand::TearDown();
+  }
 
-  autoreg::testing::ScriptedSession session;
-  session.nlst.data = "QW47TN91110108MA01ABCD2X001.MZQD\r\n";
-  session.retr.data = std::string("registration\0\r\n\x1a", 17) + std::string(3000, 'r');
-  autoreg::testing::ScriptedFtpServer server(session);
-  FtpClient->Ftp().Port = server.Port();
-  WriteFile(root + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=secret\n");
-  LoadAppSettingsFrom(root + "\\autoreg.ini");
+  // Serves session_ on loopback and presses the button; true once the run's box came up.
+  bool RunAgainst(autoreg::testing::ScriptedFtpServer& server) {
+    FtpClient->Ftp().Port = server.Port();
+    PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+    return Pump([&] { return !seen_.empty(); });
+  }
 
-  PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
-  ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
+  static void DeleteYearKey() {
+    HKEY software;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &software)) return;
+    RegDeleteTreeW(software, L"Tesmirel");
+    RegCloseKey(software);
+  }
+
+  static constexpr const char* kPassword = "s3cret-Pw";
+  std::string root_, local_;
+  autoreg::testing::ScriptedSession session_;
+};
+
+TEST_F(UpdateRun, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYearIsWritten) {
+  autoreg::testing::ScriptedFtpServer server(session_);
+  ASSERT_TRUE(RunAgainst(server));
   const BoxMoment& m = seen_.front();
   EXPECT_EQ(m.caption, L"信息");
   EXPECT_EQ(m.text, L"恭喜，远程抄报文件注册成功！");
@@ -185,10 +234,79 @@ TEST_F(UpdateCommand, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTh
   EXPECT_FALSE(m.bannerObject);
   EXPECT_EQ(m.cursor, crDefault);
   EXPECT_EQ(m.busyCount, 0);
-  EXPECT_EQ(ReadFile(local), session.retr.data);
+  EXPECT_EQ(ReadFile(local_), session_.retr.data);
   SYSTEMTIME now;
   GetLocalTime(&now);
   EXPECT_EQ(YearRecord(), std::to_wstring(now.wYear));
   const std::vector<std::string> commands = server.Commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "RETR QW47TN91110108MA01ABCD2X001.MZQD"), commands.end());
+}
+
+TEST_F(UpdateRun, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFileAndSaysWhy) {
+  // Below a volatile key no lasting key can be made: the year's key cannot be created.
+  HKEY volatileKey;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel", 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &volatileKey, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(volatileKey);
+  autoreg::testing::ScriptedFtpServer server(session_);
+  ASSERT_TRUE(RunAgainst(server));
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const BoxMoment& m = seen_.front();
+  EXPECT_EQ(m.caption, L"update test");
+  EXPECT_EQ(m.text, L"注册表写入失败：regyccb；" + std::to_wstring(now.wYear) + L".");
+  EXPECT_EQ(m.cursor, crDefault);
+  EXPECT_FALSE(m.bannerWindow);
+  EXPECT_EQ(seen_.size(), 1u) << "no success box after the failure";
+  EXPECT_EQ(ReadFile(local_), session_.retr.data) << "the complete download stays";
+  EXPECT_EQ(YearRecord(), L"<none>");
+}
+
+TEST_F(UpdateRun, ThePasswordNeverAppearsInABoxEvenWhenTheServerEchoesIt) {
+  session_.replies["PASS"] = "530 Login incorrect: " + std::string(kPassword) + " refused.\r\n";
+  autoreg::testing::ScriptedFtpServer server(session_);
+  ASSERT_TRUE(RunAgainst(server));
+  const std::wstring text = seen_.front().text;
+  EXPECT_EQ(text.find(Widen(kPassword)), std::wstring::npos) << Narrow(text);
+  EXPECT_NE(text.find(L"Login incorrect: ****** refused."), std::wstring::npos) << Narrow(text);
+  EXPECT_EQ(ReadFile(local_), std::string(5000, 'o'));
+}
+
+TEST_F(UpdateRun, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
+  // The server says nothing to USER; while the run waits for it, a second thread looks at
+  // what the user sees. The run then fails on its reply deadline.
+  session_.replies["USER"] = "";
+  autoreg::testing::ScriptedFtpServer server(session_);
+  FtpClient->Ftp().ReplyTimeout = 3000;
+  struct Seen {
+    bool waited = false, bannerVisible = false;
+    TCursor cursor = crHourGlass;
+    int busyCount = -1;
+  } seen;
+  std::thread look([&] {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 20000) {
+      const auto commands = server.Commands();
+      if (std::find(commands.begin(), commands.end(), "USER test") != commands.end()) {
+        seen.waited = true;
+        bool banner = false;
+        EnumThreadWindows(GetWindowThreadProcessId(form_->Handle(), nullptr), FindBanner,
+                          reinterpret_cast<LPARAM>(&banner));
+        seen.bannerVisible = banner;
+        seen.cursor = Screen().Cursor();  // the window thread is blocked waiting for the reply
+        seen.busyCount = BusyCursor->WaitCount();
+        return;
+      }
+      Sleep(10);
+    }
+  });
+  const bool boxed = RunAgainst(server);
+  look.join();
+  ASSERT_TRUE(boxed);
+  ASSERT_TRUE(seen.waited);
+  EXPECT_TRUE(seen.bannerVisible);
+  EXPECT_EQ(seen.cursor, crDefault);
+  EXPECT_EQ(seen.busyCount, 1);
+  EXPECT_EQ(seen_.front().cursor, crDefault);
 }

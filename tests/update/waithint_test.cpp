@@ -7,6 +7,7 @@
 
 #include "desktop/UJCommon.h"
 #include "desktop/WaitHint.h"
+#include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
 #include "ui/Application.h"
@@ -130,6 +131,52 @@ TEST_F(WaitHintTest, TextIsPaintedBeforeShowReturnsInBlueFromTenPixelsIn) {
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_EQ(lf.lfHeight, -MulDiv(9, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 72));
   EXPECT_EQ(WaitHint->Font().ResolvedColor(), RGB(0, 0, 255));
+}
+
+TEST_F(WaitHintTest, FontTakesCharacterSetPitchAndQualityFromTheStatusBarFont) {
+  // A status-bar font unlike the defaults, for this test only, so that copying shows.
+  NONCLIENTMETRICSW saved{};
+  saved.cbSize = sizeof saved;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof saved, &saved, 0));
+  const ScopeExit restore([&] { SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof saved, &saved, 0); });
+  NONCLIENTMETRICSW ncm = saved;
+  ncm.lfStatusFont.lfCharSet = GB2312_CHARSET;
+  ncm.lfStatusFont.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  ncm.lfStatusFont.lfQuality = ANTIALIASED_QUALITY;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+
+  ShowWaitHint("busy", true);
+  LOGFONTW lf{};
+  GetObjectW(WaitHint->Font().Handle(), sizeof lf, &lf);
+  EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
+  EXPECT_EQ(lf.lfPitchAndFamily, FIXED_PITCH | FF_MODERN);
+  EXPECT_EQ(lf.lfQuality, ANTIALIASED_QUALITY);
+  // Face, height and weight stay the banner's own.
+  EXPECT_STREQ(lf.lfFaceName, L"宋体");
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+}
+
+TEST_F(WaitHintTest, TextWiderThanTheBannerWrapsBetweenWordsAndStaysInside) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "waiting ";
+  ShowWaitHint(text, true);
+  HWND h = WaitHint->Handle();
+  RECT client;
+  GetClientRect(h, &client);
+  TEXTMETRICW tm{};
+  {
+    const WindowDC dc(h);
+    const SelectIn font(dc.get(), WaitHint->Font().Handle());
+    GetTextMetricsW(dc.get(), &tm);
+  }
+  const InkBox ink = BlueInk(h);
+  ASSERT_GT(ink.count, 50) << "no text painted";
+  EXPECT_GE(ink.top, 10);
+  // A second line begins below the first: the text wrapped rather than running on.
+  EXPECT_GE(ink.bottom, 10 + tm.tmHeight) << "line height " << tm.tmHeight;
+  // Nothing is drawn past the banner's right edge (the ink box is read from the client area,
+  // so check that the last column is clear, which a line running on would fill).
+  EXPECT_LT(ink.right, client.right - 1);
 }
 
 TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
