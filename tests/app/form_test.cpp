@@ -10,6 +10,7 @@
 
 #include "app/AppSettings.h"
 #include "app/autoreg.h"
+#include "common/scoped.h"
 #include "ui/Application.h"
 #include "ui/Scale.h"
 
@@ -77,10 +78,11 @@ TEST_F(FormTest, TextColoursAsDrawn) {
     SCOPED_TRACE(c.label->Text());
     RECT r;
     GetClientRect(c.label->Handle(), &r);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
-    HGDIOBJ old = SelectObject(dc, bmp);
+    const ScreenDC screen;
+    const MemoryDC memory(CreateCompatibleDC(screen.get()));
+    HDC dc = memory.get();
+    const GdiObject<HBITMAP> bmp(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
+    const SelectIn selected(dc, bmp.get());
     SendMessageW(c.label->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     int ink = 0, face = 0, other = 0;
     for (int y = 0; y < r.bottom; ++y)
@@ -90,10 +92,6 @@ TEST_F(FormTest, TextColoursAsDrawn) {
         else if (p == GetSysColor(COLOR_BTNFACE)) ++face;
         else ++other;
       }
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     EXPECT_GT(ink, 20) << "text in its colour";
     EXPECT_GT(face, ink) << "on the button face behind it";
   }

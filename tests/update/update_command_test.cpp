@@ -15,6 +15,7 @@
 #include "app/autoreg.h"
 #include "desktop/UJCommon.h"
 #include "desktop/WaitHint.h"
+#include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
 #include "ftp/UFtp.h"
@@ -167,13 +168,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::wstring YearRecord() {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel\\Vantrelis", 0, KEY_READ | KEY_WOW64_32KEY, &key))
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel\\Vantrelis", 0, KEY_READ | KEY_WOW64_32KEY, key.put()))
     return L"<none>";
   wchar_t value[64] = {};
   DWORD size = sizeof value - sizeof(wchar_t);
-  const LONG rc = RegQueryValueExW(key, L"regyccb", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
+  const LONG rc = RegQueryValueExW(key.get(), L"regyccb", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
   return rc == ERROR_SUCCESS ? value : L"<none>";
 }
 
@@ -213,10 +213,9 @@ class UpdateRun : public UpdateCommand {
   }
 
   static void DeleteYearKey() {
-    HKEY software;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &software)) return;
-    RegDeleteTreeW(software, L"Tesmirel");
-    RegCloseKey(software);
+    RegKey software;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, software.put())) return;
+    RegDeleteTreeW(software.get(), L"Tesmirel");
   }
 
   static constexpr const char* kPassword = "s3cret-Pw";
@@ -244,11 +243,10 @@ TEST_F(UpdateRun, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYea
 
 TEST_F(UpdateRun, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFileAndSaysWhy) {
   // Below a volatile key no lasting key can be made: the year's key cannot be created.
-  HKEY volatileKey;
+  RegKey volatileKey;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel", 0, nullptr, REG_OPTION_VOLATILE,
-                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &volatileKey, nullptr),
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, volatileKey.put(), nullptr),
             ERROR_SUCCESS);
-  RegCloseKey(volatileKey);
   autoreg::testing::ScriptedFtpServer server(session_);
   ASSERT_TRUE(RunAgainst(server));
   SYSTEMTIME now;

@@ -46,8 +46,9 @@ struct InkBox {
 InkBox BlueInk(HWND h) {
   RECT c;
   GetClientRect(h, &c);
-  HDC wdc = GetDC(h);
-  HDC mem = CreateCompatibleDC(wdc);
+  const WindowDC wdc(h);
+  const MemoryDC memory(CreateCompatibleDC(wdc.get()));
+  HDC mem = memory.get();
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = c.right;
@@ -55,9 +56,9 @@ InkBox BlueInk(HWND h) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, c.right, c.bottom, wdc, 0, 0, SRCCOPY);
+  const GdiObject<HBITMAP> bmp(CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const SelectIn selected(mem, bmp.get());
+  BitBlt(mem, 0, 0, c.right, c.bottom, wdc.get(), 0, 0, SRCCOPY);
   GdiFlush();
   InkBox ink;
   const auto* px = static_cast<const DWORD*>(bits);
@@ -73,10 +74,6 @@ InkBox BlueInk(HWND h) {
         ink.bottom = std::max(ink.bottom, y);
       }
     }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(h, wdc);
   return ink;
 }
 
@@ -129,7 +126,7 @@ TEST_F(WaitHintTest, TextIsPaintedBeforeShowReturnsInBlueFromTenPixelsIn) {
   GetObjectW(WaitHint->Font().Handle(), sizeof lf, &lf);
   EXPECT_STREQ(lf.lfFaceName, L"宋体");
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
-  EXPECT_EQ(lf.lfHeight, -MulDiv(9, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 72));
+  EXPECT_EQ(lf.lfHeight, -MulDiv(9, GetDeviceCaps(ScreenDC().get(), LOGPIXELSY), 72));
   EXPECT_EQ(WaitHint->Font().ResolvedColor(), RGB(0, 0, 255));
 }
 
@@ -184,13 +181,13 @@ TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
   // is about as wide as eight ampersands in the banner font.
   ShowWaitHint("&&&&&&&&", true);
   const InkBox ink = BlueInk(WaitHint->Handle());
-  HDC dc = GetDC(WaitHint->Handle());
-  HGDIOBJ old = SelectObject(dc, WaitHint->Font().Handle());
   SIZE eight{}, four{};
-  GetTextExtentPoint32W(dc, L"&&&&&&&&", 8, &eight);
-  GetTextExtentPoint32W(dc, L"&&&&", 4, &four);
-  SelectObject(dc, old);
-  ReleaseDC(WaitHint->Handle(), dc);
+  {
+    const WindowDC dc(WaitHint->Handle());
+    const SelectIn font(dc.get(), WaitHint->Font().Handle());
+    GetTextExtentPoint32W(dc.get(), L"&&&&&&&&", 8, &eight);
+    GetTextExtentPoint32W(dc.get(), L"&&&&", 4, &four);
+  }
   ASSERT_GT(ink.count, 0);
   EXPECT_GT(ink.right - ink.left + 1, (four.cx + eight.cx) / 2);
 }
