@@ -8,6 +8,7 @@
 #include "app/texts.h"
 #include "common/errors.h"
 #include "common/scoped.h"
+#include "desktop/RunAside.h"
 #include "desktop/UJCommon.h"
 #include "desktop/WaitHint.h"
 #include "ftp/UFtp.h"
@@ -73,7 +74,11 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
 
     const Settings& settings = AppSettings();
     CheckFtpSettings(settings);
-    FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, localPath, notFound);
+    // The exchange may wait a minute on a silent server or a slow transfer: it runs aside, so
+    // the window keeps painting and answering while input to it is still dropped.
+    RunAside([&] {
+      FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, localPath, notFound);
+    });
 
     // Only after a complete download: the year says the file in place is this year's.
     WriteRegString(kYearKey, kYearValue, CurrentYearText(), RootKey::LocalMachine);

@@ -308,3 +308,73 @@ TEST_F(UpdateRun, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
   EXPECT_EQ(seen.busyCount, 1);
   EXPECT_EQ(seen_.front().cursor, crDefault);
 }
+
+// What a second thread saw of the window while the run waited on the network.
+struct Probe {
+  int answered = 0, unanswered = 0;
+};
+
+// Probes the form with WM_NULL every 100 ms, counting from the moment the server has received
+// `command` until the run's box came up (or the deadline), and presses the button meanwhile:
+// by a posted mouse click and by a posted BM_CLICK.
+Probe ProbeWhileWaiting(HWND form, HWND button, autoreg::testing::ScriptedFtpServer& server,
+                        const std::string& command, HANDLE stop) {
+  Probe probe;
+  const DWORD start = GetTickCount();
+  bool pressed = false;
+  while (WaitForSingleObject(stop, 100) == WAIT_TIMEOUT && GetTickCount() - start < 30000) {
+    const auto commands = server.Commands();
+    if (std::find(commands.begin(), commands.end(), command) == commands.end()) continue;
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) ++probe.answered;
+    else ++probe.unanswered;
+    if (!pressed) {
+      PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+      PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+      PostMessageW(button, BM_CLICK, 0, 0);
+      pressed = true;
+    }
+  }
+  return probe;
+}
+
+TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStartsNothing) {
+  struct Case {
+    const char* what;
+    std::string heardFirst;  // the command after which the server holds the run
+    void (*hold)(autoreg::testing::ScriptedSession&);
+  } cases[] = {
+      {"held transfer", "RETR QW47TN91110108MA01ABCD2X001.MZQD",
+       [](autoreg::testing::ScriptedSession& s) { s.retr.stallData = true; }},
+      {"silent server", "USER test", [](autoreg::testing::ScriptedSession& s) { s.replies["USER"] = ""; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen_.clear();
+    autoreg::testing::ScriptedSession session = session_;
+    c.hold(session);
+    autoreg::testing::ScriptedFtpServer server(session);
+    FtpClient->Ftp().ReplyTimeout = 3000;
+    FtpClient->Ftp().ReadTimeout = 3000;
+    const Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Probe probe;
+    std::thread prober([&] {
+      probe = ProbeWhileWaiting(form_->Handle(), form_->btn_AutoReg->Handle(), server, c.heardFirst, stop.get());
+    });
+    const bool boxed = RunAgainst(server);
+    SetEvent(stop.get());
+    prober.join();
+    ASSERT_TRUE(boxed);
+    EXPECT_GE(probe.answered, 10) << "about 3 s of waiting, probed every 100 ms";
+    EXPECT_EQ(probe.unanswered, 0);
+    // The run's own failure, once; the click made during it started no second run.
+    MSG msg;
+    ASSERT_TRUE(Pump([&] { return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); }));
+    EXPECT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_.front().cursor, crDefault);
+    EXPECT_FALSE(seen_.front().bannerWindow);
+    const auto commands = server.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER test"), 1);
+    EXPECT_EQ(ReadFile(local_), std::string(5000, 'o')) << "the earlier file stays";
+  }
+}

@@ -1,0 +1,16 @@
+// Long work (the network exchange) off the window's thread, while that thread keeps the
+// program alive: it paints, it answers the system (so the window is never reported as hung),
+// and it drops the keyboard and mouse input meant for the program's windows, as a blocked
+// thread would have. Windows only.
+#pragma once
+
+#include <functional>
+
+namespace autoreg {
+
+// Runs work on a thread of its own and returns when it has ended; a failure it raised is
+// raised again here, on the window's thread. Messages other than input are dispatched
+// meanwhile; a request to quit is kept and posted again once the work has ended.
+void RunAside(const std::function<void()>& work);
+
+}  // namespace autoreg
