@@ -9,8 +9,10 @@
 namespace autoreg {
 
 // Runs work on a thread of its own and returns when it has ended; a failure it raised is
-// raised again here, on the window's thread. Messages other than input are dispatched
-// meanwhile; a request to quit is kept and posted again once the work has ended.
+// raised again here, on the window's thread. Meanwhile sent messages are answered and paint
+// requests handled; keyboard and mouse input that arrives before the work ends is dropped;
+// other posted messages wait for the loop after the run; a request to quit is kept and
+// posted again once the work has ended.
 void RunAside(const std::function<void()>& work);
 
 }  // namespace autoreg

@@ -10,9 +10,31 @@
 namespace autoreg {
 namespace {
 
-bool IsInput(UINT msg) {
-  return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
-         (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK) || msg == WM_NCMOUSEHOVER || msg == WM_NCMOUSELEAVE;
+// Keyboard and mouse messages, in the ranges PeekMessage filters by.
+constexpr UINT kInputRanges[][2] = {
+    {WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}, {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+    {WM_NCMOUSEHOVER, WM_NCMOUSELEAVE}};
+
+// A quit request met while waiting (PeekMessage hands WM_QUIT out whatever the filter).
+struct QuitRequest {
+  bool seen = false;
+  WPARAM code = 0;
+  // Takes the next message of the range; false when there is none. WM_QUIT is kept here.
+  bool Take(MSG& msg, UINT first, UINT last) {
+    while (PeekMessageW(&msg, nullptr, first, last, PM_REMOVE)) {
+      if (msg.message != WM_QUIT) return true;
+      seen = true;
+      code = msg.wParam;
+    }
+    return false;
+  }
+};
+
+void DropInput(QuitRequest& quit) {
+  MSG msg;
+  for (const auto& range : kInputRanges)
+    while (quit.Take(msg, range[0], range[1])) {
+    }
 }
 
 }  // namespace
@@ -32,25 +54,21 @@ void RunAside(const std::function<void()>& work) {
     }
     SetEvent(done.get());
   });
-  bool quit = false;
-  WPARAM quitCode = 0;
+  // Woken by messages sent to the windows (handled inside the wait and the peeks), paint
+  // requests and input; other posted messages stay queued for after the run, as they would
+  // while the thread was blocked.
+  QuitRequest quit;
   HANDLE wait = done.get();
-  // Sent messages are handled inside the wait and the peek; posted ones are taken here.
-  while (MsgWaitForMultipleObjectsEx(1, &wait, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
+  while (MsgWaitForMultipleObjectsEx(1, &wait, INFINITE, QS_SENDMESSAGE | QS_PAINT | QS_INPUT,
+                                     MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
+    DropInput(quit);
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        quit = true;
-        quitCode = msg.wParam;
-        continue;
-      }
-      if (IsInput(msg.message)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    while (quit.Take(msg, WM_PAINT, WM_PAINT)) DispatchMessageW(&msg);
   }
   worker.join();
-  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  // What was clicked or typed during the run is dropped too, not handled after it.
+  DropInput(quit);
+  if (quit.seen) PostQuitMessage(static_cast<int>(quit.code));
   if (failure) std::rethrow_exception(failure);
 }
 

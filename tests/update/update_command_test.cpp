@@ -315,8 +315,7 @@ struct Probe {
 };
 
 // Probes the form with WM_NULL every 100 ms, counting from the moment the server has received
-// `command` until the run's box came up (or the deadline), and presses the button meanwhile:
-// by a posted mouse click and by a posted BM_CLICK.
+// `command` until the run's box came up (or the deadline), and clicks the button meanwhile.
 Probe ProbeWhileWaiting(HWND form, HWND button, autoreg::testing::ScriptedFtpServer& server,
                         const std::string& command, HANDLE stop) {
   Probe probe;
@@ -331,7 +330,6 @@ Probe ProbeWhileWaiting(HWND form, HWND button, autoreg::testing::ScriptedFtpSer
     if (!pressed) {
       PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
       PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-      PostMessageW(button, BM_CLICK, 0, 0);
       pressed = true;
     }
   }
