@@ -60,8 +60,8 @@ void ShowWaitHint(const std::string& text, bool centred) {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const Rect rect = WaitHintRect(centred, Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
                                  Size{work.right - work.left, work.bottom - work.top});
-  // The one place outside the loop that dispatches: whatever is waiting (paint requests,
-  // cursor updates, input) is handled now, before the thread blocks.
+  // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
+  // run starts; during the run only painting and sent messages are (see RunAside).
   Application->ProcessMessages();
   if (!WaitHint) WaitHint = new TWndHint(Application);  // a dispatched handler may have hidden it
   WaitHint->ActivateHint(rect, text);
