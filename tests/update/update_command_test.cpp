@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,6 +39,8 @@ struct BoxMoment {
   int busyCount;
 };
 std::vector<BoxMoment>* boxes = nullptr;
+// How many boxes have come up, for other threads to read.
+std::atomic<int> boxesShown{0};
 // While set, the window system refuses to make the banner's window.
 bool refuseBanner = false;
 
@@ -65,6 +68,7 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
       boxes->push_back({caption, text, banner, WaitHint != nullptr, Screen().Cursor(), BusyCursor->WaitCount()});
+      ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
   }
@@ -315,13 +319,13 @@ struct Probe {
 };
 
 // Probes the form with WM_NULL every 100 ms, counting from the moment the server has received
-// `command` until the run's box came up (or the deadline), and clicks the button meanwhile.
+// `command` until the run's box comes up (or the deadline), and clicks the button meanwhile.
 Probe ProbeWhileWaiting(HWND form, HWND button, autoreg::testing::ScriptedFtpServer& server,
                         const std::string& command, HANDLE stop) {
   Probe probe;
   const DWORD start = GetTickCount();
   bool pressed = false;
-  while (WaitForSingleObject(stop, 100) == WAIT_TIMEOUT && GetTickCount() - start < 30000) {
+  while (WaitForSingleObject(stop, 100) == WAIT_TIMEOUT && GetTickCount() - start < 30000 && boxesShown == 0) {
     const auto commands = server.Commands();
     if (std::find(commands.begin(), commands.end(), command) == commands.end()) continue;
     DWORD_PTR result = 0;
@@ -349,6 +353,7 @@ TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStarts
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     seen_.clear();
+    boxesShown = 0;
     autoreg::testing::ScriptedSession session = session_;
     c.hold(session);
     autoreg::testing::ScriptedFtpServer server(session);
