@@ -1,8 +1,16 @@
 #include "app/Startup.h"
 
-#include "common/UJCommon.h"
+#include <windows.h>
+
+#include <memory>
+
+#include "app/AppSettings.h"
+#include "app/autoreg.h"
+#include "app/texts.h"
+#include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
 #include "kp/UKP.h"
+#include "ui/Application.h"
 
 namespace autoreg {
 
@@ -34,6 +42,35 @@ std::vector<ModuleHooks> ToolModules() {
       {"UJCommon", UJCommon_Initialize, UJCommon_Finalize},
       {"UKP", UKP_Initialize, UKP_Finalize},
   };
+}
+
+namespace {
+
+int ReportFatalError() {
+  MessageBoxW(nullptr, texts::kFatalErrorText, texts::kFatalErrorCaption, MB_OK | MB_ICONERROR);
+  return 1;
+}
+
+}  // namespace
+
+int RunTool(std::vector<ModuleHooks> modules) {
+  std::unique_ptr<ModuleStartup> started;
+  try {
+    started = std::make_unique<ModuleStartup>(std::move(modules));
+  } catch (...) {
+    return ReportFatalError();
+  }
+  try {
+    TApplication app;
+    Application->Initialize();
+    LoadAppSettings();
+    Application->SetTitle(texts::kApplicationTitle);
+    Application->CreateForm<TForm1>();
+    Application->Run();
+  } catch (...) {
+    return ReportFatalError();
+  }
+  return 0;
 }
 
 }  // namespace autoreg

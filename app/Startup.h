@@ -28,4 +28,10 @@ class ModuleStartup {
 // UFtp, UJCommon, UKP.
 std::vector<ModuleHooks> ToolModules();
 
+// The whole program run by the entry point: the modules' start-up hooks in order, the
+// application object, its title, the settings, the main window and the message loop; then
+// the window goes and the hooks run in reverse. A failure on the way up shows the run-time
+// fatal-error box (not the failure's own text) and gives exit code 1, with no window shown.
+int RunTool(std::vector<ModuleHooks> modules);
+
 }  // namespace autoreg

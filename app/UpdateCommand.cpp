@@ -5,17 +5,18 @@
 #include "app/AppSettings.h"
 #include "app/RegistrationFile.h"
 #include "app/autoreg.h"
-#include "common/UJCommon.h"
-#include "common/WaitHint.h"
+#include "app/texts.h"
 #include "common/errors.h"
+#include "common/scoped.h"
+#include "desktop/RunAside.h"
+#include "desktop/UJCommon.h"
+#include "desktop/WaitHint.h"
 #include "ftp/UFtp.h"
 #include "kp/UKP.h"
 
 namespace autoreg {
 namespace {
 
-constexpr const char* kBannerText = "正在自动更新远程抄报注册文件，请稍后...";
-constexpr const char* kSuccessText = "恭喜，远程抄报文件注册成功！";
 constexpr const char* kYearKey = "SOFTWARE\\Tesmirel\\Vantrelis\\";
 constexpr const char* kYearValue = "regyccb";
 
@@ -33,34 +34,30 @@ std::string CurrentYearText() {
 // what is missing and where, rather than a network error about an empty address.
 void CheckFtpSettings(const Settings& s) {
   const std::string file = ExecutableDirectory() + "autoreg.ini";
-  if (!s.fileFound)
-    throw Exception("没有找到设置文件：" + file + "\r请与服务单位联系，获取设置文件后放在本程序所在的文件夹中。");
-  if (s.ftpHost.empty())
-    throw Exception("设置文件中没有填写 FTP 服务器地址（[ftp] 节的 host）：" + file);
+  if (!s.fileFound) throw Exception(texts::NoSettingsFile(file));
+  if (s.ftpHost.empty()) throw Exception(texts::NoFtpHost(file));
 }
-
-// Always runs on the way out of a run, also while a failure travels to the failure display,
-// so the banner and the hourglass are gone before any box appears.
-struct BusySignsOff {
-  ~BusySignsOff() {
-    HideWaitHint();
-    BusyCursor->EndWait();
-  }
-};
 
 }  // namespace
 
 void TForm1::btn_AutoRegClick(TObject* Sender) {
   if (updating) return;
   updating = true;
-  struct Reset {
-    ~Reset() { updating = false; }
-  } reset;
+  const ScopeExit reset([] { updating = false; });
 
-  ShowWaitHint(kBannerText, true);
-  BusyCursor->BeginWait();
   {
-    BusySignsOff busySignsOff;
+    // Taken before the banner goes up, so that a banner that fails to come up still takes the
+    // hourglass down with it. Always runs on the way out of a run, also while a failure
+    // travels to the failure display, so the banner and the hourglass are gone before any box
+    // appears. The busy count goes down only if it went up.
+    bool waiting = false;
+    const ScopeExit busySignsOff([&waiting] {
+      HideWaitHint();
+      if (waiting) BusyCursor->EndWait();
+    });
+    ShowWaitHint(texts::kBanner, true);
+    BusyCursor->BeginWait();
+    waiting = true;
 
     std::string taxpayerNumber;
     int32_t machineNumber = 0;
@@ -78,12 +75,16 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     const Settings& settings = AppSettings();
     CheckFtpSettings(settings);
     FtpClient->SetMode(ParseFtpMode(settings.ftpMode));
-    FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, localPath, notFound);
+    // The exchange may wait a minute on a silent server or a slow transfer: it runs aside, so
+    // the window keeps painting and answering while input to it is still dropped.
+    RunAside([&] {
+      FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, localPath, notFound);
+    });
 
     // Only after a complete download: the year says the file in place is this year's.
     WriteRegString(kYearKey, kYearValue, CurrentYearText(), RootKey::LocalMachine);
   }
-  ShowMsg(kSuccessText, 0);
+  ShowMsg(texts::kSuccess, 0);
 }
 
 }  // namespace autoreg

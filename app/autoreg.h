@@ -27,6 +27,4 @@ class TForm1 : public TForm {
   void FormShow(TObject* Sender);
 };
 
-extern TForm1* Form1;
-
 }  // namespace autoreg

@@ -114,6 +114,18 @@ struct RegKeyTraits {
   static bool Free(Type h) { return RegCloseKey(h) == ERROR_SUCCESS; }
 };
 
+struct LocalMemoryTraits {  // what the system allocated for us with LocalAlloc (FormatMessage)
+  using Type = HLOCAL;
+  static Type None() { return nullptr; }
+  static bool Free(Type h) { return LocalFree(h) == nullptr; }
+};
+
+struct MemoryDCTraits {  // CreateCompatibleDC
+  using Type = HDC;
+  static Type None() { return nullptr; }
+  static bool Free(Type h) { return DeleteDC(h) != 0; }
+};
+
 template <typename H>
 struct GdiTraits {
   using Type = H;
@@ -124,6 +136,8 @@ struct GdiTraits {
 using FileHandle = UniqueResource<FileHandleTraits>;
 using Handle = UniqueResource<HandleTraits>;
 using RegKey = UniqueResource<RegKeyTraits>;
+using LocalMemory = UniqueResource<LocalMemoryTraits>;
+using MemoryDC = UniqueResource<MemoryDCTraits>;
 using Socket = UniqueResource<SocketTraits>;
 template <typename H>
 using GdiObject = UniqueResource<GdiTraits<H>>;

@@ -1,4 +1,4 @@
-#include "common/wide.h"
+#include "common/winutil.h"
 #include "net/sys_socket.h"
 
 namespace autoreg::net::sys {
@@ -29,16 +29,9 @@ bool SetNonBlocking(Handle h, bool on) {
 }
 
 std::string ErrorText(int code) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
-  if (buf) LocalFree(buf);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
+  const std::string text = SystemErrorText(static_cast<unsigned long>(code));
   if (text.empty()) return "Winsock error " + std::to_string(code);
-  return Narrow(text);
+  return text;
 }
 
 int Wait(WaitItem* items, int count, int timeoutMs) {

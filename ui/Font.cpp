@@ -5,7 +5,7 @@
 
 namespace autoreg {
 
-TFont::TFont() : name_("宋体"), height_(12), color_(SysColor(COLOR_WINDOWTEXT)) {}
+TFont::TFont() : name_(kSongTi), height_(12), color_(SysColor(COLOR_WINDOWTEXT)) {}
 
 void TFont::SetName(const std::string& name) {
   name_ = name;
@@ -23,6 +23,12 @@ void TFont::SetUnderline(bool on) {
   underline_ = on;
   Changed();
 }
+void TFont::SetRendering(BYTE charSet, BYTE pitchAndFamily, BYTE quality) {
+  charSet_ = charSet;
+  pitchAndFamily_ = pitchAndFamily;
+  quality_ = quality;
+  Changed();
+}
 void TFont::SetColor(COLORREF color) {
   color_ = color;
   Changed();
@@ -33,6 +39,9 @@ void TFont::Assign(const TFont& other) {
   height_ = other.height_;
   bold_ = other.bold_;
   underline_ = other.underline_;
+  charSet_ = other.charSet_;
+  pitchAndFamily_ = other.pitchAndFamily_;
+  quality_ = other.quality_;
   color_ = other.color_;
   Changed();
 }
@@ -49,11 +58,11 @@ HFONT TFont::Handle() const {
     lf.lfHeight = -Scaled(height_);
     lf.lfWeight = bold_ ? FW_BOLD : FW_NORMAL;
     lf.lfUnderline = underline_ ? TRUE : FALSE;
-    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfCharSet = charSet_;
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    lf.lfQuality = DEFAULT_QUALITY;
-    lf.lfPitchAndFamily = DEFAULT_PITCH;
+    lf.lfQuality = quality_;
+    lf.lfPitchAndFamily = pitchAndFamily_;
     const std::wstring face = Widen(name_);
     lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
     handle_.reset(CreateFontIndirectW(&lf));
@@ -61,8 +70,10 @@ HFONT TFont::Handle() const {
   return handle_.get();
 }
 
-COLORREF TFont::ResolvedColor() const {
-  return (color_ & kSysColorFlag) ? GetSysColor(static_cast<int>(color_ & ~kSysColorFlag)) : color_;
+COLORREF TFont::Resolve(COLORREF color) {
+  return (color & kSysColorFlag) ? GetSysColor(static_cast<int>(color & ~kSysColorFlag)) : color;
 }
+
+COLORREF TFont::ResolvedColor() const { return Resolve(color_); }
 
 }  // namespace autoreg

@@ -11,6 +11,9 @@
 
 namespace autoreg {
 
+// The face of the tool's own windows and of the busy banner.
+inline constexpr const char* kSongTi = "宋体";
+
 class TFont {
  public:
   TFont();
@@ -25,6 +28,11 @@ class TFont {
   void SetHeight(int pixels);
   void SetBold(bool on);
   void SetUnderline(bool on);
+  // How the face is matched: character set, pitch and family, and quality (LOGFONT's values).
+  void SetRendering(BYTE charSet, BYTE pitchAndFamily, BYTE quality);
+  BYTE CharSet() const { return charSet_; }
+  BYTE PitchAndFamily() const { return pitchAndFamily_; }
+  BYTE Quality() const { return quality_; }
   // Either an RGB value or a system colour (GetSysColor index with kSysColorFlag set).
   void SetColor(COLORREF color);
   void Assign(const TFont& other);
@@ -37,6 +45,8 @@ class TFont {
 
   static constexpr COLORREF kSysColorFlag = 0x80000000;
   static constexpr COLORREF SysColor(int index) { return kSysColorFlag | static_cast<COLORREF>(index); }
+  // The RGB value of a colour given either way.
+  static COLORREF Resolve(COLORREF color);
 
  private:
   void Changed();
@@ -45,6 +55,9 @@ class TFont {
   int height_;
   bool bold_ = false;
   bool underline_ = false;
+  BYTE charSet_ = DEFAULT_CHARSET;
+  BYTE pitchAndFamily_ = DEFAULT_PITCH;
+  BYTE quality_ = DEFAULT_QUALITY;
   COLORREF color_;
   mutable GdiObject<HFONT> handle_;
 };

@@ -28,7 +28,6 @@ void TabList(TWinControl* parent, std::vector<TWinControl*>& out) {
 
 TForm::TForm(TComponent* owner, std::wstring className) : TWinControl(owner), className_(std::move(className)) {
   SetVisible(false);
-  Handle();
 }
 
 void TForm::CreateParams(TCreateParams& params) {
@@ -42,8 +41,16 @@ void TForm::CreateParams(TCreateParams& params) {
 void TForm::SetClientSize(int width, int height) {
   clientWidth_ = width;
   clientHeight_ = height;
-  RECT r{0, 0, Scaled(width), Scaled(height)};
-  AdjustWindowRectEx(&r, kFormStyle, FALSE, kFormExStyle);
+  if (HandleAllocated()) ApplyClientSize();
+}
+
+void TForm::HandleCreated() { ApplyClientSize(); }
+
+void TForm::ApplyClientSize() {
+  RECT r{0, 0, Scaled(clientWidth_), Scaled(clientHeight_)};
+  // The styles the window was made with, which a subclass's CreateParams may have changed.
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
   SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // No way to size, minimise or maximise from the system menu either.

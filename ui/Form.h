@@ -12,7 +12,9 @@ namespace autoreg {
 
 class TForm : public TWinControl {
  public:
-  // className: the window class, named after the form's own class ("TForm1").
+  // className: the window class, named after the form's own class ("TForm1"). The window is
+  // made later, on first use of Handle() (the application's CreateForm asks for it once the
+  // whole object exists), so that a subclass's CreateParams takes part.
   TForm(TComponent* owner, std::wstring className);
 
   // Design pixels at 96 dpi.
@@ -32,10 +34,12 @@ class TForm : public TWinControl {
 
  protected:
   void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   void Centre();
+  void ApplyClientSize();
   void FocusFirst();
   void RestoreFocus();
 

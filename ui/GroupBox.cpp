@@ -32,12 +32,10 @@ void TGroupBox::PaintBackground(HDC dc, const RECT& rect) {
 
 LRESULT TGroupBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(Handle(), &ps);
+    const PaintDC dc(Handle());
     RECT r;
     GetClientRect(Handle(), &r);
-    PaintBackground(dc, r);
-    EndPaint(Handle(), &ps);
+    PaintBackground(dc.get(), r);
     return 0;
   }
   if (msg == WM_ERASEBKGND) return 1;  // all of it is drawn in WM_PAINT

@@ -1,5 +1,6 @@
 #include "ui/HintWindow.h"
 
+#include "common/scoped.h"
 #include "common/wide.h"
 #include "ui/Application.h"
 
@@ -20,8 +21,10 @@ THintWindow::THintWindow(TComponent* owner) : TWinControl(owner), color_(TFont::
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
-    Font().SetName(Narrow(ncm.lfStatusFont.lfFaceName));
-    if (ncm.lfStatusFont.lfHeight < 0) Font().SetHeight(-ncm.lfStatusFont.lfHeight);
+    const LOGFONTW& status = ncm.lfStatusFont;
+    Font().SetName(Narrow(status.lfFaceName));
+    if (status.lfHeight < 0) Font().SetHeight(-status.lfHeight);
+    Font().SetRendering(status.lfCharSet, status.lfPitchAndFamily, status.lfQuality);
   }
   Font().SetColor(TFont::SysColor(COLOR_INFOTEXT));
   SetVisible(false);
@@ -47,22 +50,18 @@ void THintWindow::ActivateHint(const Rect& rect, const std::string& text) {
 }
 
 void THintWindow::PaintBackground(HDC dc, const RECT& rect) {
-  const COLORREF c = (color_ & TFont::kSysColorFlag) ? GetSysColor(static_cast<int>(color_ & ~TFont::kSysColorFlag))
-                                                     : color_;
-  HBRUSH brush = CreateSolidBrush(c);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
+  const GdiObject<HBRUSH> brush(CreateSolidBrush(TFont::Resolve(color_)));
+  FillRect(dc, &rect, brush.get());
 }
 
 void THintWindow::PaintFrame() {
   HWND h = Handle();
-  HDC dc = GetWindowDC(h);
+  const WindowDC dc(h, true);
   if (!dc) return;
   RECT r;
   GetWindowRect(h, &r);
   OffsetRect(&r, -r.left, -r.top);
-  DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT);
-  ReleaseDC(h, dc);
+  DrawEdge(dc.get(), &r, BDR_RAISEDOUTER, BF_RECT);
 }
 
 void THintWindow::Paint(HDC dc) {
@@ -83,14 +82,11 @@ LRESULT THintWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       PaintFrame();
       return 0;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
-      HGDIOBJ oldFont = SelectObject(dc, Font().Handle());
-      SetTextColor(dc, Font().ResolvedColor());
-      if (brushClear_) SetBkMode(dc, TRANSPARENT);
-      Paint(dc);
-      SelectObject(dc, oldFont);
-      EndPaint(Handle(), &ps);
+      const PaintDC dc(Handle());
+      const SelectIn font(dc.get(), Font().Handle());
+      SetTextColor(dc.get(), Font().ResolvedColor());
+      if (brushClear_) SetBkMode(dc.get(), TRANSPARENT);
+      Paint(dc.get());
       return 0;
     }
   }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "common/WaitHintGeometry.h"
+#include "ui/HintBounds.h"
 #include "ui/WinControl.h"
 
 namespace autoreg {

@@ -82,10 +82,8 @@ void TLabel::Paint(HDC dc) {
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
-      Paint(dc);
-      EndPaint(Handle(), &ps);
+      const PaintDC dc(Handle());
+      Paint(dc.get());
       return 0;
     }
     case WM_PRINTCLIENT:

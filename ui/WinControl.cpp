@@ -106,6 +106,7 @@ void TWinControl::CreateHandle() {
   // Later controls lie above earlier ones.
   if (params.style & WS_CHILD) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
+  HandleCreated();
   for (TWinControl* c : controls_) c->Handle();
 }
 

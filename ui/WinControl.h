@@ -73,6 +73,8 @@ class TWinControl : public TComponent {
 
  protected:
   virtual void CreateParams(TCreateParams& params);
+  // Runs once the window exists, before its children's windows are made.
+  virtual void HandleCreated() {}
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT DefaultHandler(UINT msg, WPARAM wp, LPARAM lp);
   // A notification (BN_CLICKED...) that the parent received for this control.

@@ -10,7 +10,9 @@
 
 #include "app/AppSettings.h"
 #include "app/autoreg.h"
+#include "common/scoped.h"
 #include "ui/Application.h"
+#include "ui/Scale.h"
 
 using namespace autoreg;
 
@@ -76,10 +78,11 @@ TEST_F(FormTest, TextColoursAsDrawn) {
     SCOPED_TRACE(c.label->Text());
     RECT r;
     GetClientRect(c.label->Handle(), &r);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
-    HGDIOBJ old = SelectObject(dc, bmp);
+    const ScreenDC screen;
+    const MemoryDC memory(CreateCompatibleDC(screen.get()));
+    HDC dc = memory.get();
+    const GdiObject<HBITMAP> bmp(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
+    const SelectIn selected(dc, bmp.get());
     SendMessageW(c.label->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     int ink = 0, face = 0, other = 0;
     for (int y = 0; y < r.bottom; ++y)
@@ -89,10 +92,6 @@ TEST_F(FormTest, TextColoursAsDrawn) {
         else if (p == GetSysColor(COLOR_BTNFACE)) ++face;
         else ++other;
       }
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     EXPECT_GT(ink, 20) << "text in its colour";
     EXPECT_GT(face, ink) << "on the button face behind it";
   }
@@ -163,6 +162,34 @@ TEST_F(FormTest, CaptionAfterShowNamesTheProductAndThisProgramsVersion) {
   wchar_t caption[256];
   GetWindowTextW(form_->Handle(), caption, 256);
   EXPECT_STREQ(caption, L"远程抄报注册文件更新工具 V");
+}
+
+// A form of a subclass is made with the subclass's own window parameters: the window comes
+// after the whole object exists, not from TForm's constructor.
+class ToolWindowForm : public TForm {
+ public:
+  explicit ToolWindowForm(TComponent* owner) : TForm(owner, L"ToolWindowForm") { SetClientSize(200, 100); }
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TForm::CreateParams(params);
+    params.className = L"ToolWindowFormOwnClass";
+    params.exStyle |= WS_EX_TOOLWINDOW;
+  }
+};
+
+TEST_F(FormTest, ASubclassCreateParamsShapesItsWindow) {
+  auto* form = app_->CreateForm<ToolWindowForm>();
+  ASSERT_TRUE(form->HandleAllocated());
+  wchar_t cls[64];
+  GetClassNameW(form->Handle(), cls, 64);
+  EXPECT_STREQ(cls, L"ToolWindowFormOwnClass");
+  EXPECT_TRUE(GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  // The client size asked for in the constructor holds for the window made afterwards.
+  RECT client;
+  GetClientRect(form->Handle(), &client);
+  EXPECT_EQ(client.right, Scaled(200));
+  EXPECT_EQ(client.bottom, Scaled(100));
 }
 
 TEST(HelpAddress, OnlyWebAddressesAreTakenFromTheFile) {

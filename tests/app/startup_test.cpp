@@ -1,13 +1,15 @@
 // The modules come up in order and go down in reverse; a failure on the way up takes down
 // the ones already up and goes on to the caller.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/Startup.h"
-#include "common/UJCommon.h"
+#include "box_watch.h"
+#include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
 #include "kp/UKP.h"
 
@@ -76,6 +78,41 @@ TEST(ModuleStartup, TheToolsModulesCreateAndFreeTheirGlobals) {
   EXPECT_EQ(FtpClient, nullptr);
   EXPECT_EQ(BusyCursor, nullptr);
   EXPECT_EQ(KpAccess, nullptr);
+}
+
+// Counts the main windows this thread makes while it exists.
+int formsMade = 0;
+LRESULT CALLBACK CountForms(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    wchar_t cls[32];
+    GetClassNameW(reinterpret_cast<HWND>(wp), cls, 32);
+    if (lstrcmpW(cls, L"TForm1") == 0) ++formsMade;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST(RunTool, AStartUpFailureShowsTheFatalBoxNoWindowAndEndsWithCodeOne) {
+  // The tool's own modules with one that fails to come up, first or last.
+  for (int at : {0, 3}) {
+    SCOPED_TRACE(at);
+    std::vector<ModuleHooks> modules = ToolModules();
+    modules.insert(modules.begin() + at, ModuleHooks{"Failing", [] { throw std::runtime_error("no"); }, [] {}});
+    formsMade = 0;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, CountForms, nullptr, GetCurrentThreadId());
+    test::BoxWatcher watcher(GetCurrentThreadId(), test::Answer::PressOk);
+    const int code = RunTool(modules);
+    const test::BoxSeen& box = watcher.Result();
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(box.seen);
+    EXPECT_EQ(box.caption, L"Error");
+    EXPECT_EQ(box.text, L"Runtime error: the program could not start.");
+    EXPECT_EQ(formsMade, 0);
+    // The modules that came up went down again.
+    EXPECT_EQ(FtpClient, nullptr);
+    EXPECT_EQ(BusyCursor, nullptr);
+    EXPECT_EQ(KpAccess, nullptr);
+  }
 }
 
 }  // namespace

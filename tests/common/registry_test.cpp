@@ -3,7 +3,7 @@
 
 #include "common/errors.h"
 #include "common/registry.h"
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 
 using namespace autoreg;
 

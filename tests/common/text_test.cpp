@@ -3,7 +3,6 @@
 #include "common/codepage.h"
 #include "common/screen.h"
 #include "common/text.h"
-#include "common/UJCommon.h"
 
 using namespace autoreg;
 
@@ -67,35 +66,4 @@ TEST(CodePage, Gbk936RoundTripAndLenientDecoding) {
   // No emoji in GBK: question marks (one per UTF-16 unit on Windows), never raw bytes.
   const std::string lossy = Utf8ToCodePage(936, "a\xF0\x9F\x98\x80z");
   EXPECT_TRUE(lossy == "a?z" || lossy == "a??z") << lossy;
-}
-
-TEST(BusyCursor, CountsAndRestoresTheDefaultAtZeroOrBelow) {
-  TJCursor c;
-  Screen().SetCursor(crDefault);
-  c.BeginWait();
-  c.BeginWait();
-  EXPECT_EQ(Screen().Cursor(), crHourGlass);
-  c.EndWait();
-  EXPECT_EQ(Screen().Cursor(), crHourGlass);
-  c.EndWait();
-  EXPECT_EQ(Screen().Cursor(), crDefault);
-  EXPECT_EQ(c.WaitCount(), 0);
-  // Unmatched EndWait goes negative; the next BeginWait counts up from there.
-  c.EndWait();
-  EXPECT_EQ(c.WaitCount(), -1);
-  c.BeginWait();
-  EXPECT_EQ(c.WaitCount(), 0);
-  EXPECT_EQ(Screen().Cursor(), crHourGlass);
-  c.EndWait();
-  EXPECT_EQ(Screen().Cursor(), crDefault);
-}
-
-TEST(BusyCursor, ModuleHooksCreateOnceAndClear) {
-  UJCommon_Initialize();
-  TJCursor* first = BusyCursor;
-  ASSERT_NE(first, nullptr);
-  UJCommon_Initialize();
-  EXPECT_EQ(BusyCursor, first);
-  UJCommon_Finalize();
-  EXPECT_EQ(BusyCursor, nullptr);
 }

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scoped.h"
 #include "input.h"
 #include "json.h"
 #include "screen.h"
@@ -219,236 +220,271 @@ std::wstring QuoteArg(const std::wstring& s) {
   return out + L"\"";
 }
 
-int Run(const Args& a) {
-  const DWORD timeout = static_cast<DWORD>(a.Num(L"--timeout", 10000));
-  const std::wstring& cmd = a.command;
-  const Criteria crit = CriteriaOf(a);
+int CmdListWindows(const Args& a, const Criteria& crit, DWORD timeout) {
+  Json j;
+  j.Begin().BeginArray("windows");
+  for (HWND h : TopWindows(crit)) {
+    j.BeginObject();
+    Describe(j, h, false);
+    j.Str("exe", ExeOf(h)).End();
+  }
+  j.EndArray().End().Print();
+  return 0;
+}
 
-  if (cmd == L"list-windows") {
-    Json j;
-    j.Begin().BeginArray("windows");
-    for (HWND h : TopWindows(crit)) {
+int CmdDescribeWindow(const Args& a, const Criteria& crit, DWORD timeout) {
+  HWND h = a.command == L"wait-window" ? WaitFor(timeout, [&] { return FirstTop(crit); }) : FirstTop(crit);
+  if (!h && crit.hwnd && IsWindow(crit.hwnd) && a.command != L"wait-window") h = crit.hwnd;  // a child window
+  if (!h) return Fail(a.command == L"wait-window" ? "timeout" : "no such window", a.command == L"wait-window" ? 2 : 1);
+  Json j;
+  j.Begin();
+  if (a.command == L"children") {
+    j.Hex("hwnd", reinterpret_cast<uintptr_t>(h)).BeginArray("children");
+    for (HWND c : Descendants(h)) {
       j.BeginObject();
-      Describe(j, h, false);
-      j.Str("exe", ExeOf(h)).End();
+      Describe(j, c, false);
+      j.Hex("parent", reinterpret_cast<uintptr_t>(GetParent(c))).End();
     }
-    j.EndArray().End().Print();
-    return 0;
+    j.EndArray();
+  } else {
+    Describe(j, h, true);
   }
-  if (cmd == L"wait-window" || cmd == L"window-info" || cmd == L"children") {
-    HWND h = cmd == L"wait-window" ? WaitFor(timeout, [&] { return FirstTop(crit); }) : FirstTop(crit);
-    if (!h && crit.hwnd && IsWindow(crit.hwnd) && cmd != L"wait-window") h = crit.hwnd;  // a child window
-    if (!h) return Fail(cmd == L"wait-window" ? "timeout" : "no such window", cmd == L"wait-window" ? 2 : 1);
+  j.End().Print();
+  return 0;
+}
+
+int CmdWaitGone(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (!crit.hwnd) return Fail("--hwnd is required");
+  const HWND gone = WaitFor(timeout, [&]() -> HWND { return IsWindow(crit.hwnd) ? nullptr : HWND(1); });
+  if (!gone) return Fail("timeout", 2);
+  Json j;
+  j.Begin().Bool("gone", true).End().Print();
+  return 0;
+}
+
+int CmdClick(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
+  if (a.Get(L"--mode", L"mouse") == L"post") {
+    PostMessageW(crit.hwnd, BM_CLICK, 0, 0);
     Json j;
-    j.Begin();
-    if (cmd == L"children") {
-      j.Hex("hwnd", reinterpret_cast<uintptr_t>(h)).BeginArray("children");
-      for (HWND c : Descendants(h)) {
-        j.BeginObject();
-        Describe(j, c, false);
-        j.Hex("parent", reinterpret_cast<uintptr_t>(GetParent(c))).End();
-      }
-      j.EndArray();
-    } else {
-      Describe(j, h, true);
-    }
-    j.End().Print();
+    j.Begin().Bool("posted", true).End().Print();
     return 0;
   }
-  if (cmd == L"wait-gone") {
-    if (!crit.hwnd) return Fail("--hwnd is required");
-    const HWND gone = WaitFor(timeout, [&]() -> HWND { return IsWindow(crit.hwnd) ? nullptr : HWND(1); });
-    if (!gone) return Fail("timeout", 2);
-    Json j;
-    j.Begin().Bool("gone", true).End().Print();
-    return 0;
+  POINT pt = Centre(crit.hwnd);
+  if (a.Has(L"--x")) {
+    RECT c = ClientOnScreen(crit.hwnd);
+    pt = POINT{c.left + static_cast<LONG>(a.Num(L"--x", 0)), c.top + static_cast<LONG>(a.Num(L"--y", 0))};
   }
-  if (cmd == L"click") {
-    if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
-    if (a.Get(L"--mode", L"mouse") == L"post") {
-      PostMessageW(crit.hwnd, BM_CLICK, 0, 0);
-      Json j;
-      j.Begin().Bool("posted", true).End().Print();
-      return 0;
-    }
-    POINT pt = Centre(crit.hwnd);
-    if (a.Has(L"--x")) {
-      RECT c = ClientOnScreen(crit.hwnd);
-      pt = POINT{c.left + static_cast<LONG>(a.Num(L"--x", 0)), c.top + static_cast<LONG>(a.Num(L"--y", 0))};
-    }
+  return MouseClick(crit.hwnd, pt);
+}
+
+int CmdKey(const Args& a, const Criteria& crit, DWORD timeout) {
+  std::vector<WORD> keys;
+  std::wstring list = a.Get(L"--keys");
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t comma = list.find(L',', pos);
+    if (comma == std::wstring::npos) comma = list.size();
+    if (comma > pos) keys.push_back(KeyCode(list.substr(pos, comma - pos)));
+    pos = comma + 1;
+  }
+  if (keys.empty()) return Fail("--keys is required");
+  if (crit.hwnd) BringToFront(crit.hwnd);
+  PressKeys(keys);
+  Json j;
+  j.Begin().Int("keys", static_cast<long long>(keys.size())).End().Print();
+  return 0;
+}
+
+int CmdClose(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
+  const std::wstring mode = a.Get(L"--mode", L"syscommand");
+  if (mode == L"syscommand") {
+    PostMessageW(crit.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else if (mode == L"altf4") {
+    BringToFront(crit.hwnd);
+    PressKeys({VK_MENU, VK_F4});
+  } else {
+    POINT pt;
+    if (!FindCloseButton(crit.hwnd, &pt)) return Fail("the window has no close button on screen");
     return MouseClick(crit.hwnd, pt);
   }
-  if (cmd == L"key") {
-    std::vector<WORD> keys;
-    std::wstring list = a.Get(L"--keys");
-    size_t pos = 0;
-    while (pos <= list.size()) {
-      size_t comma = list.find(L',', pos);
-      if (comma == std::wstring::npos) comma = list.size();
-      if (comma > pos) keys.push_back(KeyCode(list.substr(pos, comma - pos)));
-      pos = comma + 1;
+  Json j;
+  j.Begin().Str("closed", mode).End().Print();
+  return 0;
+}
+
+int CmdMsgbox(const Args& a, const Criteria& crit, DWORD timeout) {
+  Criteria c = crit;
+  if (c.cls.empty()) c.cls = L"#32770";
+  c.visibleOnly = true;
+  HWND box = WaitFor(timeout, [&] { return FirstTop(c); });
+  if (!box) return Fail("timeout", 2);
+  // The box's parts are laid out and painted right after it appears.
+  WaitFor(timeout, [&]() -> HWND {
+    RedrawWindow(box, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return GetWindowLongPtrW(box, GWL_STYLE) & WS_VISIBLE ? box : nullptr;
+  });
+  Json j;
+  j.Begin();
+  DescribeBox(j, box);
+  j.End().Print();
+  return 0;
+}
+
+int CmdPress(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing box is required");
+  HWND button = FindButton(crit.hwnd, a.Get(L"--button"));
+  if (!button) return Fail("no such button");
+  if (a.Get(L"--mode", L"post") == L"mouse") return MouseClick(button, Centre(button));
+  PostMessageW(crit.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  Json j;
+  j.Begin().Int("pressed", GetDlgCtrlID(button)).End().Print();
+  return 0;
+}
+
+int CmdCursor(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (a.Has(L"--x")) MoveTo(POINT{static_cast<LONG>(a.Num(L"--x", 0)), static_cast<LONG>(a.Num(L"--y", 0))});
+  CURSORINFO ci{};
+  ci.cbSize = sizeof ci;
+  GetCursorInfo(&ci);
+  HWND under = WindowFromPoint(ci.ptScreenPos);
+  Json j;
+  j.Begin()
+      .Hex("handle", reinterpret_cast<uintptr_t>(ci.hCursor))
+      .Bool("showing", (ci.flags & CURSOR_SHOWING) != 0)
+      .Int("x", ci.ptScreenPos.x)
+      .Int("y", ci.ptScreenPos.y)
+      .Hex("under", reinterpret_cast<uintptr_t>(under))
+      .Str("under_class", under ? ClassOf(under) : L"")
+      .End()
+      .Print();
+  return 0;
+}
+
+int CmdTextExtent(const Args& a, const Criteria& crit, DWORD timeout) {
+  LOGFONTW lf{};
+  lf.lfHeight = -static_cast<LONG>(a.Num(L"--height", 12));
+  lf.lfWeight = a.Has(L"--bold") ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(lf.lfFaceName, a.Get(L"--face", L"宋体").c_str(), LF_FACESIZE);
+  const autoreg::GdiObject<HFONT> font(CreateFontIndirectW(&lf));
+  const autoreg::ScreenDC screen;
+  HDC dc = screen.get();
+  const autoreg::SelectIn selected(dc, font.get());
+  const std::wstring text = a.Get(L"--text");
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  wchar_t face[LF_FACESIZE];
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  Json j;
+  j.Begin().Int("width", size.cx).Int("line_height", tm.tmHeight).Str("face_used", std::wstring(face)).End().Print();
+  return 0;
+}
+
+int CmdPixels(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
+  const Pixels p = CaptureScreen(ClientOnScreen(crit.hwnd));
+  std::map<uint32_t, long long> counts;
+  for (uint32_t v : p.rgb) ++counts[v];
+  Json j;
+  j.Begin().Int("width", p.width).Int("height", p.height).BeginArray("colours");
+  for (const auto& [colour, n] : counts) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", colour);
+    j.BeginObject().Str("rgb", std::string(hex)).Int("count", n).End();
+  }
+  j.EndArray().End().Print();
+  return 0;
+}
+
+int CmdRun(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (a.rest.empty()) return Fail("a program is required");
+  std::wstring line;
+  for (const auto& s : a.rest) line += (line.empty() ? L"" : L" ") + QuoteArg(s);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = static_cast<WORD>(a.Num(L"--show", SW_SHOWNORMAL));
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail("cannot start the program");
+  const autoreg::Handle thread(pi.hThread), process(pi.hProcess);
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.get(), &code);
+  Json j;
+  j.Begin().Int("exit_code", code).End().Print();
+  return static_cast<int>(code);
+}
+
+int CmdKill(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (crit.exe.empty()) return Fail("--exe is required");
+  DWORD pids[4096];
+  DWORD bytes = 0;
+  EnumProcesses(pids, sizeof pids, &bytes);
+  long long killed = 0;
+  for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+    const autoreg::Handle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pids[i]));
+    if (!process) continue;
+    HANDLE p = process.get();
+    wchar_t buf[MAX_PATH * 2];
+    DWORD n = MAX_PATH * 2;
+    if (QueryFullProcessImageNameW(p, 0, buf, &n) && _wcsicmp(buf, crit.exe.c_str()) == 0) {
+      TerminateProcess(p, 255);
+      WaitForSingleObject(p, timeout);
+      ++killed;
     }
-    if (keys.empty()) return Fail("--keys is required");
-    if (crit.hwnd) BringToFront(crit.hwnd);
-    PressKeys(keys);
-    Json j;
-    j.Begin().Int("keys", static_cast<long long>(keys.size())).End().Print();
-    return 0;
   }
-  if (cmd == L"close") {
-    if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
-    const std::wstring mode = a.Get(L"--mode", L"syscommand");
-    if (mode == L"syscommand") {
-      PostMessageW(crit.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-    } else if (mode == L"altf4") {
-      BringToFront(crit.hwnd);
-      PressKeys({VK_MENU, VK_F4});
-    } else {
-      POINT pt;
-      if (!FindCloseButton(crit.hwnd, &pt)) return Fail("the window has no close button on screen");
-      return MouseClick(crit.hwnd, pt);
-    }
-    Json j;
-    j.Begin().Str("closed", mode).End().Print();
-    return 0;
-  }
-  if (cmd == L"msgbox") {
-    Criteria c = crit;
-    if (c.cls.empty()) c.cls = L"#32770";
-    c.visibleOnly = true;
-    HWND box = WaitFor(timeout, [&] { return FirstTop(c); });
-    if (!box) return Fail("timeout", 2);
-    // The box's parts are laid out and painted right after it appears.
-    WaitFor(timeout, [&]() -> HWND {
-      RedrawWindow(box, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-      return GetWindowLongPtrW(box, GWL_STYLE) & WS_VISIBLE ? box : nullptr;
-    });
-    Json j;
-    j.Begin();
-    DescribeBox(j, box);
-    j.End().Print();
-    return 0;
-  }
-  if (cmd == L"press") {
-    if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing box is required");
-    HWND button = FindButton(crit.hwnd, a.Get(L"--button"));
-    if (!button) return Fail("no such button");
-    if (a.Get(L"--mode", L"post") == L"mouse") return MouseClick(button, Centre(button));
-    PostMessageW(crit.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
-    Json j;
-    j.Begin().Int("pressed", GetDlgCtrlID(button)).End().Print();
-    return 0;
-  }
-  if (cmd == L"cursor") {
-    if (a.Has(L"--x")) MoveTo(POINT{static_cast<LONG>(a.Num(L"--x", 0)), static_cast<LONG>(a.Num(L"--y", 0))});
-    CURSORINFO ci{};
-    ci.cbSize = sizeof ci;
-    GetCursorInfo(&ci);
-    HWND under = WindowFromPoint(ci.ptScreenPos);
-    Json j;
-    j.Begin()
-        .Hex("handle", reinterpret_cast<uintptr_t>(ci.hCursor))
-        .Bool("showing", (ci.flags & CURSOR_SHOWING) != 0)
-        .Int("x", ci.ptScreenPos.x)
-        .Int("y", ci.ptScreenPos.y)
-        .Hex("under", reinterpret_cast<uintptr_t>(under))
-        .Str("under_class", under ? ClassOf(under) : L"")
-        .End()
-        .Print();
-    return 0;
-  }
-  if (cmd == L"text-extent") {
-    LOGFONTW lf{};
-    lf.lfHeight = -static_cast<LONG>(a.Num(L"--height", 12));
-    lf.lfWeight = a.Has(L"--bold") ? FW_BOLD : FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(lf.lfFaceName, a.Get(L"--face", L"宋体").c_str(), LF_FACESIZE);
-    HFONT font = CreateFontIndirectW(&lf);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    const std::wstring text = a.Get(L"--text");
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    wchar_t face[LF_FACESIZE];
-    GetTextFaceW(dc, LF_FACESIZE, face);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
-    Json j;
-    j.Begin().Int("width", size.cx).Int("line_height", tm.tmHeight).Str("face_used", std::wstring(face)).End().Print();
-    return 0;
-  }
-  if (cmd == L"pixels") {
-    if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
-    const Pixels p = CaptureScreen(ClientOnScreen(crit.hwnd));
-    std::map<uint32_t, long long> counts;
-    for (uint32_t v : p.rgb) ++counts[v];
-    Json j;
-    j.Begin().Int("width", p.width).Int("height", p.height).BeginArray("colours");
-    for (const auto& [colour, n] : counts) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%06x", colour);
-      j.BeginObject().Str("rgb", std::string(hex)).Int("count", n).End();
-    }
-    j.EndArray().End().Print();
-    return 0;
-  }
-  if (cmd == L"run") {
-    if (a.rest.empty()) return Fail("a program is required");
-    std::wstring line;
-    for (const auto& s : a.rest) line += (line.empty() ? L"" : L" ") + QuoteArg(s);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = static_cast<WORD>(a.Num(L"--show", SW_SHOWNORMAL));
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      return Fail("cannot start the program");
-    CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    Json j;
-    j.Begin().Int("exit_code", code).End().Print();
-    return static_cast<int>(code);
-  }
-  if (cmd == L"kill") {
-    if (crit.exe.empty()) return Fail("--exe is required");
-    DWORD pids[4096];
-    DWORD bytes = 0;
-    EnumProcesses(pids, sizeof pids, &bytes);
-    long long killed = 0;
-    for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-      HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pids[i]);
-      if (!p) continue;
-      wchar_t buf[MAX_PATH * 2];
-      DWORD n = MAX_PATH * 2;
-      if (QueryFullProcessImageNameW(p, 0, buf, &n) && _wcsicmp(buf, crit.exe.c_str()) == 0) {
-        TerminateProcess(p, 255);
-        WaitForSingleObject(p, timeout);
-        ++killed;
-      }
-      CloseHandle(p);
-    }
-    Json j;
-    j.Begin().Int("killed", killed).End().Print();
-    return 0;
-  }
-  if (cmd == L"record-args") {
-    if (a.rest.empty()) return Fail("a file is required");
-    Json j;
-    j.Begin().BeginArray("args");
-    for (size_t i = 1; i < a.rest.size(); ++i) j.BeginObject().Str("arg", a.rest[i]).End();
-    j.EndArray().End();
-    FILE* f = _wfopen(a.rest[0].c_str(), L"wb");
-    if (!f) return Fail("cannot write the file");
-    std::fwrite(j.Text().data(), 1, j.Text().size(), f);
-    std::fclose(f);
-    return 0;
-  }
+  Json j;
+  j.Begin().Int("killed", killed).End().Print();
+  return 0;
+}
+
+int CmdRecordArgs(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (a.rest.empty()) return Fail("a file is required");
+  Json j;
+  j.Begin().BeginArray("args");
+  for (size_t i = 1; i < a.rest.size(); ++i) j.BeginObject().Str("arg", a.rest[i]).End();
+  j.EndArray().End();
+  FILE* f = _wfopen(a.rest[0].c_str(), L"wb");
+  if (!f) return Fail("cannot write the file");
+  std::fwrite(j.Text().data(), 1, j.Text().size(), f);
+  std::fclose(f);
+  return 0;
+}
+
+// The commands by name; each gets the arguments, the window criteria and the deadline.
+struct Command {
+  const wchar_t* name;
+  int (*run)(const Args& a, const Criteria& crit, DWORD timeout);
+};
+const Command kCommands[] = {
+    {L"list-windows", CmdListWindows},
+    {L"wait-window", CmdDescribeWindow},
+    {L"window-info", CmdDescribeWindow},
+    {L"children", CmdDescribeWindow},
+    {L"wait-gone", CmdWaitGone},
+    {L"click", CmdClick},
+    {L"key", CmdKey},
+    {L"close", CmdClose},
+    {L"msgbox", CmdMsgbox},
+    {L"press", CmdPress},
+    {L"cursor", CmdCursor},
+    {L"text-extent", CmdTextExtent},
+    {L"pixels", CmdPixels},
+    {L"run", CmdRun},
+    {L"kill", CmdKill},
+    {L"record-args", CmdRecordArgs},
+};
+
+int Run(const Args& a) {
+  const DWORD timeout = static_cast<DWORD>(a.Num(L"--timeout", 10000));
+  for (const Command& c : kCommands)
+    if (a.command == c.name) return c.run(a, CriteriaOf(a), timeout);
   return Fail("unknown command");
 }
 

@@ -2,6 +2,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
+
+#include "common/scoped.h"
 
 namespace uidriver {
 namespace {
@@ -16,14 +19,10 @@ struct Canvas {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    dc = CreateCompatibleDC(nullptr);
-    bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    old = SelectObject(dc, bmp);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
+    memory.reset(CreateCompatibleDC(nullptr));
+    dc = memory.get();
+    bmp.reset(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+    selected = std::make_unique<autoreg::SelectIn>(dc, bmp.get());
   }
   Pixels Read() const {
     GdiFlush();
@@ -35,9 +34,11 @@ struct Canvas {
     return p;
   }
   int width, height;
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
+  // Released in reverse: the bitmap leaves the DC, then goes, then the DC.
+  autoreg::MemoryDC memory;
+  autoreg::GdiObject<HBITMAP> bmp;
+  std::unique_ptr<autoreg::SelectIn> selected;
+  HDC dc = nullptr;
   uint32_t* bits = nullptr;
 };
 
@@ -53,9 +54,8 @@ long long Distance(const Pixels& a, const Pixels& b) {
 
 Pixels CaptureScreen(const RECT& r) {
   Canvas c(r.right - r.left, r.bottom - r.top);
-  HDC screen = GetDC(nullptr);
-  BitBlt(c.dc, 0, 0, c.width, c.height, screen, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
+  const autoreg::ScreenDC screen;
+  BitBlt(c.dc, 0, 0, c.width, c.height, screen.get(), r.left, r.top, SRCCOPY);
   return c.Read();
 }
 
@@ -74,10 +74,9 @@ std::string ClassifyIcon(const RECT& rect, long long* distance) {
   long long bestDistance = LLONG_MAX;
   for (const auto& cand : candidates) {
     Canvas c(shown.width, shown.height);
-    HBRUSH brush = CreateSolidBrush(RGB((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF));
+    const autoreg::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF)));
     RECT all{0, 0, shown.width, shown.height};
-    FillRect(c.dc, &all, brush);
-    DeleteObject(brush);
+    FillRect(c.dc, &all, brush.get());
     DrawIconEx(c.dc, 0, 0, LoadIconW(nullptr, cand.id), shown.width, shown.height, 0, nullptr, DI_NORMAL);
     const long long d = Distance(c.Read(), shown);
     if (d < bestDistance) {

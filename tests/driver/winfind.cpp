@@ -2,6 +2,8 @@
 
 #include <psapi.h>
 
+#include "common/scoped.h"
+
 namespace uidriver {
 
 std::wstring ClassOf(HWND h) {
@@ -21,13 +23,13 @@ std::wstring TextOf(HWND h) {
 std::wstring ExeOf(HWND h) {
   DWORD pid = 0;
   GetWindowThreadProcessId(h, &pid);
-  HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!p) return {};
+  const autoreg::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return {};
+  HANDLE p = process.get();
   wchar_t buf[MAX_PATH * 2];
   DWORD n = MAX_PATH * 2;
   std::wstring out;
   if (QueryFullProcessImageNameW(p, 0, buf, &n)) out.assign(buf, n);
-  CloseHandle(p);
   return out;
 }
 

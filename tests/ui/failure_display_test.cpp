@@ -172,15 +172,14 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
   });
   // Should the loop not end, the watchdog ends it, and the checks below fail.
   const DWORD tid = GetCurrentThreadId();
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const autoreg::Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::thread watchdog([&] {
-    if (WaitForSingleObject(stop, 30000) == WAIT_TIMEOUT) PostThreadMessageW(tid, WM_QUIT, 99, 0);
+    if (WaitForSingleObject(stop.get(), 30000) == WAIT_TIMEOUT) PostThreadMessageW(tid, WM_QUIT, 99, 0);
   });
   app_->Run();
-  SetEvent(stop);
+  SetEvent(stop.get());
   watchdog.join();
   nextClick.join();
-  CloseHandle(stop);
   EXPECT_TRUE(watcher.Result().seen);
   EXPECT_EQ(failures, 1);
   EXPECT_TRUE(closed);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "box_watch.h"
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "box_watch.h"
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 
 using namespace autoreg;
 using namespace autoreg::test;

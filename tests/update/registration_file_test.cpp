@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/RegistrationFile.h"
+#include "app/Secret.h"
 #include "common/text.h"
 #include "common/errors.h"
+#include "tests/support/failure_text.h"
 
 using namespace autoreg;
 
@@ -34,14 +36,25 @@ TEST(RegistrationFile, FileNamePartAndNotFoundText) {
 
 TEST(RegistrationFile, TaxpayerNumbersThatWouldNameAnotherPathAreRefused) {
   const char* bad[] = {"..\\..\\Windows\\x", "a/b", "C:x", "91\r\n", "9\x01", "\x7f"};
-  for (const char* t : bad) {
-    try {
-      CheckTaxpayerNumberForFileName(t);
-      ADD_FAILURE() << "accepted: " << t;
-    } catch (const Exception& e) {
-      EXPECT_NE(std::string(e.what()).find("税号"), std::string::npos);
-    }
-  }
+  for (const char* t : bad)
+    EXPECT_NE(test::FailureText([&] { CheckTaxpayerNumberForFileName(t); }).find("税号"), std::string::npos)
+        << "accepted: " << t;
   const char* good[] = {"", "91110108MA01ABCD2X", "..", "纳税人 01", "A.B-C_D"};
   for (const char* t : good) EXPECT_NO_THROW(CheckTaxpayerNumberForFileName(t)) << t;
+}
+
+TEST(MaskSecret, EveryOccurrenceOfThePasswordIsMasked) {
+  struct Case {
+    const char* text;
+    const char* secret;
+    const char* want;
+  } cases[] = {
+      {"530 Login incorrect for pa55 (pa55).", "pa55", "530 Login incorrect for ****** (******)."},
+      {"无法连接到 192.0.2.1\rpassword=密码1", "密码1", "无法连接到 192.0.2.1\rpassword=******"},
+      {"pa55pa55", "pa55", "************"},
+      {"nothing to hide", "pa55", "nothing to hide"},
+      {"no password set", "", "no password set"},
+      {"", "pa55", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskSecret(c.text, c.secret), c.want) << c.text;
 }

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppSettings.h"
 #include "app/Startup.h"
 #include "app/autoreg.h"
-#include "common/UJCommon.h"
-#include "common/WaitHint.h"
+#include "desktop/UJCommon.h"
+#include "desktop/WaitHint.h"
+#include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
 #include "ftp/UFtp.h"
@@ -36,6 +39,10 @@ struct BoxMoment {
   int busyCount;
 };
 std::vector<BoxMoment>* boxes = nullptr;
+// How many boxes have come up, for other threads to read.
+std::atomic<int> boxesShown{0};
+// While set, the window system refuses to make the banner's window.
+bool refuseBanner = false;
 
 BOOL CALLBACK FindBanner(HWND w, LPARAM found) {
   wchar_t c[32];
@@ -45,6 +52,11 @@ BOOL CALLBACK FindBanner(HWND w, LPARAM found) {
 }
 
 LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND && refuseBanner) {
+    wchar_t cls[32];
+    GetClassNameW(reinterpret_cast<HWND>(wp), cls, 32);
+    if (lstrcmpW(cls, L"TWndHint") == 0) return 1;
+  }
   if (code == HCBT_ACTIVATE && boxes) {
     HWND h = reinterpret_cast<HWND>(wp);
     wchar_t cls[16];
@@ -56,6 +68,7 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
       boxes->push_back({caption, text, banner, WaitHint != nullptr, Screen().Cursor(), BusyCursor->WaitCount()});
+      ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
   }
@@ -89,6 +102,7 @@ class UpdateCommand : public ::testing::Test {
     hook_ = SetWindowsHookExW(WH_CBT, OnBox, nullptr, GetCurrentThreadId());
   }
   void TearDown() override {
+    refuseBanner = false;
     kptest::RemoveAppPaths();
     UnhookWindowsHookEx(hook_);
     boxes = nullptr;
@@ -132,6 +146,20 @@ TEST_F(UpdateCommand, APressAlreadyQueuedWhenARunStartsDoesNotStartASecondRun) {
   EXPECT_EQ(BusyCursor->WaitCount(), 0);
 }
 
+TEST_F(UpdateCommand, ABannerThatCannotComeUpTakesTheHourglassDownWithIt) {
+  refuseBanner = true;
+  PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
+  const BoxMoment& m = seen_.front();
+  EXPECT_EQ(m.caption, L"update test");  // the failure display, not a message of the run
+  EXPECT_FALSE(m.bannerWindow);
+  EXPECT_FALSE(m.bannerObject);
+  EXPECT_EQ(m.cursor, crDefault);
+  EXPECT_EQ(m.busyCount, 0);
+  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(seen_.size(), 1u);
+}
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -144,40 +172,64 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::wstring YearRecord() {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel\\Vantrelis", 0, KEY_READ | KEY_WOW64_32KEY, &key))
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel\\Vantrelis", 0, KEY_READ | KEY_WOW64_32KEY, key.put()))
     return L"<none>";
   wchar_t value[64] = {};
   DWORD size = sizeof value - sizeof(wchar_t);
-  const LONG rc = RegQueryValueExW(key, L"regyccb", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
+  const LONG rc = RegQueryValueExW(key.get(), L"regyccb", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
   return rc == ERROR_SUCCESS ? value : L"<none>";
 }
 
 }  // namespace
 
-TEST_F(UpdateCommand, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYearIsWritten) {
-  // An installation with the status table pxlib wrote for taxpayer 91110108MA01ABCD2X, machine 1.
-  const std::string root = kptest::FreshDir();
-  const std::string bin = root + "\\KP\\Bin", db = root + "\\KP\\DATABASE\\SYSTEM\\SUIT";
-  kptest::MakeDirs(bin);
-  kptest::MakeDirs(db);
-  kptest::CopyTableFile(kptest::Prepared("short") + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
-                        db + "\\系统状态信息.DB");
-  kptest::SetAppPath(kRegSz, bin);
-  const std::string local = bin + "\\QW47TN91110108MA01ABCD2X001.MZQD";
-  WriteFile(local, std::string(5000, 'o'));  // an older, longer file
+// A run against a real installation: the status table pxlib wrote for taxpayer
+// 91110108MA01ABCD2X, machine 1, an older registration file in place, and the scripted server.
+class UpdateRun : public UpdateCommand {
+ protected:
+  void SetUp() override {
+    UpdateCommand::SetUp();
+    root_ = kptest::FreshDir();
+    const std::string bin = root_ + "\\KP\\Bin", db = root_ + "\\KP\\DATABASE\\SYSTEM\\SUIT";
+    kptest::MakeDirs(bin);
+    kptest::MakeDirs(db);
+    kptest::CopyTableFile(kptest::Prepared("short") + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
+                          db + "\\系统状态信息.DB");
+    kptest::SetAppPath(kRegSz, bin);
+    local_ = bin + "\\QW47TN91110108MA01ABCD2X001.MZQD";
+    WriteFile(local_, std::string(5000, 'o'));  // an older, longer file
+    session_.nlst.data = "QW47TN91110108MA01ABCD2X001.MZQD\r\n";
+    session_.retr.data = std::string("registration\0\r\n\x1a", 17) + std::string(3000, 'r');
+    WriteFile(root_ + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=" + std::string(kPassword) + "\n");
+    LoadAppSettingsFrom(root_ + "\\autoreg.ini");
+    DeleteYearKey();
+  }
+  void TearDown() override {
+    DeleteYearKey();
+    UpdateCommand::TearDown();
+  }
 
-  autoreg::testing::ScriptedSession session;
-  session.nlst.data = "QW47TN91110108MA01ABCD2X001.MZQD\r\n";
-  session.retr.data = std::string("registration\0\r\n\x1a", 17) + std::string(3000, 'r');
-  autoreg::testing::ScriptedFtpServer server(session);
-  FtpClient->Ftp().Port = server.Port();
-  WriteFile(root + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=secret\n");
-  LoadAppSettingsFrom(root + "\\autoreg.ini");
+  // Serves session_ on loopback and presses the button; true once the run's box came up.
+  bool RunAgainst(autoreg::testing::ScriptedFtpServer& server) {
+    FtpClient->Ftp().Port = server.Port();
+    PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+    return Pump([&] { return !seen_.empty(); });
+  }
 
-  PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
-  ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
+  static void DeleteYearKey() {
+    RegKey software;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, software.put())) return;
+    RegDeleteTreeW(software.get(), L"Tesmirel");
+  }
+
+  static constexpr const char* kPassword = "s3cret-Pw";
+  std::string root_, local_;
+  autoreg::testing::ScriptedSession session_;
+};
+
+TEST_F(UpdateRun, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYearIsWritten) {
+  autoreg::testing::ScriptedFtpServer server(session_);
+  ASSERT_TRUE(RunAgainst(server));
   const BoxMoment& m = seen_.front();
   EXPECT_EQ(m.caption, L"信息");
   EXPECT_EQ(m.text, L"恭喜，远程抄报文件注册成功！");
@@ -185,10 +237,147 @@ TEST_F(UpdateCommand, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTh
   EXPECT_FALSE(m.bannerObject);
   EXPECT_EQ(m.cursor, crDefault);
   EXPECT_EQ(m.busyCount, 0);
-  EXPECT_EQ(ReadFile(local), session.retr.data);
+  EXPECT_EQ(ReadFile(local_), session_.retr.data);
   SYSTEMTIME now;
   GetLocalTime(&now);
   EXPECT_EQ(YearRecord(), std::to_wstring(now.wYear));
   const std::vector<std::string> commands = server.Commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "RETR QW47TN91110108MA01ABCD2X001.MZQD"), commands.end());
+}
+
+TEST_F(UpdateRun, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFileAndSaysWhy) {
+  // Below a volatile key no lasting key can be made: the year's key cannot be created.
+  RegKey volatileKey;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel", 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, volatileKey.put(), nullptr),
+            ERROR_SUCCESS);
+  autoreg::testing::ScriptedFtpServer server(session_);
+  ASSERT_TRUE(RunAgainst(server));
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const BoxMoment& m = seen_.front();
+  EXPECT_EQ(m.caption, L"update test");
+  EXPECT_EQ(m.text, L"注册表写入失败：regyccb；" + std::to_wstring(now.wYear) + L".");
+  EXPECT_EQ(m.cursor, crDefault);
+  EXPECT_FALSE(m.bannerWindow);
+  EXPECT_EQ(seen_.size(), 1u) << "no success box after the failure";
+  EXPECT_EQ(ReadFile(local_), session_.retr.data) << "the complete download stays";
+  EXPECT_EQ(YearRecord(), L"<none>");
+}
+
+TEST_F(UpdateRun, ThePasswordNeverAppearsInABoxEvenWhenTheServerEchoesIt) {
+  session_.replies["PASS"] = "530 Login incorrect: " + std::string(kPassword) + " refused.\r\n";
+  autoreg::testing::ScriptedFtpServer server(session_);
+  ASSERT_TRUE(RunAgainst(server));
+  const std::wstring text = seen_.front().text;
+  EXPECT_EQ(text.find(Widen(kPassword)), std::wstring::npos) << Narrow(text);
+  EXPECT_NE(text.find(L"Login incorrect: ****** refused."), std::wstring::npos) << Narrow(text);
+  EXPECT_EQ(ReadFile(local_), std::string(5000, 'o'));
+}
+
+TEST_F(UpdateRun, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
+  // The server says nothing to USER; while the run waits for it, a second thread looks at
+  // what the user sees. The run then fails on its reply deadline.
+  session_.replies["USER"] = "";
+  autoreg::testing::ScriptedFtpServer server(session_);
+  FtpClient->Ftp().ReplyTimeout = 3000;
+  struct Seen {
+    bool waited = false, bannerVisible = false;
+    TCursor cursor = crHourGlass;
+    int busyCount = -1;
+  } seen;
+  std::thread look([&] {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 20000) {
+      const auto commands = server.Commands();
+      if (std::find(commands.begin(), commands.end(), "USER test") != commands.end()) {
+        seen.waited = true;
+        bool banner = false;
+        EnumThreadWindows(GetWindowThreadProcessId(form_->Handle(), nullptr), FindBanner,
+                          reinterpret_cast<LPARAM>(&banner));
+        seen.bannerVisible = banner;
+        seen.cursor = Screen().Cursor();  // the window thread is blocked waiting for the reply
+        seen.busyCount = BusyCursor->WaitCount();
+        return;
+      }
+      Sleep(10);
+    }
+  });
+  const bool boxed = RunAgainst(server);
+  look.join();
+  ASSERT_TRUE(boxed);
+  ASSERT_TRUE(seen.waited);
+  EXPECT_TRUE(seen.bannerVisible);
+  EXPECT_EQ(seen.cursor, crDefault);
+  EXPECT_EQ(seen.busyCount, 1);
+  EXPECT_EQ(seen_.front().cursor, crDefault);
+}
+
+// What a second thread saw of the window while the run waited on the network.
+struct Probe {
+  int answered = 0, unanswered = 0;
+};
+
+// Probes the form with WM_NULL every 100 ms, counting from the moment the server has received
+// `command` until the run's box comes up (or the deadline), and clicks the button meanwhile.
+Probe ProbeWhileWaiting(HWND form, HWND button, autoreg::testing::ScriptedFtpServer& server,
+                        const std::string& command, HANDLE stop) {
+  Probe probe;
+  const DWORD start = GetTickCount();
+  bool pressed = false;
+  while (WaitForSingleObject(stop, 100) == WAIT_TIMEOUT && GetTickCount() - start < 30000 && boxesShown == 0) {
+    const auto commands = server.Commands();
+    if (std::find(commands.begin(), commands.end(), command) == commands.end()) continue;
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) ++probe.answered;
+    else ++probe.unanswered;
+    if (!pressed) {
+      PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+      PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+      pressed = true;
+    }
+  }
+  return probe;
+}
+
+TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStartsNothing) {
+  struct Case {
+    const char* what;
+    std::string heardFirst;  // the command after which the server holds the run
+    void (*hold)(autoreg::testing::ScriptedSession&);
+  } cases[] = {
+      {"held transfer", "RETR QW47TN91110108MA01ABCD2X001.MZQD",
+       [](autoreg::testing::ScriptedSession& s) { s.retr.stallData = true; }},
+      {"silent server", "USER test", [](autoreg::testing::ScriptedSession& s) { s.replies["USER"] = ""; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen_.clear();
+    boxesShown = 0;
+    autoreg::testing::ScriptedSession session = session_;
+    c.hold(session);
+    autoreg::testing::ScriptedFtpServer server(session);
+    FtpClient->Ftp().ReplyTimeout = 3000;
+    FtpClient->Ftp().ReadTimeout = 3000;
+    const Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Probe probe;
+    std::thread prober([&] {
+      probe = ProbeWhileWaiting(form_->Handle(), form_->btn_AutoReg->Handle(), server, c.heardFirst, stop.get());
+    });
+    const bool boxed = RunAgainst(server);
+    SetEvent(stop.get());
+    prober.join();
+    ASSERT_TRUE(boxed);
+    EXPECT_GE(probe.answered, 10) << "about 3 s of waiting, probed every 100 ms";
+    EXPECT_EQ(probe.unanswered, 0);
+    // The run's own failure, once; the click made during it started no second run.
+    MSG msg;
+    ASSERT_TRUE(Pump([&] { return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); }));
+    EXPECT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_.front().cursor, crDefault);
+    EXPECT_FALSE(seen_.front().bannerWindow);
+    const auto commands = server.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER test"), 1);
+    EXPECT_EQ(ReadFile(local_), std::string(5000, 'o')) << "the earlier file stays";
+  }
 }

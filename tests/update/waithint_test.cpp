@@ -5,8 +5,9 @@
 
 #include <memory>
 
-#include "common/UJCommon.h"
-#include "common/WaitHint.h"
+#include "desktop/UJCommon.h"
+#include "desktop/WaitHint.h"
+#include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
 #include "ui/Application.h"
@@ -45,8 +46,9 @@ struct InkBox {
 InkBox BlueInk(HWND h) {
   RECT c;
   GetClientRect(h, &c);
-  HDC wdc = GetDC(h);
-  HDC mem = CreateCompatibleDC(wdc);
+  const WindowDC wdc(h);
+  const MemoryDC memory(CreateCompatibleDC(wdc.get()));
+  HDC mem = memory.get();
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = c.right;
@@ -54,9 +56,9 @@ InkBox BlueInk(HWND h) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, c.right, c.bottom, wdc, 0, 0, SRCCOPY);
+  const GdiObject<HBITMAP> bmp(CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const SelectIn selected(mem, bmp.get());
+  BitBlt(mem, 0, 0, c.right, c.bottom, wdc.get(), 0, 0, SRCCOPY);
   GdiFlush();
   InkBox ink;
   const auto* px = static_cast<const DWORD*>(bits);
@@ -72,10 +74,6 @@ InkBox BlueInk(HWND h) {
         ink.bottom = std::max(ink.bottom, y);
       }
     }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(h, wdc);
   return ink;
 }
 
@@ -128,8 +126,54 @@ TEST_F(WaitHintTest, TextIsPaintedBeforeShowReturnsInBlueFromTenPixelsIn) {
   GetObjectW(WaitHint->Font().Handle(), sizeof lf, &lf);
   EXPECT_STREQ(lf.lfFaceName, L"宋体");
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
-  EXPECT_EQ(lf.lfHeight, -MulDiv(9, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 72));
+  EXPECT_EQ(lf.lfHeight, -MulDiv(9, GetDeviceCaps(ScreenDC().get(), LOGPIXELSY), 72));
   EXPECT_EQ(WaitHint->Font().ResolvedColor(), RGB(0, 0, 255));
+}
+
+TEST_F(WaitHintTest, FontTakesCharacterSetPitchAndQualityFromTheStatusBarFont) {
+  // A status-bar font unlike the defaults, for this test only, so that copying shows.
+  NONCLIENTMETRICSW saved{};
+  saved.cbSize = sizeof saved;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof saved, &saved, 0));
+  const ScopeExit restore([&] { SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof saved, &saved, 0); });
+  NONCLIENTMETRICSW ncm = saved;
+  ncm.lfStatusFont.lfCharSet = GB2312_CHARSET;
+  ncm.lfStatusFont.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  ncm.lfStatusFont.lfQuality = ANTIALIASED_QUALITY;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+
+  ShowWaitHint("busy", true);
+  LOGFONTW lf{};
+  GetObjectW(WaitHint->Font().Handle(), sizeof lf, &lf);
+  EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
+  EXPECT_EQ(lf.lfPitchAndFamily, FIXED_PITCH | FF_MODERN);
+  EXPECT_EQ(lf.lfQuality, ANTIALIASED_QUALITY);
+  // Face, height and weight stay the banner's own.
+  EXPECT_STREQ(lf.lfFaceName, L"宋体");
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+}
+
+TEST_F(WaitHintTest, TextWiderThanTheBannerWrapsBetweenWordsAndStaysInside) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "waiting ";
+  ShowWaitHint(text, true);
+  HWND h = WaitHint->Handle();
+  RECT client;
+  GetClientRect(h, &client);
+  TEXTMETRICW tm{};
+  {
+    const WindowDC dc(h);
+    const SelectIn font(dc.get(), WaitHint->Font().Handle());
+    GetTextMetricsW(dc.get(), &tm);
+  }
+  const InkBox ink = BlueInk(h);
+  ASSERT_GT(ink.count, 50) << "no text painted";
+  EXPECT_GE(ink.top, 10);
+  // A second line begins below the first: the text wrapped rather than running on.
+  EXPECT_GE(ink.bottom, 10 + tm.tmHeight) << "line height " << tm.tmHeight;
+  // Nothing is drawn past the banner's right edge (the ink box is read from the client area,
+  // so check that the last column is clear, which a line running on would fill).
+  EXPECT_LT(ink.right, client.right - 1);
 }
 
 TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
@@ -137,13 +181,13 @@ TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
   // is about as wide as eight ampersands in the banner font.
   ShowWaitHint("&&&&&&&&", true);
   const InkBox ink = BlueInk(WaitHint->Handle());
-  HDC dc = GetDC(WaitHint->Handle());
-  HGDIOBJ old = SelectObject(dc, WaitHint->Font().Handle());
   SIZE eight{}, four{};
-  GetTextExtentPoint32W(dc, L"&&&&&&&&", 8, &eight);
-  GetTextExtentPoint32W(dc, L"&&&&", 4, &four);
-  SelectObject(dc, old);
-  ReleaseDC(WaitHint->Handle(), dc);
+  {
+    const WindowDC dc(WaitHint->Handle());
+    const SelectIn font(dc.get(), WaitHint->Font().Handle());
+    GetTextExtentPoint32W(dc.get(), L"&&&&&&&&", 8, &eight);
+    GetTextExtentPoint32W(dc.get(), L"&&&&", 4, &four);
+  }
   ASSERT_GT(ink.count, 0);
   EXPECT_GT(ink.right - ink.left + 1, (four.cx + eight.cx) / 2);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/WaitHintGeometry.h"
+#include "desktop/WaitHintGeometry.h"
+#include "ui/HintBounds.h"
 
 using namespace autoreg;
 

@@ -2,7 +2,8 @@
 // is owned by the application's window and modal for the whole program.
 #include <windows.h>
 
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
+#include "desktop/texts.h"
 #include "common/wide.h"
 #include "ui/Application.h"
 
@@ -13,11 +14,11 @@ int32_t ShowMsg(const std::string& text, int32_t kind) {
   UINT flags;
   switch (kind) {
     case 0:
-      caption = "信息";
+      caption = texts::kInformationCaption;
       flags = MB_OK | MB_ICONINFORMATION | MB_TOPMOST;
       break;
     case 1:
-      caption = "询问";
+      caption = texts::kQuestionCaption;
       flags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST;
       break;
     default:

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "common/WaitHint.h"
+#include "desktop/WaitHint.h"
 #include "common/screen.h"
 #include "common/wide.h"
 #include "ui/Application.h"
@@ -12,7 +12,7 @@ TWndHint* WaitHint = nullptr;
 TWndHint::TWndHint(TComponent* owner) : THintWindow(owner) {
   SetColor(TFont::SysColor(COLOR_HIGHLIGHTTEXT));
   SetBrushClear(true);
-  Font().SetName("宋体");
+  Font().SetName(kSongTi);
   Font().SetHeight(12);  // 9 points at 96 dots per inch
   Font().SetBold(true);
   Font().SetColor(RGB(0, 0, 255));
@@ -60,8 +60,8 @@ void ShowWaitHint(const std::string& text, bool centred) {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const Rect rect = WaitHintRect(centred, Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
                                  Size{work.right - work.left, work.bottom - work.top});
-  // The one place outside the loop that dispatches: whatever is waiting (paint requests,
-  // cursor updates, input) is handled now, before the thread blocks.
+  // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
+  // run starts; during the run only painting and sent messages are (see RunAside).
   Application->ProcessMessages();
   if (!WaitHint) WaitHint = new TWndHint(Application);  // a dispatched handler may have hidden it
   WaitHint->ActivateHint(rect, text);

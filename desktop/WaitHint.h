@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "desktop/WaitHintGeometry.h"
 #include "ui/HintWindow.h"
 
 namespace autoreg {

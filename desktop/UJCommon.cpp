@@ -1,8 +1,9 @@
 // The portable half of UJCommon.
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 
 #include "common/errors.h"
 #include "common/screen.h"
+#include "desktop/texts.h"
 
 namespace autoreg {
 
@@ -21,7 +22,7 @@ void TJCursor::EndWait() {
 void WriteRegString(const std::string& key, const std::string& name, const std::string& value, RootKey root) {
   TRegistry reg(kKeyAllAccess);
   reg.SetRootKey(root);
-  if (!reg.OpenKey(key, true)) throw Exception("注册表写入失败：" + name + "；" + value);
+  if (!reg.OpenKey(key, true)) throw Exception(texts::RegistryWriteFailed(name, value));
   reg.WriteString(name, value);
   // No explicit flush: closing the key (by the registry object's destructor) is enough.
 }

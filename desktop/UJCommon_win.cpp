@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/UJCommon.h"
+#include "desktop/UJCommon.h"
 #include "common/wide.h"
 #include "common/winutil.h"
 

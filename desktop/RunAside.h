@@ -1,0 +1,18 @@
+// Long work (the network exchange) off the window's thread, while that thread keeps the
+// program alive: it paints, it answers the system (so the window is never reported as hung),
+// and it drops the keyboard and mouse input meant for the program's windows, as a blocked
+// thread would have. Windows only.
+#pragma once
+
+#include <functional>
+
+namespace autoreg {
+
+// Runs work on a thread of its own and returns when it has ended; a failure it raised is
+// raised again here, on the window's thread. Meanwhile sent messages are answered and paint
+// requests handled; keyboard and mouse input that arrives before the work ends is dropped;
+// other posted messages wait for the loop after the run; a request to quit is kept and
+// posted again once the work has ended.
+void RunAside(const std::function<void()>& work);
+
+}  // namespace autoreg
