@@ -6,8 +6,9 @@ set -euo pipefail
 
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest pkg-config
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+      g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
       wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-zenhei imagemagick locales
-      pxlib-dev python3 python3-pyftpdlib curl)
+      pxlib-dev python3 python3-pyftpdlib curl git)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
