@@ -172,10 +172,14 @@ class Tool:
         return self
 
     def wait_exit(self, timeout=20):
+        """The exit code, once the process has ended and its windows are gone too."""
         try:
-            return self.proc.wait(timeout=timeout)
+            code = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise HarnessError(f"autoreg.exe still running after {timeout}s")
+        wait_until(lambda: not self.windows(), timeout=timeout, interval=0.2,
+                   what=f"the windows of {self.win_exe} to go")
+        return code
 
     def running(self):
         return self.proc is not None and self.proc.poll() is None
