@@ -6,8 +6,12 @@ set -euo pipefail
 
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest pkg-config
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+      g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
       wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-zenhei imagemagick locales
-      pxlib-dev python3 python3-pyftpdlib curl proftpd-core libwrap0)
+      pxlib-dev python3 python3-pyftpdlib curl git proftpd-core libwrap0)
+# No wine32:i386: the 32-bit half of Wine needs a kernel that runs i386 Linux binaries, which
+# our build machines lack, and once installed there it makes every wine command fail (exit 126).
+# The shipped 32-bit program is checked statically instead (packaging/check_exe.py).
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -22,7 +22,9 @@ wine_env_start() {
   rm -rf "$WINEPREFIX"
   mkdir -p "$(dirname "$WINEPREFIX")"
   wineboot -i >/dev/null 2>&1
-  wineserver -w
+  # Wait for the prefix to settle, with a deadline: a process that never ends would otherwise
+  # hold the caller (and the heavy-test lock it holds) for good.
+  timeout 180 wineserver -w || { echo "wine-env: the new prefix did not settle in 180 s" >&2; return 1; }
 }
 
 wine_env_stop() {

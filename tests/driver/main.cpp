@@ -10,6 +10,8 @@
 //   children       [criteria]                  every descendant of the first match
 //   click          --hwnd H [--x X --y Y]      pointer click (default: the control's centre);
 //                  [--mode mouse|post]         post: BM_CLICK posted to the control
+//   raise          --hwnd H                    brings H's top window to the front and waits
+//                                              until it is the foreground and nothing covers it
 //   key            --keys a,b,...  [--hwnd H]  presses keys together (e.g. alt,f4), to the
 //                                              front window (H brought to the front first)
 //   close          --hwnd H [--mode syscommand|mouse|altf4]
@@ -208,6 +210,19 @@ bool FindCloseButton(HWND h, POINT* out) {
     }
   }
   return false;
+}
+
+// The visible top-level windows above root (in z order) that overlap it: what a click on it
+// could land on instead. Windows it owns (its message boxes) count too.
+std::vector<HWND> CoveringWindows(HWND root) {
+  std::vector<HWND> out;
+  RECT mine{};
+  GetWindowRect(root, &mine);
+  for (HWND w = GetTopWindow(nullptr); w && w != root; w = GetWindow(w, GW_HWNDNEXT)) {
+    RECT r{}, both{};
+    if (IsWindowVisible(w) && GetWindowRect(w, &r) && IntersectRect(&both, &r, &mine)) out.push_back(w);
+  }
+  return out;
 }
 
 std::wstring QuoteArg(const std::wstring& s) {
@@ -457,6 +472,22 @@ int CmdRecordArgs(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
+int CmdRaise(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
+  const HWND root = GetAncestor(crit.hwnd, GA_ROOT);
+  const HWND raised = WaitFor(timeout, [&]() -> HWND {
+    BringToFront(root);
+    return GetForegroundWindow() == root && CoveringWindows(root).empty() ? root : nullptr;
+  });
+  Json j;
+  j.Begin().Bool("raised", raised != nullptr).Hex("foreground", reinterpret_cast<uintptr_t>(GetForegroundWindow()));
+  j.BeginArray("covered_by");
+  for (HWND w : CoveringWindows(root))
+    j.BeginObject().Hex("hwnd", reinterpret_cast<uintptr_t>(w)).Str("class", ClassOf(w)).Str("exe", ExeOf(w)).End();
+  j.EndArray().End().Print();
+  return raised ? 0 : 2;
+}
+
 // The commands by name; each gets the arguments, the window criteria and the deadline.
 struct Command {
   const wchar_t* name;
@@ -468,6 +499,7 @@ const Command kCommands[] = {
     {L"window-info", CmdDescribeWindow},
     {L"children", CmdDescribeWindow},
     {L"wait-gone", CmdWaitGone},
+    {L"raise", CmdRaise},
     {L"click", CmdClick},
     {L"key", CmdKey},
     {L"close", CmdClose},

@@ -156,7 +156,12 @@ class Tool:
         use_desktop("autoreg.exe")
 
     # --- life ---
-    def start(self):
+    def start(self, alone=True):
+        # One copy of the tool on the desktop at a time: an earlier case's window, still up
+        # or on its way out, would cover this one's and take its clicks. (alone=False is for
+        # the test that puts two copies on screen on purpose.)
+        if alone:
+            wait_no_tool_windows(self.driver)
         if self.show is None:
             cmd = ["wine", self.exe]
         else:
@@ -167,22 +172,32 @@ class Tool:
         return self
 
     def wait_exit(self, timeout=20):
+        """The exit code, once the process has ended and its windows are gone too."""
         try:
-            return self.proc.wait(timeout=timeout)
+            code = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise HarnessError(f"autoreg.exe still running after {timeout}s")
+        wait_until(lambda: not self.windows(), timeout=timeout, interval=0.2,
+                   what=f"the windows of {self.win_exe} to go")
+        return code
 
     def running(self):
         return self.proc is not None and self.proc.poll() is None
 
     def stop(self):
-        if self.running():
-            self.driver("kill", "--exe", self.win_exe, check=False)
+        """Ends this copy and returns once its process has exited and its windows are gone."""
+        if self.proc is not None:
+            if self.running() or self.windows():
+                self.driver("kill", "--exe", self.win_exe, check=False)
             try:
                 self.proc.wait(timeout=20)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+            # The host process can end before the Windows side has torn its windows down
+            # (the wine launcher is not always the process that runs the exe).
+            wait_until(lambda: not self.windows(), timeout=30, interval=0.2,
+                       what=f"the windows of {self.win_exe} to go")
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
@@ -241,15 +256,40 @@ class Tool:
         return path
 
     # --- acting ---
+    def raise_window(self, hwnd, timeout=15):
+        """Brings the window holding hwnd to the front and waits until nothing covers it, so
+        that pointer and keys reach the window the test means, whatever an earlier case left."""
+        return self.driver("raise", "--hwnd", hwnd, "--timeout", int(timeout * 1000), timeout=timeout + 30)
+
     def click(self, control, mode="mouse"):
+        if mode == "mouse":
+            self.raise_window(control["hwnd"])
         return self.driver("click", "--hwnd", control["hwnd"], "--mode", mode)
 
     def key(self, *keys, hwnd=None):
         args = ["key", "--keys", ",".join(keys)]
+        if hwnd:
+            self.raise_window(hwnd)
         return self.driver(*(args + (["--hwnd", hwnd] if hwnd else [])))
 
     def press(self, box, button, mode="post"):
+        if mode == "mouse":
+            self.raise_window(box["hwnd"])
         return self.driver("press", "--hwnd", box["hwnd"], "--button", button, "--mode", mode)
 
     def close(self, mode="syscommand"):
-        return self.driver("close", "--hwnd", self.main_window()["hwnd"], "--mode", mode)
+        form = self.main_window()["hwnd"]
+        if mode != "syscommand":
+            self.raise_window(form)
+        return self.driver("close", "--hwnd", form, "--mode", mode)
+
+
+def wait_no_tool_windows(driver, timeout=30):
+    """Waits until no copy of autoreg.exe has a window left in this prefix."""
+    def clear():
+        return not driver("list-windows", "--exe", "autoreg.exe")["windows"]
+    try:
+        wait_until(clear, timeout=timeout, interval=0.2, what="earlier copies of autoreg.exe to close")
+    except HarnessError:
+        left = [(w["class"], w["exe"]) for w in driver("list-windows", "--exe", "autoreg.exe")["windows"]]
+        raise HarnessError(f"windows of an earlier autoreg.exe are still up: {left}") from None

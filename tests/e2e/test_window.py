@@ -160,6 +160,22 @@ class Closing(unittest.TestCase):
                 self.assertEqual(tool.wait_exit(), 0)
 
 
+class Covered(unittest.TestCase):
+    def test_a_click_reaches_the_window_meant_when_another_copy_covers_it(self):
+        # The second copy opens centred, right over the first; the click on the first one's
+        # Exit button must bring it to the front and end it, and leave the other running.
+        with Tool(EXE, DRIVER) as under:
+            under.main_window()
+            over = Tool(EXE, DRIVER).start(alone=False)
+            try:
+                over.main_window()
+                under.click(under.control("TButton", "退出"))
+                self.assertEqual(under.wait_exit(), 0)
+                self.assertTrue(over.running())
+            finally:
+                over.stop()
+
+
 class Keyboard(unittest.TestCase):
     def test_tab_cycles_between_the_buttons_and_escape_does_nothing(self):
         with Tool(EXE, DRIVER) as tool:
