@@ -1,9 +1,5 @@
 #include "app/AppSettings.h"
 
-#include <windows.h>
-
-#include <cctype>
-
 #include "common/winutil.h"
 
 namespace autoreg {
@@ -14,22 +10,7 @@ Settings& Current() {
   return settings;
 }
 
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i) {
-    if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-bool IsWebAddress(const std::string& address) {
-  for (const char* scheme : {"http://", "https://"}) {
-    const size_t n = std::char_traits<char>::length(scheme);
-    if (StartsWithNoCase(address, scheme) && address.size() > n) return true;
-  }
-  return false;
-}
 
 std::string ExecutableDirectory() {
   const std::string path = ExecutablePath();
@@ -38,7 +19,9 @@ std::string ExecutableDirectory() {
 
 void LoadAppSettingsFrom(const std::string& path) {
   Settings s = LoadSettingsFile(path);
-  if (!IsWebAddress(s.helpUrl)) s.helpUrl = kDefaultHelpUrl;
+  // Our own local file, opened through the shell like any address: it works out of the box,
+  // where a placeholder web address would lead nowhere.
+  if (s.helpUrl.empty()) s.helpUrl = ExecutableDirectory() + kHelpGuideFileName;
   Current() = s;
 }
 

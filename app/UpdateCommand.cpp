@@ -33,6 +33,7 @@ std::string CurrentYearText() {
 // what is missing and where, rather than a network error about an empty address.
 void CheckFtpSettings(const Settings& s) {
   const std::string file = ExecutableDirectory() + "autoreg.ini";
+  if (!s.refusal.empty()) throw Exception(s.refusal);
   if (!s.fileFound)
     throw Exception("没有找到设置文件：" + file + "\r请与服务单位联系，获取设置文件后放在本程序所在的文件夹中。");
   if (s.ftpHost.empty())
