@@ -66,13 +66,12 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     std::string taxpayerNumber;
     int32_t machineNumber = 0;
     std::string companyName;
-    // The found flag does not matter: an empty status table asks for QW47TN000.MZQD.
-    KpAccess->ReadSystemStatus(taxpayerNumber, machineNumber, companyName);
+    const bool found = KpAccess->ReadSystemStatus(taxpayerNumber, machineNumber, companyName);
+    CheckTaxpayerIdentity(found, taxpayerNumber);
 
     std::string programDir;
     KpAccess->GetKpPath(programDir);
 
-    CheckTaxpayerNumberForFileName(taxpayerNumber);
     const std::string localPath = RegistrationFilePath(programDir, taxpayerNumber, machineNumber);
     const std::string notFound = NotFoundText(FileNamePart(localPath));
 

@@ -24,8 +24,6 @@ class TReplacementFile : public net::DataSink {
   void Write(const char* data, size_t size) override;
   void Commit();
 
-  const std::string& TemporaryPath() const { return temporary_; }
-
  private:
   void Discard();
 

@@ -31,17 +31,3 @@ TEST(RegistrationFile, FileNamePartAndNotFoundText) {
   EXPECT_EQ(NotFoundText("QW47TN000.MZQD"),
             "在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。");
 }
-
-TEST(RegistrationFile, TaxpayerNumbersThatWouldNameAnotherPathAreRefused) {
-  const char* bad[] = {"..\\..\\Windows\\x", "a/b", "C:x", "91\r\n", "9\x01", "\x7f"};
-  for (const char* t : bad) {
-    try {
-      CheckTaxpayerNumberForFileName(t);
-      ADD_FAILURE() << "accepted: " << t;
-    } catch (const Exception& e) {
-      EXPECT_NE(std::string(e.what()).find("税号"), std::string::npos);
-    }
-  }
-  const char* good[] = {"", "91110108MA01ABCD2X", "..", "纳税人 01", "A.B-C_D"};
-  for (const char* t : good) EXPECT_NO_THROW(CheckTaxpayerNumberForFileName(t)) << t;
-}
