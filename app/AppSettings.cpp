@@ -5,8 +5,16 @@
 namespace autoreg {
 namespace {
 
+// Our own local file, opened through the shell like any address: it works out of the box,
+// where a placeholder web address would lead nowhere.
+Settings WithHelpGuide(Settings s) {
+  if (s.helpUrl.empty()) s.helpUrl = ExecutableDirectory() + kHelpGuideFileName;
+  return s;
+}
+
+// Until a file is read, the defaults, with the guide behind the help link.
 Settings& Current() {
-  static Settings settings;
+  static Settings settings = WithHelpGuide(Settings{});
   return settings;
 }
 
@@ -17,13 +25,7 @@ std::string ExecutableDirectory() {
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
-void LoadAppSettingsFrom(const std::string& path) {
-  Settings s = LoadSettingsFile(path);
-  // Our own local file, opened through the shell like any address: it works out of the box,
-  // where a placeholder web address would lead nowhere.
-  if (s.helpUrl.empty()) s.helpUrl = ExecutableDirectory() + kHelpGuideFileName;
-  Current() = s;
-}
+void LoadAppSettingsFrom(const std::string& path) { Current() = WithHelpGuide(LoadSettingsFile(path)); }
 
 void LoadAppSettings() { LoadAppSettingsFrom(ExecutableDirectory() + "autoreg.ini"); }
 
