@@ -86,10 +86,11 @@ class MainWindow(unittest.TestCase):
         parents = {"form": self.form["hwnd"], "group": group[0]["hwnd"]}
         self.assertEqual(len(self.kids), len(COMPONENTS))
         for cls, text, parent, left, top, width, height, px in COMPONENTS:
-            text = text or win_path(os.path.join(self.tool.dir, GUIDE))
+            if text is None:
+                text = win_path(os.path.join(self.tool.dir, GUIDE))
             with self.subTest(text=text):
                 found = [c for c in self.kids if c["class"] == cls and c["text"] == text]
-                self.assertEqual(len(found), 1)
+                self.assertEqual(len(found), 1, [c["text"] for c in self.kids])
                 c = found[0]
                 self.assertEqual(c["parent"], parents[parent])
                 self.assertTrue(c["visible"])
@@ -210,7 +211,8 @@ class HelpLink(unittest.TestCase):
         ]
         for ini, shown in cases:
             with self.subTest(ini=ini), Tool(EXE, DRIVER, ini=ini) as tool:
-                shown = shown or win_path(os.path.join(tool.dir, GUIDE))
+                if shown is None:
+                    shown = win_path(os.path.join(tool.dir, GUIDE))
                 form = tool.main_window()
                 link = tool.control("TLabel", shown, form["hwnd"])
                 width, height = label_size(tool, shown, 16)
