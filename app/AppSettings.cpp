@@ -1,46 +1,31 @@
 #include "app/AppSettings.h"
 
-#include <windows.h>
-
-#include <cctype>
-
 #include "common/winutil.h"
 
 namespace autoreg {
 namespace {
 
+// Our own local file, opened through the shell like any address: it works out of the box,
+// where a placeholder web address would lead nowhere.
+Settings WithHelpGuide(Settings s) {
+  if (s.helpUrl.empty()) s.helpUrl = ExecutableDirectory() + kHelpGuideFileName;
+  return s;
+}
+
+// Until a file is read, the defaults, with the guide behind the help link.
 Settings& Current() {
-  static Settings settings;
+  static Settings settings = WithHelpGuide(Settings{});
   return settings;
 }
 
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i) {
-    if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-bool IsWebAddress(const std::string& address) {
-  for (const char* scheme : {"http://", "https://"}) {
-    const size_t n = std::char_traits<char>::length(scheme);
-    if (StartsWithNoCase(address, scheme) && address.size() > n) return true;
-  }
-  return false;
-}
 
 std::string ExecutableDirectory() {
   const std::string path = ExecutablePath();
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
-void LoadAppSettingsFrom(const std::string& path) {
-  Settings s = LoadSettingsFile(path);
-  if (!IsWebAddress(s.helpUrl)) s.helpUrl = kDefaultHelpUrl;
-  Current() = s;
-}
+void LoadAppSettingsFrom(const std::string& path) { Current() = WithHelpGuide(LoadSettingsFile(path)); }
 
 void LoadAppSettings() { LoadAppSettingsFrom(ExecutableDirectory() + "autoreg.ini"); }
 

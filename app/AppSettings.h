@@ -1,5 +1,5 @@
 // The settings of this run, read once at start from autoreg.ini beside the executable. A
-// missing file is not an error here: the update command reports what it lacks.
+// missing or refused file is not an error here: the update command reports what it lacks.
 #pragma once
 
 #include <string>
@@ -7,6 +7,10 @@
 #include "common/settings.h"
 
 namespace autoreg {
+
+// The guide shipped beside the executable, which the help link opens when the settings file
+// names no web address of its own.
+inline constexpr const char* kHelpGuideFileName = "使用说明.html";
 
 // Reads autoreg.ini from the executable's directory. Call once, before the window exists.
 void LoadAppSettings();
@@ -16,9 +20,5 @@ const Settings& AppSettings();
 
 // The directory of the running executable, with a trailing backslash.
 std::string ExecutableDirectory();
-
-// True for an http:// or https:// address. The help link hands its address to the shell,
-// which would just as well start a program, so only web addresses are taken from the file.
-bool IsWebAddress(const std::string& address);
 
 }  // namespace autoreg

@@ -15,10 +15,4 @@ std::string RegistrationFilePath(const std::string& programDir, const std::strin
 // "在服务器上没有找到注册文件：" + file name + CR + "请确认您是否已缴纳本年度服务费。"
 std::string NotFoundText(const std::string& fileName);
 
-// The taxpayer number comes from the invoicing database, outside our control; it becomes part
-// of a file name in another program's directory. One holding a path separator, a drive colon
-// or a control character would make the path name some other file or directory, so the update
-// stops with a message saying why, before anything is sent or written.
-void CheckTaxpayerNumberForFileName(const std::string& taxpayerNumber);
-
 }  // namespace autoreg

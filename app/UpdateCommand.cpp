@@ -34,6 +34,7 @@ std::string CurrentYearText() {
 // what is missing and where, rather than a network error about an empty address.
 void CheckFtpSettings(const Settings& s) {
   const std::string file = ExecutableDirectory() + "autoreg.ini";
+  if (!s.refusal.empty()) throw Exception(s.refusal);
   if (!s.fileFound) throw Exception(texts::NoSettingsFile(file));
   if (s.ftpHost.empty()) throw Exception(texts::NoFtpHost(file));
 }
@@ -62,13 +63,12 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     std::string taxpayerNumber;
     int32_t machineNumber = 0;
     std::string companyName;
-    // The found flag does not matter: an empty status table asks for QW47TN000.MZQD.
-    KpAccess->ReadSystemStatus(taxpayerNumber, machineNumber, companyName);
+    const bool found = KpAccess->ReadSystemStatus(taxpayerNumber, machineNumber, companyName);
+    CheckTaxpayerIdentity(found, taxpayerNumber);
 
     std::string programDir;
     KpAccess->GetKpPath(programDir);
 
-    CheckTaxpayerNumberForFileName(taxpayerNumber);
     const std::string localPath = RegistrationFilePath(programDir, taxpayerNumber, machineNumber);
     const std::string notFound = NotFoundText(FileNamePart(localPath));
 

@@ -33,9 +33,6 @@ inline std::string NoFtpHost(const std::string& file) {
 inline std::string NotFoundOnServer(const std::string& fileName) {
   return "在服务器上没有找到注册文件：" + fileName + "\r" + "请确认您是否已缴纳本年度服务费。";
 }
-inline constexpr const char* kTaxpayerNumberNotAFileName =
-    "开票系统中的税号含有不能用于文件名的字符（\\、/、: 或控制字符），无法确定注册文件名。\r"
-    "请在开票系统中核对税号后再试。";
 
 // The run-time fatal-error report when the program cannot start: the failure's own text is
 // not shown.

@@ -17,6 +17,7 @@ inline constexpr uint32_t kKeyRead = 0x20019;
 inline constexpr uint32_t kKeyAllAccess = 0xF003F;
 
 // Value types, with the Windows values.
+inline constexpr uint32_t kRegNone = 0;
 inline constexpr uint32_t kRegSz = 1;
 inline constexpr uint32_t kRegExpandSz = 2;
 inline constexpr uint32_t kRegBinary = 3;
@@ -32,7 +33,6 @@ class TRegistry {
   TRegistry& operator=(const TRegistry&) = delete;
 
   void SetRootKey(RootKey root);
-  RootKey GetRootKey() const { return root_; }
 
   // Opens path (relative to the root; a trailing backslash is accepted) with the object's
   // access rights, creating it and every missing key above it when canCreate. A key that is
@@ -43,7 +43,8 @@ class TRegistry {
   bool HasOpenKey() const;
 
   // The named value of the open key as text, up to its first NUL; "" when the value does not
-  // exist or has no data. REG_SZ and REG_EXPAND_SZ only (never expanded); any other type
+  // exist or has no data, whatever its type (an empty REG_BINARY or REG_NONE holds no text
+  // to misread). REG_SZ and REG_EXPAND_SZ only (never expanded); data of any other type
   // throws ERegistryException "Invalid data type for '<name>'".
   std::string ReadString(const std::string& name);
 

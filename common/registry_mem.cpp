@@ -1,11 +1,10 @@
 // The registry where there is none: keys and value names are case-insensitive, like Windows'.
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
 #include "common/errors.h"
 #include "common/registry.h"
+#include "common/text.h"
 
 namespace autoreg {
 namespace {
@@ -26,13 +25,8 @@ Store& TheStore() {
   return store;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string Normalize(const std::string& path) {
-  std::string p = Lower(path);
+  std::string p = AsciiLower(path);
   while (!p.empty() && p.back() == '\\') p.pop_back();
   while (!p.empty() && p.front() == '\\') p.erase(p.begin());
   return p;
@@ -84,18 +78,19 @@ bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
 std::string TRegistry::ReadString(const std::string& name) {
   if (!HasOpenKey()) return {};
   auto& values = TheStore().keys[impl_->openKey];
-  auto it = values.find(Lower(name));
+  auto it = values.find(AsciiLower(name));
   if (it == values.end()) return {};
+  const std::string& d = it->second.data;
+  if (d.empty()) return {};
   if (it->second.type != kRegSz && it->second.type != kRegExpandSz)
     throw ERegistryException("Invalid data type for '" + name + "'");
-  const std::string& d = it->second.data;
   return d.substr(0, d.find('\0'));
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
   if (!HasOpenKey() || TheStore().failWrites || (access_ & 0x2) == 0)
     throw ERegistryException("Failed to set data for '" + name + "'");
-  TheStore().keys[impl_->openKey][Lower(name)] = Value{kRegSz, value};
+  TheStore().keys[impl_->openKey][AsciiLower(name)] = Value{kRegSz, value};
 }
 
 namespace MemRegistry {
@@ -105,7 +100,7 @@ void SetValue(RootKey root, const std::string& path, const std::string& name, ui
   TRegistry reg;
   reg.SetRootKey(root);
   reg.OpenKey(path, true);
-  TheStore().keys[KeyId(root, path)][Lower(name)] = Value{type, data};
+  TheStore().keys[KeyId(root, path)][AsciiLower(name)] = Value{type, data};
 }
 void SetString(RootKey root, const std::string& path, const std::string& name, const std::string& value) {
   SetValue(root, path, name, kRegSz, value);
@@ -114,7 +109,7 @@ bool GetValue(RootKey root, const std::string& path, const std::string& name, ui
               std::string* data) {
   auto k = TheStore().keys.find(KeyId(root, path));
   if (k == TheStore().keys.end()) return false;
-  auto v = k->second.find(Lower(name));
+  auto v = k->second.find(AsciiLower(name));
   if (v == k->second.end()) return false;
   if (type) *type = v->second.type;
   if (data) *data = v->second.data;

@@ -1,14 +1,13 @@
 #include "kp/UKP.h"
 
-#ifdef _WIN32
-#include <objbase.h>
-#endif
-
 #include "common/errors.h"
 #include "common/fs.h"
+#include "common/scoped.h"
 #include "common/screen.h"
 #include "common/text.h"
 #include "db/connection_string.h"
+#include "kp/com.h"
+#include "kp/texts.h"
 
 namespace autoreg {
 
@@ -31,20 +30,33 @@ const char* const kStatusStatement = "select * from 系统状态信息";
 namespace {
 
 const char* const kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
-const char* const kNotFound = "没有找到[ 开票系统 ]！";
 
-// Runs a clean-up on every way out of a scope.
-template <typename F>
-class Finally {
- public:
-  explicit Finally(F f) : f_(std::move(f)) {}
-  ~Finally() { f_(); }
-  Finally(const Finally&) = delete;
-  Finally& operator=(const Finally&) = delete;
+// Windows paths are case-insensitive, so "\bin" names the same directory as "\Bin": every
+// occurrence of from (an ASCII pattern) is replaced, whatever the case of its letters.
+// Lower-casing ASCII keeps every byte where it was, so positions found in the lower-cased
+// copy hold in the original, and an ASCII pattern cannot match inside a UTF-8 character.
+std::string ReplaceAllIgnoringAsciiCase(const std::string& s, const std::string& from,
+                                        const std::string& to) {
+  const std::string lower = AsciiLower(s);
+  const std::string pattern = AsciiLower(from);
+  std::string out;
+  size_t pos = 0;
+  for (size_t hit = lower.find(pattern); hit != std::string::npos;
+       hit = lower.find(pattern, pos)) {
+    out.append(s, pos, hit - pos);
+    out += to;
+    pos = hit + pattern.size();
+  }
+  out.append(s, pos, std::string::npos);
+  return out;
+}
 
- private:
-  F f_;
-};
+// Characters that no Windows file name may hold: the separators, the drive colon, the
+// wildcards and quote, the redirections, and the control characters.
+bool ForbiddenInFileName(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 0x20 || code == 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+}
 
 // The template with its two "%s" filled in order.
 std::string FillTemplate(const std::string& first, const std::string& second) {
@@ -80,7 +92,7 @@ void TA_DBAccess::CloseConnection() { FConnection->Close(); }
 
 int32_t TA_DBAccess::RunQuery(TADOQuery& query, const std::string& sql) {
   Screen().SetCursor(crSQLWait);
-  Finally restore([] { Screen().SetCursor(crDefault); });
+  ScopeExit restore([] { Screen().SetCursor(crDefault); });
   try {
     const std::string text = ReplaceAll(sql, "'NULL'", "NULL");
     query.Close();
@@ -88,8 +100,8 @@ int32_t TA_DBAccess::RunQuery(TADOQuery& query, const std::string& sql) {
     query.Open();
     return query.RecordCount();
   } catch (const std::exception& e) {
-    throw Exception(std::string("执行语句时发生错误：") + e.what() + kPartSeparator + "相关语句：" +
-                    sql);
+    throw Exception(std::string(kptext::kStatementFailed) + e.what() + kPartSeparator +
+                    kptext::kStatementLabel + sql);
   }
 }
 
@@ -106,7 +118,12 @@ void TAF2::ReadRegString(const std::string& key, const std::string& name, RootKe
 
 void TAF2::GetKpPath(std::string& path) {
   ReadRegString(kAppPathsKey, "path", RootKey::LocalMachine, path);
-  if (path.empty() || path.find("Bin") == std::string::npos) throw Exception(kNotFound);
+  // Windows takes "/" for "\" and ignores case in paths, and so do we: D:/KP/bin is the same
+  // program directory as D:\KP\Bin. The program directory is given back with backslashes,
+  // since the registration file's path is built on it.
+  path = ReplaceAll(path, "/", "\\");
+  if (path.empty() || AsciiLower(path).find("bin") == std::string::npos)
+    throw Exception(kptext::kNotFound);
 }
 
 void TAF2::GetDatabasePath(std::string& dir) {
@@ -114,9 +131,9 @@ void TAF2::GetDatabasePath(std::string& dir) {
   GetKpPath(kp);
   // UTF-8 never has a backslash byte inside a multi-byte character, so a byte-wise search
   // cannot start a match in the middle of one.
-  const std::string db = ReplaceAll(kp, "\\Bin", "\\DATABASE\\SYSTEM\\SUIT");
+  const std::string db = ReplaceAllIgnoringAsciiCase(kp, "\\Bin", "\\DATABASE\\SYSTEM\\SUIT");
   if (!DirectoryExists(db))
-    throw Exception(std::string(kNotFound) + kPartSeparator + "路径：" + db);
+    throw Exception(std::string(kptext::kNotFound) + kPartSeparator + kptext::kPathLabel + db);
   dir = db;
 }
 
@@ -133,10 +150,10 @@ bool TAF2::ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber,
   std::string dir;
   GetDatabasePath(dir);
   OpenDatabase(dir);
-  Finally closeConnection([this] { FDBAccess->CloseConnection(); });
+  ScopeExit closeConnection([this] { FDBAccess->CloseConnection(); });
   FDBAccess->RunQuery(*FDBAccess->FQuery, kStatusStatement);
   // Declared after closeConnection, so it runs first: the query closes before the connection.
-  Finally closeQuery([this] { FDBAccess->FQuery->Close(); });
+  ScopeExit closeQuery([this] { FDBAccess->FQuery->Close(); });
   TADOQuery& q = *FDBAccess->FQuery;
   if (!q.IsEmpty()) {
     taxpayerNumber = Trim(q.FieldByName("税号").AsString());
@@ -147,19 +164,23 @@ bool TAF2::ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber,
   return result;
 }
 
+void CheckTaxpayerIdentity(bool found, const std::string& taxpayerNumber) {
+  if (!found) throw Exception(kptext::kNoTaxpayerNumber);
+  for (const char c : taxpayerNumber)
+    if (ForbiddenInFileName(c))
+      throw Exception(kptext::kTaxpayerNumberUnusable);
+  // With no separator the name cannot be "." or "..": the "QW47TN" prefix always leads it.
+}
+
 void UKP_Initialize() {
-#ifdef _WIN32
-  CoInitialize(nullptr);  // result ignored: a second initialisation on this thread is harmless
-#endif
+  StartComOnThisThread();
   if (!KpAccess) KpAccess = new TAF2();
 }
 
 void UKP_Finalize() {
   delete KpAccess;
   KpAccess = nullptr;
-#ifdef _WIN32
-  CoUninitialize();
-#endif
+  StopComOnThisThread();
 }
 
 }  // namespace autoreg

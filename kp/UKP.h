@@ -55,15 +55,17 @@ class TAF2 {
   bool ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber,
                         std::string& companyName);
 
-  // The invoicing program directory from the App Paths entry of kp.exe, exactly as stored.
-  // Throws Exception "没有找到[ 开票系统 ]！" when it is missing, empty or holds no "Bin".
+  // The invoicing program directory from the App Paths entry of kp.exe, as stored except that
+  // every "/" becomes "\". Throws Exception "没有找到[ 开票系统 ]！" when it is missing,
+  // empty or holds no "Bin" (in any case).
   void GetKpPath(std::string& path);
 
-  // The database directory: the program directory with every "\Bin" replaced by
-  // "\DATABASE\SYSTEM\SUIT". Throws when it does not exist, and then leaves dir alone.
+  // The database directory: the program directory with every "\Bin" (in any case) replaced
+  // by "\DATABASE\SYSTEM\SUIT". Throws when it does not exist, and then leaves dir alone.
   void GetDatabasePath(std::string& dir);
 
-  // Reads a string value; a key that does not open leaves value as it was passed.
+  // Reads a string value (a value with no data, of any type, reads as ""); a key that does
+  // not open leaves value as it was passed.
   void ReadRegString(const std::string& key, const std::string& name, RootKey root,
                      std::string& value);
 
@@ -75,7 +77,14 @@ class TAF2 {
 
 extern TAF2* KpAccess;
 
-// Module hooks: initialise COM (Windows) then create KpAccess; free it, then uninitialise COM.
+// The update needs a taxpayer to name the registration file after. Throws, before anything
+// is sent, when ReadSystemStatus found no row (found false), and when the taxpayer number
+// holds a character that no Windows file name may hold (\ / : * ? " < > | or a control
+// character): it would name another path, or reach the server's name list as a wildcard.
+void CheckTaxpayerIdentity(bool found, const std::string& taxpayerNumber);
+
+// Module hooks: start COM on this thread (Windows) then create KpAccess; free it, then stop
+// COM.
 void UKP_Initialize();
 void UKP_Finalize();
 

@@ -192,18 +192,23 @@ TEST_F(FormTest, ASubclassCreateParamsShapesItsWindow) {
   EXPECT_EQ(client.bottom, Scaled(100));
 }
 
-TEST(HelpAddress, OnlyWebAddressesAreTakenFromTheFile) {
+TEST(HelpAddress, OnlyWebAddressesAreTakenFromTheFileAndOtherwiseTheGuideBesideTheProgram) {
+  // The guide shipped beside the executable, opened through the shell like an address.
+  const std::string guide = ExecutableDirectory() + "使用说明.html";
+  EXPECT_EQ(guide.find(":\\"), 1u) << guide;
   struct Case {
     const char* ini;
-    const char* url;
+    std::string url;
   } cases[] = {
       {"[help]\nurl=http://192.0.2.5/help.html\n", "http://192.0.2.5/help.html"},
       {"[help]\nurl=HTTPS://example.org/a?b=1&c=2\n", "HTTPS://example.org/a?b=1&c=2"},
-      {"[help]\nurl=file:///C:/Windows/notepad.exe\n", kDefaultHelpUrl},
-      {"[help]\nurl=C:\\Windows\\system32\\cmd.exe\n", kDefaultHelpUrl},
-      {"[help]\nurl=http://\n", kDefaultHelpUrl},
-      {"[help]\nurl=\n", kDefaultHelpUrl},
-      {"[ftp]\nhost=192.0.2.1\n", kDefaultHelpUrl},
+      {"[help]\nurl=file:///C:/Windows/notepad.exe\n", guide},
+      {"[help]\nurl=C:\\Windows\\system32\\cmd.exe\n", guide},
+      {"[help]\nurl=http://x.example/\" --flag\n", guide},
+      {"[help]\nurl=https://..\\..\\x.exe\n", guide},
+      {"[help]\nurl=http://\n", guide},
+      {"[help]\nurl=\n", guide},
+      {"[ftp]\nhost=192.0.2.1\n", guide},
   };
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
@@ -220,7 +225,7 @@ TEST(HelpAddress, OnlyWebAddressesAreTakenFromTheFile) {
   std::remove(path.c_str());
   LoadAppSettingsFrom(std::string(dir) + "no-such-autoreg.ini");
   EXPECT_FALSE(AppSettings().fileFound);
-  EXPECT_EQ(AppSettings().helpUrl, kDefaultHelpUrl);
+  EXPECT_EQ(AppSettings().helpUrl, guide);
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ class Update(unittest.TestCase):
         self.assert_failure(NOT_INSTALLED)
 
     def test_02_path_without_bin(self):
-        set_app_path(self.inst.win_bin.replace("\\Bin", "\\bin"))
+        # "bin" in any case counts (Windows paths ignore case): this path holds none at all.
+        set_app_path(self.inst.win_bin.replace("\\Bin", "\\Prog"))
         self.assert_failure(NOT_INSTALLED)
 
     def test_03_missing_database_directory(self):
@@ -151,13 +152,14 @@ class Update(unittest.TestCase):
         finally:
             self.inst.write_status([(TAX, MACHINE, COMPANY)])
 
-    def test_06_empty_status_table_asks_for_machine_000(self):
+    def test_06_empty_status_table_stops_before_connecting(self):
         self.inst.register()
         server = self.serve()
         self.inst.write_status([])
         try:
-            self.assert_failure(not_found("QW47TN000.MZQD"))
-            self.assertIn("NLST QW47TN000.MZQD", server.commands())
+            self.assert_failure("开票系统中没有税号（系统状态信息表中没有记录），无法确定注册文件名。\r"
+                                "请先在开票系统中完成初始设置后再试。.")
+            self.assertEqual(server.commands(), [], "nothing may be asked for a table with no taxpayer")
             self.assertFalse(os.path.exists(os.path.join(self.inst.bin, "QW47TN000.MZQD")))
         finally:
             self.inst.write_status([(TAX, MACHINE, COMPANY)])

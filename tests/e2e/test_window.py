@@ -17,7 +17,9 @@ OUT = os.environ.get("AUTOREG_E2E_OUT", "/tmp")
 TITLE = "远程抄报注册文件更新"
 PRODUCT = "远程抄报注册文件更新工具"
 OWNER_NOTICE = "版权所有(C) 示例税务服务中心"
-DEFAULT_URL = "https://help.example.com/autoreg/manual-update"
+# Without an address of its own in autoreg.ini, the link shows and opens the guide beside the
+# executable (None below stands for it: its path depends on the tool's directory).
+GUIDE = "使用说明.html"
 
 # class, text, parent ("form" or "group"), left, top, width, height, font (face, px) that
 # sizes a label (None: the size is fixed).
@@ -29,7 +31,7 @@ COMPONENTS = [
     ("TLabel", "1、该软件只限更新远程抄报注册文件使用，点击【更新注册文件】\r\n", "group", 24, 20, None, None, 16),
     ("TLabel", "2、运行该软件时请确保网络畅通且关闭网络防火墙;", "group", 24, 78, None, None, 16),
     ("TLabel", "3、若注册文件更新不成功，请点击下面链接，查看手动更新方法：", "group", 24, 110, None, None, 16),
-    ("TLabel", DEFAULT_URL, "group", 49, 134, None, None, 16),
+    ("TLabel", None, "group", 49, 134, None, None, 16),
     ("TLabel", "即可自动更新远程抄报注册文件;", "group", 49, 44, None, None, 16),
 ]
 
@@ -84,9 +86,11 @@ class MainWindow(unittest.TestCase):
         parents = {"form": self.form["hwnd"], "group": group[0]["hwnd"]}
         self.assertEqual(len(self.kids), len(COMPONENTS))
         for cls, text, parent, left, top, width, height, px in COMPONENTS:
+            if text is None:
+                text = win_path(os.path.join(self.tool.dir, GUIDE))
             with self.subTest(text=text):
                 found = [c for c in self.kids if c["class"] == cls and c["text"] == text]
-                self.assertEqual(len(found), 1)
+                self.assertEqual(len(found), 1, [c["text"] for c in self.kids])
                 c = found[0]
                 self.assertEqual(c["parent"], parents[parent])
                 self.assertTrue(c["visible"])
@@ -215,14 +219,16 @@ class HelpLink(unittest.TestCase):
 
     def test_the_address_setting_drives_the_link_text(self):
         cases = [
-            (None, DEFAULT_URL),
+            (None, None),
             ("[help]\nurl=http://127.0.0.1/help?a=1&b=2\n", "http://127.0.0.1/help?a=1&b=2"),
             ("\ufeff[HELP]\nURL = https://example.org/x\n", "https://example.org/x"),
-            ("[help]\nurl=C:\\windows\\system32\\cmd.exe\n", DEFAULT_URL),
-            ("[ftp]\nhost=192.0.2.1\n", DEFAULT_URL),
+            ("[help]\nurl=C:\\windows\\system32\\cmd.exe\n", None),
+            ("[ftp]\nhost=192.0.2.1\n", None),
         ]
         for ini, shown in cases:
             with self.subTest(ini=ini), Tool(EXE, DRIVER, ini=ini) as tool:
+                if shown is None:
+                    shown = win_path(os.path.join(tool.dir, GUIDE))
                 form = tool.main_window()
                 link = tool.control("TLabel", shown, form["hwnd"])
                 width, height = label_size(tool, shown, 16)

@@ -56,10 +56,13 @@ void SetAppPath(uint32_t type, const std::string& text, uint32_t number) {
   if (type == REG_DWORD) {
     rc = RegSetValueExW(key, L"path", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
                         sizeof number);
-  } else {
+  } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
     const std::wstring w = autoreg::Widen(text);
     rc = RegSetValueExW(key, L"path", 0, type, reinterpret_cast<const BYTE*>(w.c_str()),
                         static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t)));
+  } else {
+    rc = RegSetValueExW(key, L"path", 0, type, reinterpret_cast<const BYTE*>(text.data()),
+                        static_cast<DWORD>(text.size()));
   }
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) throw std::runtime_error("cannot set the App Paths value");
@@ -114,9 +117,11 @@ bool ReadAppPathRaw(uint32_t* type, std::string* text) {
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return false;
   *type = t;
-  if (t == REG_DWORD)
+  if (t == REG_DWORD) {
     *text = std::to_string(*reinterpret_cast<DWORD*>(data.data()));
-  else {
+  } else if (t != REG_SZ && t != REG_EXPAND_SZ) {
+    text->assign(reinterpret_cast<const char*>(data.data()), size);
+  } else {
     std::wstring w(reinterpret_cast<wchar_t*>(data.data()), size / sizeof(wchar_t));
     if (!w.empty() && w.back() == L'\0') w.pop_back();  // the terminator the setter stored
     *text = autoreg::Narrow(w);

@@ -11,15 +11,17 @@ namespace kptest {
 inline constexpr const char* kAppPathsKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
 
-// Sets value "path" of the App Paths entry (creating the key) with a type and raw data: for
-// string types the UTF-8 text (may hold a NUL), for REG_DWORD the number.
+// Sets value "path" of the App Paths entry (creating the key) with a type and data: for
+// string types the UTF-8 text (may hold a NUL), for REG_DWORD the number, for any other type
+// the bytes of text as they are.
 void SetAppPath(uint32_t type, const std::string& text, uint32_t number = 0);
 // Creates the App Paths key with no "path" value.
 void CreateAppPathsKeyOnly();
 // Removes the App Paths entry (both registry views on Windows).
 void RemoveAppPaths();
 bool AppPathsKeyExists();
-// The value's type and data as stored now (UTF-8 for strings), or false when there is none.
+// The value's type and data as stored now (UTF-8 for strings, the decimal number for
+// REG_DWORD, raw bytes otherwise), or false when there is none.
 bool ReadAppPathRaw(uint32_t* type, std::string* text);
 
 #ifdef _WIN32

@@ -7,15 +7,19 @@
 #include <windows.h>
 #endif
 #include "common/registry.h"
+#include "common/text.h"
 #include "installation.h"
 #include "kp/UKP.h"
+#include "tests/support/failure_text.h"
 
 using namespace autoreg;
 using namespace kptest;
+using autoreg::test::FailureText;
 
 namespace {
 
 const std::string kNotFound = "没有找到[ 开票系统 ]！";
+const std::string kNoFailure = "<no failure>";
 
 enum class Setup { NoKey, KeyOnly, Value };
 
@@ -31,11 +35,10 @@ struct PathCase {
   bool registryError = false;     // the failure is the registry object's
 };
 
-// Every "<R>" replaced by the case's root directory.
-std::string WithRoot(std::string s, const std::string& root) {
-  for (size_t at = s.find("<R>"); at != std::string::npos; at = s.find("<R>", at + root.size()))
-    s.replace(at, 3, root);
-  return s;
+// Every "<R>" replaced by the case's root directory, in Windows form (natively too: the
+// program directory comes back with backslashes only).
+std::string WithRoot(const std::string& s, const std::string& root) {
+  return ReplaceAll(s, "<R>", ReplaceAll(root, "/", "\\"));
 }
 
 std::vector<PathCase> Cases() {
@@ -44,14 +47,39 @@ std::vector<PathCase> Cases() {
       {"no entry", Setup::NoKey, kRegSz, "", {}, "", "", kNotFound},
       {"no value", Setup::KeyOnly, kRegSz, "", {}, "", "", kNotFound},
       {"empty value", Setup::Value, kRegSz, "", {}, "", "", kNotFound},
+      // Windows paths ignore case, and take "/" for "\\".
       {"lower-case bin",
        Setup::Value,
        kRegSz,
        "<R>\\KP\\bin",
        {"KP\\bin", "KP\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\KP\\bin",
+       "<R>\\KP\\DATABASE\\SYSTEM\\SUIT",
+       ""},
+      {"upper-case BIN, trailing backslash",
+       Setup::Value,
+       kRegSz,
+       "<R>\\KP\\BIN\\",
+       {"KP\\BIN", "KP\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\KP\\BIN\\",
+       "<R>\\KP\\DATABASE\\SYSTEM\\SUIT\\",
+       ""},
+      {"forward slashes",
+       Setup::Value,
+       kRegSz,
+       "<R>/KP/Bin/",
+       {"KP\\Bin", "KP\\DATABASE\\SYSTEM\\SUIT"},
+       "<R>\\KP\\Bin\\",
+       "<R>\\KP\\DATABASE\\SYSTEM\\SUIT\\",
+       ""},
+      {"forward slashes, missing",
+       Setup::Value,
+       kRegSz,
+       "<R>/KP/bin",
+       {"KP\\bin"},
+       "<R>\\KP\\bin",
        "",
-       "",
-       kNotFound},
+       kNotFound + "\r\r路径：<R>\\KP\\DATABASE\\SYSTEM\\SUIT"},
       {"Bin",
        Setup::Value,
        kRegSz,
@@ -118,6 +146,10 @@ std::vector<PathCase> Cases() {
        "<R>\\乗Bin",
        ""},
       {"a number", Setup::Value, kRegDword, "", {}, "", "", "Invalid data type for 'path'", true},
+      // A value with no data holds no text, whatever its type says.
+      {"empty binary", Setup::Value, kRegBinary, "", {}, "", "", kNotFound},
+      {"empty none", Setup::Value, kRegNone, "", {}, "", "", kNotFound},
+      {"binary data", Setup::Value, kRegBinary, "KP", {}, "", "", "Invalid data type for 'path'", true},
   };
 }
 
@@ -139,31 +171,28 @@ TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {
     if (c.setup == Setup::Value) SetAppPath(c.type, value, 7);
 
     std::string kpPath;
-    try {
-      kp.GetKpPath(kpPath);
+    const std::string kpFailure = FailureText([&] { kp.GetKpPath(kpPath); });
+    if (c.kpPath.empty()) {
+      EXPECT_EQ(kpFailure, c.error);
+    } else {
+      EXPECT_EQ(kpFailure, kNoFailure);
       EXPECT_EQ(kpPath, WithRoot(c.kpPath, root));
-      EXPECT_FALSE(c.kpPath.empty()) << "no failure";
-    } catch (const ERegistryException& e) {
-      EXPECT_TRUE(c.registryError) << e.what();
-      EXPECT_EQ(e.what(), c.error);
-    } catch (const Exception& e) {
-      EXPECT_TRUE(c.kpPath.empty()) << e.what();
-      EXPECT_EQ(e.what(), c.error);
+    }
+    if (c.registryError) {
+      EXPECT_THROW(kp.GetKpPath(kpPath), ERegistryException);
     }
 
     std::string dbPath = "untouched";
-    try {
-      kp.GetDatabasePath(dbPath);
+    const std::string dbFailure = FailureText([&] { kp.GetDatabasePath(dbPath); });
+    if (c.dbPath.empty()) {
+      EXPECT_EQ(dbFailure, WithRoot(c.error, root));
+      EXPECT_EQ(dbPath, "untouched");
+    } else {
+      EXPECT_EQ(dbFailure, kNoFailure);
       EXPECT_EQ(dbPath, WithRoot(c.dbPath, root));
-      EXPECT_FALSE(c.dbPath.empty()) << "no failure";
-    } catch (const ERegistryException& e) {
-      EXPECT_TRUE(c.registryError) << e.what();
-      EXPECT_EQ(e.what(), c.error);
-      EXPECT_EQ(dbPath, "untouched");
-    } catch (const Exception& e) {
-      EXPECT_TRUE(c.dbPath.empty()) << e.what();
-      EXPECT_EQ(e.what(), WithRoot(c.error, root));
-      EXPECT_EQ(dbPath, "untouched");
+    }
+    if (c.registryError) {
+      EXPECT_THROW(kp.GetDatabasePath(dbPath), ERegistryException);
     }
 
     // Reading changed nothing: no key made, the value as it was, no directory made.

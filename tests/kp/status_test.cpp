@@ -7,9 +7,11 @@
 #include "common/errors.h"
 #include "common/registry.h"
 #include "common/screen.h"
+#include "common/text.h"
 #include "db/connection_string.h"
 #include "installation.h"
 #include "kp/UKP.h"
+#include "tests/support/failure_text.h"
 
 #ifdef _WIN32
 #include <objbase.h>
@@ -17,6 +19,7 @@
 
 using namespace autoreg;
 using namespace kptest;
+using autoreg::test::FailureText;
 
 namespace {
 
@@ -75,19 +78,16 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
     std::string taxpayer = "keep", company = "keep";
     int32_t machine = -1;
     bool result = false;
-    std::string error;
-    try {
-      result = kp.ReadSystemStatus(taxpayer, machine, company);
-    } catch (const Exception& e) {
-      error = e.what();
-    }
+    std::string error = FailureText([&] { result = kp.ReadSystemStatus(taxpayer, machine, company); });
+    if (error == "<no failure>") error.clear();
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(taxpayer, c.taxpayer);
     EXPECT_EQ(machine, c.machine);
     EXPECT_EQ(company, c.company);
     if (std::string(c.installation) == "missing-table") {
-      EXPECT_EQ(error.rfind(kWrap + "找不到表“系统状态信息”：文件“" + Prepared("missing-table"), 0),
-                0u)
+      // The program directory comes back in Windows form, natively too.
+      const std::string dir = ReplaceAll(Prepared("missing-table"), "/", "\\");
+      EXPECT_EQ(error.rfind(kWrap + "找不到表“系统状态信息”：文件“" + dir, 0), 0u)
           << error;
       EXPECT_NE(error.find("系统状态信息.DB”不存在" + kQuoted), std::string::npos) << error;
     } else {
@@ -109,24 +109,20 @@ TEST_F(Status, FailuresKeepTheirKind) {
     Install(name);
     std::string t, c;
     int32_t m = 0;
+    bool rightlyKinded = false;
     try {
       kp.ReadSystemStatus(t, m, c);
-      ADD_FAILURE() << "no failure";
     } catch (const Exception& e) {
-      EXPECT_TRUE(rightKind(e)) << e.what();
+      rightlyKinded = rightKind(e);
     }
+    EXPECT_TRUE(rightlyKinded);
   }
 }
 
 TEST_F(Status, NothingOpensWhenTheDatabaseIsNotFound) {
   std::string t = "keep", c = "keep";
   int32_t m = -1;
-  try {
-    kp.ReadSystemStatus(t, m, c);
-    ADD_FAILURE() << "no failure";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "没有找到[ 开票系统 ]！");
-  }
+  EXPECT_EQ(FailureText([&] { kp.ReadSystemStatus(t, m, c); }), "没有找到[ 开票系统 ]！");
   EXPECT_EQ(t, "keep");
   ExpectAllClosed();
 }
@@ -163,15 +159,10 @@ TEST(TA_DBAccess, RunQueryRunsNULLUnquotedAndQuotesTheStatementAsPassed) {
   seen.clear();
   Screen().SetCursor(crHourGlass);
   seen.clear();
-  try {
-    kp.FDBAccess->RunQuery(q, "select * from 'NULL' where 'NULL' = NULL");
-    ADD_FAILURE() << "ran";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(),
-                 "执行语句时发生错误：不支持的语句“select * from NULL where NULL = NULL”：只能执行 "
-                 "select * from 表名"
-                 "\r\r相关语句：select * from 'NULL' where 'NULL' = NULL");
-  }
+  EXPECT_EQ(FailureText([&] { kp.FDBAccess->RunQuery(q, "select * from 'NULL' where 'NULL' = NULL"); }),
+            "执行语句时发生错误：不支持的语句“select * from NULL where NULL = NULL”：只能执行 "
+            "select * from 表名"
+            "\r\r相关语句：select * from 'NULL' where 'NULL' = NULL");
   EXPECT_EQ(seen, (std::vector<TCursor>{crSQLWait, crDefault}));
   EXPECT_FALSE(q.Active());
   Screen().OnChange = nullptr;
@@ -203,12 +194,9 @@ TEST(TA_DBAccess, OpenDatabaseFillsTheConnectionTemplate) {
   EXPECT_FALSE(kp.FDBAccess->FConnection->Connected());
 
   // The provider's failure passes through as it is, and the connection stays closed.
-  try {
-    kp.OpenDatabase(dir + "\\nope");
-    ADD_FAILURE() << "opened";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(std::string(e.what()), "数据源“" + dir + "\\nope”不是可读取的目录");
-  }
+  EXPECT_EQ(FailureText([&] { kp.OpenDatabase(dir + "\\nope"); }),
+            "数据源“" + dir + "\\nope”不是可读取的目录");
+  EXPECT_THROW(kp.OpenDatabase(dir + "\\nope"), EDatabaseError);
   EXPECT_FALSE(kp.FDBAccess->FConnection->Connected());
 }
 
@@ -231,15 +219,56 @@ TEST(UKP, HooksCreateAndFreeKpAccessWithComAroundIt) {
 #ifdef _WIN32
   // COM is already initialised on this thread: a further call says so.
   EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
-  CoUninitialize();
-  CoUninitialize();  // the second UKP_Initialize's
+  CoUninitialize();  // this test's own
 #endif
   UKP_Finalize();
   EXPECT_EQ(KpAccess, nullptr);
 #ifdef _WIN32
+  // One finalisation undoes what the module started, however often it was initialised.
   EXPECT_EQ(CoInitialize(nullptr), S_OK);
   CoUninitialize();
 #endif
+}
+
+// The update needs a taxpayer to name the registration file after, and a name Windows takes.
+TEST(UKP, TaxpayerIdentityThatCannotNameARegistrationFileStopsTheUpdate) {
+  const std::string unusable =
+      "开票系统中的税号含有不能用于文件名的字符（\\ / : * ? \" < > | 或控制字符），无法确定注册文件名。\r"
+      "请在开票系统中核对税号后再试。";
+  const std::string none =
+      "开票系统中没有税号（系统状态信息表中没有记录），无法确定注册文件名。\r"
+      "请先在开票系统中完成初始设置后再试。";
+  struct Case {
+    bool found;
+    std::string taxpayer;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {false, "", none},
+      {false, "91110108MA01ABCD2X", none},
+      {true, "..\\..\\Windows\\x", unusable},
+      {true, "a/b", unusable},
+      {true, "C:x", unusable},
+      {true, "91\r\n", unusable},
+      {true, "9\x01", unusable},
+      {true, "\x7f", unusable},
+      // Wildcards would reach the server's name list as a pattern; the rest Windows refuses.
+      {true, "9111*", unusable},
+      {true, "9111?", unusable},
+      {true, "91\"11", unusable},
+      {true, "91<11", unusable},
+      {true, "91>11", unusable},
+      {true, "91|11", unusable},
+      {true, "", "<no failure>"},
+      {true, "91110108MA01ABCD2X", "<no failure>"},
+      {true, "..", "<no failure>"},
+      {true, "纳税人 01", "<no failure>"},
+      {true, "A.B-C_D", "<no failure>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taxpayer);
+    EXPECT_EQ(FailureText([&] { CheckTaxpayerIdentity(c.found, c.taxpayer); }), c.failure);
+  }
 }
 
 }  // namespace

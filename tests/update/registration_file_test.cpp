@@ -34,15 +34,6 @@ TEST(RegistrationFile, FileNamePartAndNotFoundText) {
             "在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。");
 }
 
-TEST(RegistrationFile, TaxpayerNumbersThatWouldNameAnotherPathAreRefused) {
-  const char* bad[] = {"..\\..\\Windows\\x", "a/b", "C:x", "91\r\n", "9\x01", "\x7f"};
-  for (const char* t : bad)
-    EXPECT_NE(test::FailureText([&] { CheckTaxpayerNumberForFileName(t); }).find("税号"), std::string::npos)
-        << "accepted: " << t;
-  const char* good[] = {"", "91110108MA01ABCD2X", "..", "纳税人 01", "A.B-C_D"};
-  for (const char* t : good) EXPECT_NO_THROW(CheckTaxpayerNumberForFileName(t)) << t;
-}
-
 TEST(MaskSecret, EveryOccurrenceOfThePasswordIsMasked) {
   struct Case {
     const char* text;

@@ -379,5 +379,48 @@ TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStarts
     const auto commands = server.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER test"), 1);
     EXPECT_EQ(ReadFile(local_), std::string(5000, 'o')) << "the earlier file stays";
+
+TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnects) {
+  // An installation whose status table has no row, or one row, and a server that would hand
+  // out any file asked for: nothing may be asked.
+  struct Case {
+    const char* name;
+    const char* installation;
+    size_t settingsPadding;  // bytes of comment added to the settings file
+    std::wstring box;        // the failure text; the settings file's path follows a refusal
+  };
+  const Case cases[] = {
+      {"empty status table", "empty", 0,
+       L"开票系统中没有税号（系统状态信息表中没有记录），无法确定注册文件名。\r"
+       L"请先在开票系统中完成初始设置后再试。"},
+      {"settings file over 64 KiB", "short", 64 * 1024, L"设置文件超过 64 KB，不是本程序的设置文件，未读取："},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen_.clear();
+    const std::string root = kptest::FreshDir();
+    const std::string bin = root + "\\KP\\Bin", db = root + "\\KP\\DATABASE\\SYSTEM\\SUIT";
+    kptest::MakeDirs(bin);
+    kptest::MakeDirs(db);
+    kptest::CopyTableFile(kptest::Prepared(c.installation) + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
+                          db + "\\系统状态信息.DB");
+    kptest::SetAppPath(kRegSz, bin);
+
+    autoreg::testing::ScriptedSession session;
+    session.nlst.data = "QW47TN000.MZQD\r\nQW47TN91110108MA01ABCD2X001.MZQD\r\n";
+    session.retr.data = "belongs to nobody";
+    autoreg::testing::ScriptedFtpServer server(session);
+    FtpClient->Ftp().Port = server.Port();
+    const std::string ini = root + "\\autoreg.ini";
+    WriteFile(ini, "[ftp]\nhost=127.0.0.1\nuser=test\npassword=secret\n;" + std::string(c.settingsPadding, 'x'));
+    LoadAppSettingsFrom(ini);
+    const std::wstring yearBefore = YearRecord();
+
+    PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
+    const std::wstring expected = c.settingsPadding ? c.box + Widen(ini) + L"." : c.box + L".";
+    EXPECT_EQ(seen_.front().text, expected);
+    EXPECT_EQ(server.Commands(), std::vector<std::string>{});
+    EXPECT_EQ(YearRecord(), yearBefore);
   }
 }
