@@ -379,6 +379,8 @@ TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStarts
     const auto commands = server.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER test"), 1);
     EXPECT_EQ(ReadFile(local_), std::string(5000, 'o')) << "the earlier file stays";
+  }
+}
 
 TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnects) {
   // An installation whose status table has no row, or one row, and a server that would hand
