@@ -2,6 +2,7 @@
 #include <iconv.h>
 
 #include "common/codepage.h"
+#include "common/text.h"
 #include "common/scoped.h"
 
 namespace autoreg {
@@ -45,19 +46,6 @@ std::string Convert(const std::string& from, const std::string& to, std::string_
   }
   iconv_close(cd);
   return out;
-}
-
-void AppendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Windows gives the GBK code points that have no standard character private-use characters;

@@ -22,6 +22,9 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 // True when a and b differ at most in the case of ASCII letters (keywords, key names).
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// Appends the UTF-8 form of one code point (up to U+10FFFF).
+void AppendUtf8(std::string& out, uint32_t codePoint);
+
 // s with its ASCII letters lower-cased; every other byte (UTF-8 included) as it stands.
 std::string AsciiLower(std::string_view s);
 
