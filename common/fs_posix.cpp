@@ -1,6 +1,12 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include "common/fs.h"
+#include "common/scoped.h"
 
 namespace autoreg {
 
@@ -9,6 +15,32 @@ std::string HostPath(const std::string& path) {
   for (char& c : p)
     if (c == '\\') c = '/';
   return p;
+}
+
+std::vector<std::string> NonDirectoryEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(HostPath(dir.empty() ? "." : dir).c_str());
+  if (!d) return names;
+  const ScopeExit close([d] { closedir(d); });
+  const int fd = dirfd(d);
+  while (const dirent* e = readdir(d)) {
+    struct stat st;
+    // lstat: a link is an entry of its own, never what it points to.
+    if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      names.push_back(e->d_name);
+  }
+  return names;
+}
+
+uint64_t SystemRandom64() {
+  uint64_t value = 0;
+  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    const FileDescriptor owned(fd);
+    if (::read(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) return value;
+  }
+  // No random source: the name still has to be new, which O_EXCL makes sure of.
+  return static_cast<uint64_t>(time(nullptr)) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(getpid());
 }
 
 bool DirectoryExists(const std::string& path) {

@@ -108,6 +108,12 @@ struct HandleTraits {  // threads, events, processes: "none" is null
   static bool Free(Type h) { return CloseHandle(h) != 0; }
 };
 
+struct FindHandleTraits {  // FindFirstFile
+  using Type = HANDLE;
+  static Type None() { return INVALID_HANDLE_VALUE; }
+  static bool Free(Type h) { return FindClose(h) != 0; }
+};
+
 struct RegKeyTraits {
   using Type = HKEY;
   static Type None() { return nullptr; }
@@ -135,6 +141,7 @@ struct GdiTraits {
 
 using FileHandle = UniqueResource<FileHandleTraits>;
 using Handle = UniqueResource<HandleTraits>;
+using FindHandle = UniqueResource<FindHandleTraits>;
 using RegKey = UniqueResource<RegKeyTraits>;
 using LocalMemory = UniqueResource<LocalMemoryTraits>;
 using MemoryDC = UniqueResource<MemoryDCTraits>;

@@ -144,7 +144,8 @@ TEST_F(QueryTest, OtherStatementsAndNamesAreRefused) {
   };
   for (const auto& [sql, error] : cases) {
     SCOPED_TRACE(sql);
-    const std::string msg = FailureText([&] { Run(sql); });
+    const std::string statement = sql;  // a structured binding cannot be captured in C++17
+    const std::string msg = FailureText([&] { Run(statement); });
     EXPECT_NE(msg.find(error), std::string::npos) << msg;
     EXPECT_FALSE(query.Active());
   }
