@@ -171,12 +171,15 @@ class Tool:
                                      stderr=subprocess.DEVNULL)
         return self
 
-    def wait_exit(self, timeout=20):
-        """The exit code, once the process has ended and its windows are gone too."""
+    def wait_exit(self, timeout=60):
+        """The exit code, once the process has ended and its windows are gone too. The
+        deadline is generous: on a loaded machine a fresh prefix's first copy takes its time
+        to tear down, and a deadline only bounds a wait that succeeds sooner."""
         try:
             code = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise HarnessError(f"autoreg.exe still running after {timeout}s")
+            still = [f"{w['class']} {w.get('text', '')!r}" for w in self.windows()]
+            raise HarnessError(f"autoreg.exe still running after {timeout}s; its windows: {still or 'none'}")
         wait_until(lambda: not self.windows(), timeout=timeout, interval=0.2,
                    what=f"the windows of {self.win_exe} to go")
         return code
