@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests RUNS times in a row, each in a fresh Wine prefix and display, and
 # stops at the first failure. With --load, every core is kept busy by a shell loop during each run,
-# as on a loaded CI machine. Takes the heavy-test lock for each run.
+# as on a loaded CI machine. Each run starts in the order of a fresh clone (no timings kept from
+# earlier runs). Takes the heavy-test lock for each run.
 #   scripts/e2e-soak.sh RUNS [--load] [ctest -R pattern, default 'e2e_update|e2e_window']
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,7 @@ for i in $(seq "$runs"); do
   if flock /tmp/autoreg-heavy.lock bash -c 'busy=(); trap "kill \${busy[*]} 2>/dev/null; wine_env_stop" EXIT
        if [ "$1" = 1 ]; then for _ in $(seq "$(nproc)"); do (while :; do :; done) & busy+=($!); done; fi
        . scripts/wine-env.sh && wine_env_start headless &&
+       rm -f build/windows/Testing/Temporary/CTestCostData.txt &&
        ctest --test-dir build/windows -R "$0" -j2 --output-on-failure' "$pattern" "$load" \
        > "build/e2e-soak-$i.log" 2>&1; then
     echo "run $i/$runs: passed$([ $load = 1 ] && echo ' (cores loaded)')"

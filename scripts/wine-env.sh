@@ -25,6 +25,12 @@ wine_env_start() {
   # Wait for the prefix to settle, with a deadline: a process that never ends would otherwise
   # hold the caller (and the heavy-test lock it holds) for good.
   timeout 180 wineserver -w || { echo "wine-env: the new prefix did not settle in 180 s" >&2; return 1; }
+  # One session for the whole run, its system processes (services, device drivers, the
+  # desktop) started here with no output of anyone's. Otherwise the first program of each
+  # session starts them, they inherit its standard output, and whoever reads that output
+  # (CTest, a test's pipe) waits until the session ends: with tests overlapping, for good.
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 wine_env_stop() {
