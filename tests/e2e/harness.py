@@ -121,8 +121,8 @@ class Driver:
         # The answer goes to a file, not a pipe: a program Wine starts on the side (the
         # virtual desktop's explorer) can inherit the driver's output and keep a pipe open
         # long after the driver is gone.
-        with tempfile.TemporaryFile() as out_file:
-            proc = subprocess.Popen(cmd, env=wine_env(), stdout=out_file, stderr=subprocess.DEVNULL,
+        with tempfile.TemporaryFile() as out_file, tempfile.TemporaryFile() as err_file:
+            proc = subprocess.Popen(cmd, env=wine_env(), stdout=out_file, stderr=err_file,
                                     stdin=subprocess.DEVNULL)
             try:
                 rc = proc.wait(timeout=timeout)
@@ -132,9 +132,13 @@ class Driver:
                 raise HarnessError(f"uidriver {' '.join(map(str, args))} did not finish in {timeout}s")
             out_file.seek(0)
             out = out_file.read().decode("utf-8", "replace").strip().splitlines()
+            err_file.seek(0)
+            err = err_file.read().decode("utf-8", "replace").strip()
         answer = json.loads(out[-1]) if out else {}
         if check and rc != 0:
-            raise HarnessError(f"uidriver {' '.join(map(str, args))} -> {rc}: {answer}")
+            # No answer at all means the driver never ran its command: what Wine said tells why.
+            said = "" if out else f"; Wine said: {err[-2000:] or '(nothing)'}"
+            raise HarnessError(f"uidriver {' '.join(map(str, args))} -> {rc}: {answer}{said}")
         answer["_rc"] = rc
         return answer
 
