@@ -210,18 +210,20 @@ bool ScriptedFtpServer::WaitSessionsEnded(int count) {
 }
 
 void ScriptedFtpServer::Run() {
-  for (size_t index = 0;; ++index) {
+  for (size_t index = 0;;) {
     Socket control;
     try {
-      control = listener_.Accept(60 * 60 * 1000);
+      // Short waits, each followed by a look at stop_: the end of the server must not hang
+      // on the one connection the destructor makes to wake it.
+      control = listener_.Accept(250);
     } catch (const Exception&) {
-      continue;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stop_) return;
     }
-    const ScriptedSession& script = sessions_[std::min(index, sessions_.size() - 1)];
+    if (!control.Valid()) continue;
+    const ScriptedSession& script = sessions_[std::min(index++, sessions_.size() - 1)];
     std::string end = "<closed>";
     try {
       Serve(control, script);
