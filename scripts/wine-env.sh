@@ -30,7 +30,8 @@ wine_env_start() {
   # session starts them, they inherit its standard output, and whoever reads that output
   # (CTest, a test's pipe) waits until the session ends: with tests overlapping, for good.
   wineserver -p
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  timeout 180 wine cmd /c exit </dev/null >/dev/null 2>&1 ||
+    { echo "wine-env: the Wine session did not start in 180 s" >&2; return 1; }
 }
 
 wine_env_stop() {
