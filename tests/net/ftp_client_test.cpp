@@ -6,6 +6,7 @@
 
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
+#include "tests/support/watchdog.h"
 
 namespace autoreg::net {
 namespace {
@@ -15,6 +16,11 @@ using testing::ScriptedSession;
 using testing::ScriptedTransfer;
 using C = ScriptedTransfer::Connect;
 using test::FailureText;
+using test::Watchdog;
+
+// Every wait of a case is 20 s at most; a case still running at this limit is hung. The
+// watchdog is made before the server, so that it also covers the server's end.
+constexpr std::chrono::seconds kCaseLimit{120};
 
 class StringSink : public DataSink {
  public:
@@ -87,7 +93,9 @@ TEST(FtpClient, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
   };
   for (const bool passive : {false, true}) {
     for (const TimingCase& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (passive ? ", passive" : ", active"));
+      const std::string name = std::string(c.name) + (passive ? ", passive" : ", active");
+      SCOPED_TRACE(name);
+      Watchdog dog(name, kCaseLimit);
       ScriptedSession session;
       session.nlst = session.retr = c.transfer;
       ScriptedFtpServer server(session);
@@ -144,6 +152,7 @@ TEST(FtpClient, FailsWithTheServersTextOrTheWaitThatRanOut) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
+    Watchdog dog(c.name, kCaseLimit);
     ScriptedSession session;
     session.nlst = session.retr = c.transfer;
     ScriptedFtpServer server(session);
