@@ -132,6 +132,12 @@ struct MemoryDCTraits {  // CreateCompatibleDC
   static bool Free(Type h) { return DeleteDC(h) != 0; }
 };
 
+struct ModuleTraits {  // LoadLibrary
+  using Type = HMODULE;
+  static Type None() { return nullptr; }
+  static bool Free(Type h) { return FreeLibrary(h) != 0; }
+};
+
 template <typename H>
 struct GdiTraits {
   using Type = H;
@@ -146,6 +152,7 @@ using RegKey = UniqueResource<RegKeyTraits>;
 using LocalMemory = UniqueResource<LocalMemoryTraits>;
 using MemoryDC = UniqueResource<MemoryDCTraits>;
 using Socket = UniqueResource<SocketTraits>;
+using Module = UniqueResource<ModuleTraits>;
 template <typename H>
 using GdiObject = UniqueResource<GdiTraits<H>>;
 

@@ -31,4 +31,30 @@ std::string ExecutablePath() {
   return Narrow(path);
 }
 
+void RestrictDllSearchToSystem() {
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  // kernel32 is a KnownDLL, already mapped; looked up by address because Windows 7 has the
+  // call only with KB2533623.
+  const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+}
+
+void* LoadSystemLibrary(const wchar_t* fileName) {
+  std::wstring path(MAX_PATH, L'\0');
+  const UINT n = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+  if (n == 0 || n >= path.size()) return nullptr;
+  path.resize(n);
+  path += L'\\';
+  path += fileName;
+  // A full path: no search order applies, whatever the process's defaults are.
+  return LoadLibraryExW(path.c_str(), nullptr, 0);
+}
+
+void* OpenFileAsIdentifyOnly(const std::wstring& path, unsigned long access, unsigned long share,
+                             unsigned long disposition, unsigned long flags) {
+  return CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                     flags | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+}
+
 }  // namespace autoreg

@@ -1,6 +1,7 @@
 """Checks the autoreg.exe we ship without running it (32-bit PEs cannot run on our build
-machines): a PE32 for i386, no build time in its header, at most 1 MiB, importing only DLLs
-that ship with Windows, with the file version and the icon in its resources.
+machines): a PE32 for i386, no build time in its header, at most 1 MiB, importing only
+Windows' KnownDLLs (so no DLL planted beside it is loaded), with the file version and the icon
+in its resources.
 
 usage: check_exe.py OBJDUMP EXE VERSION      (VERSION like 1.0.0.8)
 Prints one line per check; exits 1 if any fails.
@@ -10,7 +11,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "app"))
-from check_imports import SYSTEM_DLLS, imports  # noqa: E402
+from check_imports import KNOWN_DLLS, imports  # noqa: E402
 
 MAX_SIZE = 1024 * 1024
 IMAGE_FILE_MACHINE_I386 = 0x014C
@@ -66,7 +67,7 @@ def main(objdump, exe, version):
     with open(exe, "rb") as f:
         pe = Pe(f.read())
     dlls = imports(objdump, exe)
-    foreign = [d for d in dlls if d.lower() not in SYSTEM_DLLS]
+    foreign = [d for d in dlls if d.lower() not in KNOWN_DLLS]
     types = pe.resource_types()
     size = os.path.getsize(exe)
     checks = [
@@ -74,8 +75,8 @@ def main(objdump, exe, version):
          f"magic {pe.magic:#06x}, machine {pe.machine:#06x}"),
         ("no build time in the header", pe.timestamp == 0, f"time stamp {pe.timestamp}"),
         ("at most 1 MiB", size <= MAX_SIZE, f"{size} bytes"),
-        ("imports only Windows DLLs", bool(dlls) and not foreign,
-         ", ".join(dlls) + (f"; not part of Windows: {', '.join(foreign)}" if foreign else "")),
+        ("imports only KnownDLLs", bool(dlls) and not foreign,
+         ", ".join(dlls) + (f"; not KnownDLLs: {', '.join(foreign)}" if foreign else "")),
         (f"file version {version}", RT_VERSION in types and pe.file_version() == version,
          f"version {pe.file_version()}"),
         ("the icon", {RT_ICON, RT_GROUP_ICON} <= types, f"resource types {sorted(types)}"),

@@ -1,15 +1,22 @@
-"""Fails unless every DLL a Windows executable imports ships with Windows itself.
+"""Fails unless every DLL a Windows executable imports is one of Windows' KnownDLLs.
+
+The tool runs elevated from a folder its user chose. For a DLL it imports, the loader looks
+beside the executable first, unless the DLL is a KnownDLL, which always comes from the
+system's own mapped copy. So a DLL outside that list, imported, is one that a file planted
+beside autoreg.exe can replace; the tool loads such DLLs itself, from the system folder.
 
 usage: check_imports.py OBJDUMP EXE
 """
 import subprocess
 import sys
 
-# Part of every Windows from 7 on; msvcrt.dll is the system's own C runtime.
-SYSTEM_DLLS = {
-    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "gdi32.dll", "imm32.dll",
-    "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
-    "user32.dll", "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wsock32.dll",
+# The KnownDLLs of Windows 7 (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\
+# KnownDLLs, and its KnownDLLs32 twin under WOW64) that a program like ours may import; every
+# later Windows keeps them. Not here although shipped with Windows: comctl32 (side by side),
+# version, uxtheme, crypt32, secur32, winmm, wsock32.
+KNOWN_DLLS = {
+    "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
+    "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "ws2_32.dll",
 }
 
 
@@ -20,13 +27,13 @@ def imports(objdump, exe):
 
 def main(objdump, exe):
     dlls = imports(objdump, exe)
-    foreign = [d for d in dlls if d.lower() not in SYSTEM_DLLS]
+    foreign = [d for d in dlls if d.lower() not in KNOWN_DLLS]
     print(f"{exe} imports: {', '.join(dlls)}")
     if not dlls:
         print("no import table found")
         return 1
     if foreign:
-        print(f"not part of Windows: {', '.join(foreign)}")
+        print(f"not KnownDLLs, so a copy beside the exe would be loaded: {', '.join(foreign)}")
         return 1
     return 0
 

@@ -146,8 +146,9 @@ class Driver:
 class Tool:
     """One run of autoreg.exe, in its own directory."""
 
-    def __init__(self, exe, driver, ini=None, show=None, workdir=None):
+    def __init__(self, exe, driver, ini=None, show=None, workdir=None, env=None):
         self.driver = driver
+        self.env = env or {}
         self.dir = workdir or tempfile.mkdtemp(prefix="autoreg-e2e-")
         self.exe = os.path.join(self.dir, "autoreg.exe")
         shutil.copy2(exe, self.exe)
@@ -171,8 +172,8 @@ class Tool:
         else:
             # The driver starts it, as a shell would, with the show command given.
             cmd = ["wine", self.driver.exe, "run", "--show", str(self.show), "--", self.win_exe]
-        self.proc = subprocess.Popen(cmd, env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(cmd, env={**wine_env(), **self.env}, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
     def wait_exit(self, timeout=60):

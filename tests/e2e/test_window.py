@@ -1,6 +1,7 @@
 """The main window of the real autoreg.exe under Wine, seen and used through the UI driver."""
 import json
 import os
+import shutil
 import sys
 import unittest
 
@@ -256,6 +257,28 @@ class HelpLink(unittest.TestCase):
                 self.assertTrue(tool.no_msgbox())
             finally:
                 wine_reg("add", self.HANDLER_KEY, "/ve", "/d", original, "/f")
+
+
+class PlantedDll(unittest.TestCase):
+    def test_a_version_dll_beside_the_exe_is_never_used(self):
+        # "Native first" makes Wine look beside the program first, as Windows does for a DLL
+        # that is not a KnownDLL. Whether the planted file gets loaded at all cannot be told
+        # here: Wine's own user32 imports version.dll, and Wine resolves its system DLLs'
+        # imports through the program's search order, where Windows takes the dependencies
+        # of a KnownDLL from the system folder. Whether the tool's own code calls it can be
+        # told: the planted DLL marks such calls (and passes every call on to the real one).
+        tool = Tool(EXE, DRIVER, env={"WINEDLLOVERRIDES": "mscoree,mshtml=;version=n,b"})
+        shutil.copy(os.environ["PLANTED_VERSION_DLL"], os.path.join(tool.dir, "version.dll"))
+        mark = os.path.join(tool.dir, "planted-dll-called")
+        try:
+            tool.start()
+            form = tool.main_window()
+            self.assertEqual(form["text"], PRODUCT + " V1.0.0.8")
+            tool.close("syscommand")
+            self.assertEqual(tool.wait_exit(), 0)
+            self.assertFalse(os.path.exists(mark), "the tool called the version.dll beside it")
+        finally:
+            tool.stop()
 
 
 if __name__ == "__main__":
