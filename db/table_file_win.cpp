@@ -54,16 +54,17 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   const std::string path = JoinPath(dir, fileName);
   // Read-only, and every kind of sharing: the invoicing system keeps its tables open and must
   // be able to go on writing, renaming and deleting them while we look.
-  FileHandle h(CreateFileW(Widen(path).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle h(OpenFileAsIdentifyOnly(Widen(path), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
   if (!h) {
     const DWORD err = GetLastError();
     throw TableFileError(dbtext::CannotOpen(path, SystemMessage(err)),
                          err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND);
   }
+  // Only a file on disk: a name that leads to a pipe or a device is refused before any read.
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(h.get(), &size) || GetFileType(h.get()) != FILE_TYPE_DISK)
+  if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileSizeEx(h.get(), &size))
     throw TableFileError(dbtext::NotARegularFile(path), false);
   return std::make_unique<WinFile>(std::move(h), static_cast<uint64_t>(size.QuadPart));
 }

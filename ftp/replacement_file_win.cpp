@@ -30,21 +30,27 @@ TReplacementFile::TReplacementFile(const std::string& destination) : destination
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     throw Exception(FileError(kCannotCreate, destination_, Reason(ERROR_ACCESS_DENIED)));
   {
-    FileHandle probe(CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle probe(OpenFileAsIdentifyOnly(dest, GENERIC_WRITE | DELETE, 0, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL));
     // A missing directory is reported below, by the file that cannot be created in it.
     const DWORD err = GetLastError();
     if (!probe && err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
       throw Exception(FileError(kCannotCreate, destination_, Reason(err)));
+    // A folder a user can change may lead the name to a pipe or a device: that is nothing
+    // this elevated process writes to.
+    if (probe && GetFileType(probe.get()) != FILE_TYPE_DISK)
+      throw Exception(FileError(kCannotCreate, destination_, ftp_texts::kNotADiskFile));
   }
   // Created new under a name nobody could know before: CREATE_NEW never opens what is
   // there, a planted link included, and the new file has ordinary attributes. A name that
   // is taken after all is drawn again.
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string candidate = NewTemporaryName(destination_);
-    file_.reset(CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    file_.reset(OpenFileAsIdentifyOnly(Widen(candidate), GENERIC_WRITE, 0, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL));
     if (file_) {
+      if (GetFileType(file_.get()) != FILE_TYPE_DISK)
+        throw Exception(FileError(kCannotCreate, candidate, ftp_texts::kNotADiskFile));
       temporary_ = candidate;
       return;
     }
@@ -83,9 +89,9 @@ void TReplacementFile::Commit() {
 void TReplacementFile::RemoveFile(const std::string& path) {
   // The entry itself, never what a link points to, and also when a leftover is read-only:
   // its attributes are cleared through the same handle before it is marked for deletion.
-  FileHandle file(CreateFileW(Widen(path).c_str(), DELETE | FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FileHandle file(OpenFileAsIdentifyOnly(Widen(path), DELETE | FILE_WRITE_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
   if (!file) return;
   FILE_BASIC_INFO basic = {};
   basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
