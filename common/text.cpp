@@ -88,8 +88,15 @@ std::string WithClosingPeriod(std::string_view message) {
   std::string text(message);
   if (text.empty()) return text;
   const auto last = static_cast<unsigned char>(text.back());
-  // A byte >= 0x80 is the end of a multi-byte character, so the character is not ASCII.
-  if (last >= 0x80 || last > '.') text += '.';
+  if (last < 0x80) {
+    if (last > '.') text += '.';
+    return text;
+  }
+  // A sentence of ours already ends in its full-width mark: a "." after it is a stray dot.
+  for (const std::string_view mark : {"。", "！", "？"})
+    if (text.size() >= mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
+      return text;
+  text += '.';
   return text;
 }
 

@@ -41,8 +41,9 @@ std::string TrimBlanks(std::string_view s);
 std::string FileNamePart(const std::string& path);
 
 // The text the failure display shows: "." appended unless the last character is an ASCII
-// character at or below '.' (control characters, space, "!" to "."). Any non-ASCII last
-// character (every Chinese character and full-width mark) gets the ".".
+// character at or below '.' (control characters, space, "!" to ".") or a full-width full
+// stop, exclamation or question mark ("。", "！", "？"). Any other non-ASCII last character
+// (a Chinese character, "”", "）") gets the ".".
 std::string WithClosingPeriod(std::string_view message);
 
 // Two CR characters: the separator between a message of ours and an underlying one.

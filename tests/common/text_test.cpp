@@ -19,13 +19,16 @@ TEST(ZeroPad, PadsOnTheLeftAndNeverCuts) {
   for (const auto& c : cases) EXPECT_EQ(ZeroPad(c.width, c.value), c.want) << c.width << "," << c.value;
 }
 
-TEST(WithClosingPeriod, AppendsUnlessTheLastCharacterIsAsciiAtOrBelowPeriod) {
+TEST(WithClosingPeriod, AppendsUnlessTheTextAlreadyEndsASentence) {
   struct Case {
     const char* in;
     const char* want;
   } cases[] = {
-      {"请确认您是否已缴纳本年度服务费。", "请确认您是否已缴纳本年度服务费。."},
-      {"没有找到[ 开票系统 ]！", "没有找到[ 开票系统 ]！."},
+      {"请确认您是否已缴纳本年度服务费。", "请确认您是否已缴纳本年度服务费。"},
+      {"没有找到[ 开票系统 ]！", "没有找到[ 开票系统 ]！"},
+      {"是否已缴费？", "是否已缴费？"},
+      {"文件“C:\\x.MZQD”", "文件“C:\\x.MZQD”."},
+      {"（21）", "（21）."},
       {"执行语句时发生错误：\r\r", "执行语句时发生错误：\r\r"},
       {"done.", "done."},
       {"(x)", "(x)"},

@@ -29,12 +29,12 @@ SERVER_FILE = bytes(range(256)) * 40 + b"\r\n\x1a-end"
 OLD_FILE = b"an older and longer registration file\r\n" * 400
 OLD_YEAR = "2013"
 
-NOT_INSTALLED = "没有找到[ 开票系统 ]！."
+NOT_INSTALLED = "没有找到[ 开票系统 ]！"
 CONNECT_FAILURE = "远程服务器连接失败，请检查网络或稍候再试。\r\r"
 
 
 def not_found(name):
-    return f"在服务器上没有找到注册文件：{name}\r请确认您是否已缴纳本年度服务费。."
+    return f"在服务器上没有找到注册文件：{name}\r请确认您是否已缴纳本年度服务费。"
 
 
 class Update(unittest.TestCase):
@@ -158,7 +158,7 @@ class Update(unittest.TestCase):
         self.inst.write_status([])
         try:
             self.assert_failure("开票系统中没有税号（系统状态信息表中没有记录），无法确定注册文件名。\r"
-                                "请先在开票系统中完成初始设置后再试。.")
+                                "请先在开票系统中完成初始设置后再试。")
             self.assertEqual(server.commands(), [], "nothing may be asked for a table with no taxpayer")
             self.assertFalse(os.path.exists(os.path.join(self.inst.bin, "QW47TN000.MZQD")))
         finally:

@@ -125,7 +125,7 @@ TEST_F(UpdateCommand, BannerAndHourglassAreGoneBeforeTheFailureBoxAndTheNextRunS
     PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(Pump([&] { return seen_.size() == static_cast<size_t>(run); }));
     const BoxMoment& m = seen_.back();
-    EXPECT_EQ(m.text, L"没有找到[ 开票系统 ]！.");
+    EXPECT_EQ(m.text, L"没有找到[ 开票系统 ]！");
     EXPECT_FALSE(m.bannerWindow);
     EXPECT_FALSE(m.bannerObject);
     EXPECT_EQ(m.cursor, crDefault);
