@@ -430,7 +430,9 @@ void EncryptChunk(uint8_t* chunk, const std::function<void(uint8_t*)>& decrypt) 
 TEST(ParadoxTable, AnEncryptedTablesMbFileIsDecryptedToo) {
   // pxlib cannot write an encrypted table with an .MB file (it writes the .MB file in the
   // clear and then misreads its own slots), so the clear table and .MB file are encrypted
-  // here, as the engine would have written them.
+  // here, as the engine would have written them, by inverting our decryption. pxlib reads
+  // such a pair correctly, so its reading the rows back is what shows that this encryption,
+  // and so our decryption of the .MB file, is the engine's.
   BlobTable b;
   const uint32_t key = 0x6E25449A;
   std::vector<uint8_t> table = ReadBytes(b.dir / "blob.DB");
@@ -450,6 +452,7 @@ TEST(ParadoxTable, AnEncryptedTablesMbFileIsDecryptedToo) {
   auto t = Open(b.dir.Path(), "enc.DB");
   EXPECT_EQ(t->Header().encryption, key);
   EXPECT_EQ(OurRows(*t), b.rows);
+  EXPECT_EQ(fixtures::ReadWithPxlib(b.dir / "enc.DB").rows, b.rows);
 }
 
 TEST(ParadoxTable, AMissingOrDamagedMbFileFailsOnlyTheValuesThatNeedIt) {
