@@ -89,6 +89,12 @@ std::string BlobFile::Read(uint32_t where, uint32_t length, bool graphic) {
   }
   if (data > blockEnd || length > blockEnd - data)
     Bad(dbtext::BlobBlockPastEnd(data, data + length, blockEnd));
+  // A block may claim up to 65535 blocks (256 MiB), so the block alone does not bound the
+  // length: only the file does. Checked before the value's buffer is made, so that a
+  // damaged reference costs no more memory than the file's own size.
+  const uint64_t fileSize = Source().Size();
+  if (data > fileSize || length > fileSize - data)
+    Bad(dbtext::BlobPastEnd(data + length, fileSize));
   if (graphic) {
     if (length < kGraphicHead) Bad(dbtext::BlobLengthDisagrees(block, length, kGraphicHead));
     data += kGraphicHead;

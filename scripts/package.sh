@@ -2,7 +2,8 @@
 # The release: builds the shipped 32-bit autoreg.exe from the committed tree (HEAD, or the
 # commit given) in a fresh directory, checks it (PE32 i386, no build time, at most 1 MiB, only
 # Windows DLLs imported, version and icon), and writes dist/autoreg-<file version>-win32.zip
-# with autoreg.exe, the autoreg.ini template and the guide 使用说明.html.
+# with autoreg.exe, the autoreg.ini template, the guide 使用说明.html and the licence
+# (LICENSE, as LICENSE.txt with CRLF line ends, for Notepad).
 # Two runs on one commit give the same bytes: the PE header carries no time, and the zip's
 # entries are sorted, dated from the commit and carry fixed permissions.
 #   scripts/package.sh [COMMIT]      (AUTOREG_SKIP_SETUP=1 skips scripts/setup.sh)
@@ -33,8 +34,11 @@ python3 "$work/src/packaging/check_exe.py" i686-w64-mingw32-objdump "$exe" "$ver
 
 cp "$exe" "$work/stage/autoreg.exe"
 cp "$work/src/packaging/autoreg.ini" "$work/src/packaging/使用说明.html" "$work/stage/"
+# With CRLF line ends: Notepad before Windows 10 shows a file of bare LFs as one long line.
+sed 's/$/\r/' "$work/src/LICENSE" >"$work/stage/LICENSE.txt"
 mkdir -p dist
 zip=dist/autoreg-$version-win32.zip
-python3 "$work/src/packaging/make_zip.py" "$zip" "$work/stage/autoreg.exe" "$work/stage/autoreg.ini" "$work/stage/使用说明.html"
+python3 "$work/src/packaging/make_zip.py" "$zip" "$work/stage/autoreg.exe" "$work/stage/autoreg.ini" "$work/stage/使用说明.html" \
+  "$work/stage/LICENSE.txt"
 echo "package: $zip ($(stat -c %s "$zip") bytes, commit ${commit:0:12})"
 sha256sum "$zip"

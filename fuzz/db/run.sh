@@ -36,7 +36,25 @@ long=$(printf 'x%.0s' $(seq 1 5000))
   --row "1|$(printf 'm%.0s' $(seq 1 40))|$(printf 'f%.0s' $(seq 1 300))" --row "2|$long|短" --row '3|\N|\N'
 "$mk" table "$work/seeds/secret.DB" --password secret --field name:A:20 --field m:M:20 --generate 60
 for f in "$work"/seeds/*.DB; do pack "$f" > "$work/corpus/$(basename "$f" .DB)"; done
+# The memo table with its long value's block claiming 65535 blocks, and the record and block
+# agreeing on a length of nearly 256 MiB that the file does not have: the reader must refuse
+# it without making a buffer of that length.
+python3 - "$work/seeds/memo.DB" "$work/seeds/memo.MB" "$work/corpus/claims" <<'PY'
+import struct, sys
+table, mb = bytearray(open(sys.argv[1], "rb").read()), bytearray(open(sys.argv[2], "rb").read())
+record_size, header_size = struct.unpack_from("<HH", table, 0)
+reference = header_size + 6 + record_size + 4 + 2  # row 2's memo, after its 2-byte leader
+where, length = struct.unpack_from("<II", table, reference)
+block = where & 0xFFFFFF00
+assert mb[block] == 2 and struct.unpack_from("<I", mb, block + 3)[0] == length, "layout moved"
+claimed = 0xFFFF * 4096 - 9
+struct.pack_into("<HI", mb, block + 1, 0xFFFF, claimed)
+struct.pack_into("<I", table, reference + 4, claimed)
+open(sys.argv[3], "wb").write(struct.pack("<I", len(table)) + table + mb)
+PY
 
 cd "$work"
+# No input of at most 64 KiB has any need of a 64 MiB buffer: an allocation that large means
+# the reader believed a length from the file, and libFuzzer reports it as a finding.
 "$build/fuzz/db/paradox_fuzz" corpus -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -timeout=10 \
-  -rss_limit_mb=1024 -print_final_stats=1 2>&1 | tail -n 15
+  -rss_limit_mb=1024 -malloc_limit_mb=64 -print_final_stats=1 2>&1 | tail -n 15

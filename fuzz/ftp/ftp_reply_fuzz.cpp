@@ -1,5 +1,6 @@
-// Fuzzes the reply parser and the name-list splitter with whatever a server might send. The
-// first byte picks the size of the reads the bytes arrive in.
+// Fuzzes the reply parser and the name-list splitter with whatever a server might send, and
+// hands every reply parsed to the two readers of reply texts: the port of a 227 reply and the
+// size a 150 reply announces. The first byte picks the size of the reads the bytes arrive in.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,12 +8,34 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "net/ftp_client.h"
 #include "net/ftp_reply.h"
 #include "net/name_list.h"
 
 using autoreg::net::FtpReply;
 using autoreg::net::MemoryStream;
 using autoreg::net::ReplyReader;
+
+namespace {
+
+// Whatever a reply's text holds, a port is taken only as a non-zero number and a size only
+// as a number the text states right before " byte" (in any case, leading zeros aside).
+void ReadReplyText(const FtpReply& reply) {
+  try {
+    if (autoreg::net::PassivePort(reply) == 0) abort();
+  } catch (const autoreg::net::EDataConnection&) {
+  }
+  const long long size = autoreg::net::AnnouncedSize(reply);
+  if (size < -1) abort();
+  if (size >= 0) {
+    std::string text = reply.Text();
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (text.find(std::to_string(size) + " byte") == std::string::npos) abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -35,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         consumed += line.size() + 1;
       }
       if (consumed > input.size()) abort();
+      ReadReplyText(reply);
     }
   } catch (const autoreg::Exception&) {
   }

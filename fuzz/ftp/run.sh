@@ -9,5 +9,7 @@ if [ ! -x "$target" ]; then
 fi
 corpus="$build/fuzz/ftp/corpus"
 "$(dirname "$0")/seeds.sh" "$corpus"
-"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-  "$corpus" 2>&1 | tail -n 12
+# Inputs up to two lines of the 64 KiB line limit (ReplyReader::kMaxLine), so that lines at
+# and past the limit are in reach.
+"$target" -max_total_time="$seconds" -max_len=$((2 * 64 * 1024 + 256)) -timeout=10 \
+  -rss_limit_mb=1024 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12

@@ -17,6 +17,7 @@
 #include "common/errors.h"
 #include "db/byte_source.h"
 #include "db/paradox_cipher.h"
+#include "largest_allocation.h"
 #include "paradox_writer.h"
 #include "pxlib_reader.h"
 #include "temp_dir.h"
@@ -26,6 +27,7 @@ using namespace autoreg;
 using fixtures::Cell;
 using fixtures::Row;
 using test::FailureText;
+using test::LargestAllocationDuring;
 
 namespace {
 
@@ -54,6 +56,13 @@ uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+  return Get16(b, at) | static_cast<uint32_t>(Get16(b, at + 2)) << 16;
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Put16(b, at, static_cast<uint16_t>(v));
+  Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
 }
 
 struct TypeCase {
@@ -421,7 +430,9 @@ void EncryptChunk(uint8_t* chunk, const std::function<void(uint8_t*)>& decrypt) 
 TEST(ParadoxTable, AnEncryptedTablesMbFileIsDecryptedToo) {
   // pxlib cannot write an encrypted table with an .MB file (it writes the .MB file in the
   // clear and then misreads its own slots), so the clear table and .MB file are encrypted
-  // here, as the engine would have written them.
+  // here, as the engine would have written them, by inverting our decryption. pxlib reads
+  // such a pair correctly, so its reading the rows back is what shows that this encryption,
+  // and so our decryption of the .MB file, is the engine's.
   BlobTable b;
   const uint32_t key = 0x6E25449A;
   std::vector<uint8_t> table = ReadBytes(b.dir / "blob.DB");
@@ -441,6 +452,7 @@ TEST(ParadoxTable, AnEncryptedTablesMbFileIsDecryptedToo) {
   auto t = Open(b.dir.Path(), "enc.DB");
   EXPECT_EQ(t->Header().encryption, key);
   EXPECT_EQ(OurRows(*t), b.rows);
+  EXPECT_EQ(fixtures::ReadWithPxlib(b.dir / "enc.DB").rows, b.rows);
 }
 
 TEST(ParadoxTable, AMissingOrDamagedMbFileFailsOnlyTheValuesThatNeedIt) {
@@ -506,6 +518,40 @@ TEST(ParadoxTable, AMissingOrDamagedMbFileFailsOnlyTheValuesThatNeedIt) {
     EXPECT_EQ(row, b.rows.size());
     EXPECT_GT(failed, 0u);
   }
+}
+
+TEST(ParadoxTable, AValueLongerThanTheMbFileFailsBeforeItsBufferIsMade) {
+  // The 9000-byte memo of row 4 sits alone in a block. Its block claims the most blocks a
+  // block can (65535, 256 MiB), and the block and the record agree on a length that fits
+  // that block but not the file: the length is the file's to bound.
+  BlobTable b;
+  std::vector<uint8_t> table = ReadBytes(b.dir / "blob.DB"), mb = ReadBytes(b.dir / "blob.MB");
+  const size_t recordSize = Get16(table, 0x00), headerSize = Get16(table, 0x02);
+  const size_t reference = headerSize + 6 + 3 * recordSize + 4 + 5;  // row 4, after the leader
+  const uint32_t where = Get32(table, reference), length = Get32(table, reference + 4);
+  const size_t block = where & 0xFFFFFF00u;
+  ASSERT_EQ(length, 9002u);
+  ASSERT_EQ(mb.at(block), 2u);
+  ASSERT_EQ(Get32(mb, block + 3), length);
+  const uint32_t claimed = 0xFFFF * 4096u - 9;
+  Put16(mb, block + 1, 0xFFFF);
+  Put32(mb, block + 3, claimed);
+  Put32(table, reference + 4, claimed);
+  WriteBytes(b.dir / "claims.DB", table);
+  WriteBytes(b.dir / "claims.MB", mb);
+
+  auto t = Open(b.dir.Path(), "claims.DB");
+  ASSERT_TRUE(t->First() && t->Next() && t->Next() && t->Next());
+  std::string failure;
+  const size_t largest =
+      LargestAllocationDuring([&] { failure = FailureText([&] { t->Text(1); }); });
+  EXPECT_EQ(failure.rfind("表“T”无法读取：字段“", 0), 0u) << failure;
+  EXPECT_NE(failure.find("文件只有 " + std::to_string(mb.size()) + " 字节"), std::string::npos)
+      << failure;
+  // Nothing near the claimed length: at most about the file itself.
+  EXPECT_LT(largest, 2 * mb.size()) << "asked for " << largest << " bytes at once";
+  // The other values of the row still read.
+  EXPECT_EQ(Cell(t->Text(2)), b.rows[3][2]);
 }
 
 TEST(ParadoxTable, AFileCutShortAfterItsLastRecordIsReadWhole) {
