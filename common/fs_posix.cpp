@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "common/fs.h"
@@ -46,6 +47,29 @@ uint64_t SystemRandom64() {
 bool DirectoryExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+LogAppend AppendToLogFile(const std::string& path, std::string_view bytes, uint64_t rotateAt) {
+  const std::string host = HostPath(path);
+  for (int pass = 0; pass < 2; ++pass) {
+    const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == ELOOP ? LogAppend::Refused : LogAppend::Failed;
+    FileDescriptor file(fd);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return LogAppend::Refused;
+    if (pass == 0 && static_cast<uint64_t>(st.st_size) >= rotateAt) {
+      file.reset();
+      if (::rename(host.c_str(), (host + ".1").c_str()) != 0) return LogAppend::Failed;
+      continue;
+    }
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n <= 0) return LogAppend::Failed;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return LogAppend::Written;
+  }
+  return LogAppend::Failed;
 }
 
 }  // namespace autoreg
