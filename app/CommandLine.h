@@ -1,0 +1,42 @@
+// The switches for the provider's staff, who renew and check taxpayers' machines from scripts:
+// /update, /check, /quiet and /?, written with "/" or "-", in any case. Without arguments the
+// tool is the window it always was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace autoreg {
+
+enum class RunKind {
+  Window,  // no switches
+  Update,  // the update without the window; only the final box
+  Check,   // every step up to the name-list probe, changing nothing; a checklist box
+  Usage,   // /?, or a command line we cannot take (then Bad says so)
+};
+
+struct CommandLine {
+  RunKind kind = RunKind::Window;
+  bool quiet = false;  // no banner, no box
+  bool bad = false;    // an unknown switch, or switches that do not go together
+  std::string offending;
+};
+
+// What the arguments after the program's name ask for.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The exit codes, the same for /update and /check, for a script to tell each outcome apart.
+// 1 stays what it has always been: the program could not start at all.
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitInvoicingSystem = 2,  // invoicing system not found, or its database unreadable
+  kExitSettings = 3,         // settings file missing or wrong
+  kExitConnection = 4,       // cannot connect, log in or open a data connection
+  kExitNotOnServer = 5,      // the registration file is not on the server
+  kExitTransfer = 6,         // the transfer or writing the file failed
+  kExitYear = 7,             // the year could not be written
+  kExitCancelled = 8,
+  kExitBadCommandLine = 9,
+};
+
+}  // namespace autoreg
