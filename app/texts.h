@@ -3,6 +3,7 @@
 // for the update has its answer here (the modules below keep theirs in their own texts).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace autoreg::texts {
@@ -33,6 +34,53 @@ inline std::string NoFtpHost(const std::string& file) {
 inline std::string NotFoundOnServer(const std::string& fileName) {
   return "在服务器上没有找到注册文件：" + fileName + "\r" + "请确认您是否已缴纳本年度服务费。";
 }
+
+// autoreg.log, the record of each run for the provider's hotline.
+namespace log {
+inline constexpr const char* kFromWindow = "窗口";
+inline constexpr const char* kWindows = "Windows 版本：";
+inline constexpr const char* kUnderWow64 = "（64 位 Windows 上运行的 32 位程序，WOW64）";
+inline constexpr const char* kProgramDir = "开票系统程序目录：";
+inline constexpr const char* kStepIdentity = "查找开票系统并读取税号用时";
+inline constexpr const char* kStepDownload = "连接服务器并下载用时";
+inline constexpr const char* kStepCheck = "连接服务器并检查用时";
+inline constexpr const char* kYearWritten = "已写入年份：";
+inline constexpr const char* kShown = "显示给用户：";
+inline constexpr const char* kNothingShown = "（静默运行，未显示）";
+inline constexpr const char* kCancelled = "cancelled（用户取消）";
+inline std::string Identity(const std::string& taxpayer, int32_t machine, const std::string& file) {
+  return "税号：" + taxpayer + "，开票机号：" + std::to_string(machine) + "，注册文件：" + file;
+}
+inline std::string Server(const std::string& host, const std::string& user, const std::string& mode) {
+  return "服务器：" + host + "，用户名：" + user + "，数据连接方式：" + mode;
+}
+}  // namespace log
+
+// The check's list (/check): one line per step, each "✓ " or "✗ " and what came of it.
+namespace check {
+inline constexpr const char* kPassed = "✓ ";
+inline constexpr const char* kFailed = "✗ ";
+inline std::string InvoicingSystem(bool ok, const std::string& detail) {
+  return (ok ? "找到开票系统：" : "没有找到开票系统：") + detail;
+}
+inline std::string Identity(bool ok, const std::string& detail) {
+  return (ok ? "读取税号和开票机号：" : "无法读取税号和开票机号：") + detail;
+}
+inline std::string Settings(bool ok, const std::string& detail) {
+  return (ok ? "读取设置文件：" : "设置文件有误：") + detail;
+}
+inline std::string Login(bool ok, const std::string& detail) {
+  return (ok ? "连接服务器并登录：" : "无法连接服务器或登录：") + detail;
+}
+inline std::string DataConnection(bool ok, const std::string& detail) {
+  return (ok ? "数据连接可用：" : "无法建立数据连接：") + detail;
+}
+inline std::string OnServer(bool ok, const std::string& detail) {
+  return (ok ? "服务器上有注册文件：" : "服务器上没有注册文件：") + detail;
+}
+inline constexpr const char* kAllPassed = "检查通过：可以更新注册文件。";
+inline constexpr const char* kSomeFailed = "检查未通过，请按上面打“✗”的一项处理。";
+}  // namespace check
 
 // The run-time fatal-error report when the program cannot start: the failure's own text is
 // not shown.

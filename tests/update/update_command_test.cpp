@@ -420,7 +420,8 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
 
     PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
-    const std::wstring expected = c.settingsPadding ? c.box + Widen(ini) + L"." : c.box + L".";
+    // A path gets the closing "."; a sentence that ends in "。" needs none.
+    const std::wstring expected = c.settingsPadding ? c.box + Widen(ini) + L"." : c.box;
     EXPECT_EQ(seen_.front().text, expected);
     EXPECT_EQ(server.Commands(), std::vector<std::string>{});
     EXPECT_EQ(YearRecord(), yearBefore);

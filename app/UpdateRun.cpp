@@ -1,0 +1,195 @@
+#include "app/UpdateRun.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "app/AppSettings.h"
+#include "app/RegistrationFile.h"
+#include "app/Secret.h"
+#include "app/texts.h"
+#include "common/fs.h"
+#include "common/text.h"
+#include "desktop/RunAside.h"
+#include "desktop/UJCommon.h"
+#include "ftp/UFtp.h"
+#include "kp/UKP.h"
+
+namespace autoreg {
+namespace {
+
+constexpr const char* kYearKey = "SOFTWARE\\Tesmirel\\Vantrelis\\";
+constexpr const char* kYearValue = "regyccb";
+constexpr const char* kLogName = "autoreg.log";
+constexpr uint64_t kLogLimit = 1024 * 1024;
+
+std::string CurrentYearText() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return std::to_string(now.wYear);
+}
+
+std::string LocalTimeText() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                now.wHour, now.wMinute, now.wSecond);
+  return text;
+}
+
+// The version Windows really has: GetVersionEx answers what the manifest declares.
+std::string WindowsVersionText() {
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+  const auto get = reinterpret_cast<RtlGetVersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  if (!get || get(&info) != 0) return "?";
+  std::string text = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) + "." +
+                     std::to_string(info.dwBuildNumber);
+  BOOL wow64 = FALSE;
+  using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  const auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+  if (isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64) text += texts::log::kUnderWow64;
+  return text;
+}
+
+// Without the settings file, or without a server in it, there is nothing to connect to: say
+// what is missing and where, rather than a network error about an empty address.
+void CheckFtpSettings(const Settings& s) {
+  const std::string file = ExecutableDirectory() + "autoreg.ini";
+  if (!s.refusal.empty()) throw Exception(s.refusal);
+  if (!s.fileFound) throw Exception(texts::NoSettingsFile(file));
+  if (s.ftpHost.empty()) throw Exception(texts::NoFtpHost(file));
+}
+
+// Runs one stage: a failure in it becomes that stage's, its text unchanged.
+template <typename F>
+auto AtStage(UpdateStage stage, F&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const EUpdateFailed&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EUpdateFailed(stage, e.what());
+  }
+}
+
+}  // namespace
+
+ExitCode ExitCodeFor(UpdateStage stage) {
+  switch (stage) {
+    case UpdateStage::InvoicingSystem:
+      return kExitInvoicingSystem;
+    case UpdateStage::Settings:
+      return kExitSettings;
+    case UpdateStage::Connection:
+      return kExitConnection;
+    case UpdateStage::NotOnServer:
+      return kExitNotOnServer;
+    case UpdateStage::Transfer:
+      return kExitTransfer;
+    case UpdateStage::Year:
+      return kExitYear;
+    case UpdateStage::Cancelled:
+      return kExitCancelled;
+  }
+  return kExitTransfer;
+}
+
+struct TUpdateRun::Identity {
+  std::string localPath;  // the registration file
+  std::string notFound;   // what the user reads when the server lacks it
+};
+
+TUpdateRun::TUpdateRun(const std::string& how) {
+  record_.Add("==== " + LocalTimeText() + "  autoreg " + GetFileVersionString() + "  " + how + " ====");
+  record_.Add(texts::log::kWindows + WindowsVersionText());
+}
+
+TUpdateRun::~TUpdateRun() {
+  try {
+    const std::string text = MaskSecret(record_.Text(), password_) + "\r\n";
+    AppendToLogFile(ExecutableDirectory() + kLogName, text, kLogLimit);
+  } catch (...) {
+    // The record is for the hotline; the run's outcome and its box do not depend on it.
+  }
+}
+
+void TUpdateRun::Shown(const std::string& text) { record_.Add(texts::log::kShown + text); }
+
+void TUpdateRun::Item(bool ok, const std::string& text) { items_.push_back({ok, text}); }
+
+TUpdateRun::Identity TUpdateRun::ReadIdentity() {
+  const StepTime took(record_, texts::log::kStepIdentity);
+  return AtStage(UpdateStage::InvoicingSystem, [&] {
+    std::string programDir;
+    try {
+      KpAccess->GetKpPath(programDir);
+    } catch (const std::exception& e) {
+      Item(false, texts::check::InvoicingSystem(false, e.what()));
+      throw;
+    }
+    record_.Add(texts::log::kProgramDir + programDir);
+    Item(true, texts::check::InvoicingSystem(true, programDir));
+    std::string taxpayerNumber;
+    int32_t machineNumber = 0;
+    std::string companyName;
+    try {
+      const bool found = KpAccess->ReadSystemStatus(taxpayerNumber, machineNumber, companyName);
+      CheckTaxpayerIdentity(found, taxpayerNumber);
+    } catch (const std::exception& e) {
+      Item(false, texts::check::Identity(false, e.what()));
+      throw;
+    }
+    Identity id;
+    id.localPath = RegistrationFilePath(programDir, taxpayerNumber, machineNumber);
+    const std::string name = FileNamePart(id.localPath);
+    id.notFound = NotFoundText(name);
+    record_.Add(texts::log::Identity(taxpayerNumber, machineNumber, name));
+    Item(true, texts::check::Identity(true, texts::log::Identity(taxpayerNumber, machineNumber, name)));
+    return id;
+  });
+}
+
+void TUpdateRun::ReadSettings() {
+  AtStage(UpdateStage::Settings, [&] {
+    const Settings& settings = AppSettings();
+    password_ = settings.ftpPassword;
+    try {
+      CheckFtpSettings(settings);
+      FtpClient->SetMode(ParseFtpMode(settings.ftpMode));
+    } catch (const std::exception& e) {
+      Item(false, texts::check::Settings(false, e.what()));
+      throw;
+    }
+    const std::string mode = settings.ftpMode.empty() ? "active" : settings.ftpMode;
+    record_.Add(texts::log::Server(settings.ftpHost, settings.ftpUser, mode));
+    Item(true, texts::check::Settings(true, ExecutableDirectory() + "autoreg.ini"));
+  });
+}
+
+void TUpdateRun::Update() {
+  const Identity id = ReadIdentity();
+  ReadSettings();
+  const Settings& settings = AppSettings();
+  {
+    const StepTime took(record_, texts::log::kStepDownload);
+    // The exchange may wait a minute on a silent server or a slow transfer: it runs aside, so
+    // a window keeps painting and answering while input to it is still dropped.
+    RunAside([&] {
+      FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, id.localPath,
+                          id.notFound);
+    });
+  }
+  // Only after a complete download: the year says the file in place is this year's.
+  AtStage(UpdateStage::Year, [&] {
+    const std::string year = CurrentYearText();
+    WriteRegString(kYearKey, kYearValue, year, RootKey::LocalMachine);
+    record_.Add(texts::log::kYearWritten + year);
+  });
+}
+
+}  // namespace autoreg
