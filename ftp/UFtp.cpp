@@ -21,58 +21,125 @@ TFtpMode ParseFtpMode(std::string_view text) {
   throw Exception(ftp_texts::BadMode(value));
 }
 
+namespace {
+
+std::string Parts(const std::string& a, const std::string& b) { return a + kPartSeparator + b; }
+
+// The reply code behind a failure of the component, or 0.
+int ReplyCode(const std::exception& e) {
+  if (const auto* reply = dynamic_cast<const net::EReply*>(&e)) return reply->Code;
+  if (const auto* data = dynamic_cast<const net::EDataConnection*>(&e)) return data->Code;
+  return 0;
+}
+
+// What follows a step's lead: a Chinese sentence where the server's words alone would not
+// tell the user what happened and what to do, then those words (or our own account of a
+// wait or a lost connection). dataHint is the advice for a data connection that cannot be
+// made in the mode at hand.
+std::string Cause(const std::exception& e, const char* dataHint) {
+  if (ReplyCode(e) == 421) return Parts(ftp_texts::kServerBusy, e.what());
+  if (dynamic_cast<const net::EDataConnection*>(&e)) return Parts(dataHint, e.what());
+  return e.what();
+}
+
+const char* DataHint(bool passive, TFtpMode mode) {
+  if (!passive) return ftp_texts::kActiveDataConnection;
+  return mode == TFtpMode::Auto ? ftp_texts::kNoDataConnection : ftp_texts::kPassiveDataConnection;
+}
+
+// The file being written, with the size limit; it remembers whether a failure was its own
+// (the local file, the limit) rather than the network's.
+class LimitedFile : public net::DataSink {
+ public:
+  LimitedFile(TReplacementFile& file, unsigned long long limit) : file_(file), limit_(limit) {}
+  void Write(const char* data, size_t size) override {
+    if (size > limit_ - std::min(limit_, file_.Size())) {
+      failed_ = true;
+      throw Exception(ftp_texts::FileTooLarge(limit_));
+    }
+    try {
+      file_.Write(data, size);
+    } catch (...) {
+      failed_ = true;
+      throw;
+    }
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  TReplacementFile& file_;
+  unsigned long long limit_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
 TFtp::TFtp() : FFtp(std::make_unique<net::TFtpClient>()), FConnected(false) {}
 
 // The component closes a socket that is still open, without sending anything.
 TFtp::~TFtp() = default;
 
 void TFtp::Connect(const std::string& host, const std::string& user, const std::string& password) {
+  FFtp->Username = user;
+  FFtp->Password = password;
+  FFtp->Host = host;
+  LogIn();
+}
+
+void TFtp::LogIn() {
   try {
-    FFtp->Username = user;
-    FFtp->Password = password;
-    FFtp->Host = host;
     FFtp->Connect();
     FConnected = true;
   } catch (const std::exception& e) {
     FConnected = false;
-    throw Exception(std::string(kFtpConnectFailure) + kPartSeparator + e.what());
+    // Only the login is answered 530: the server does not take the user name or password.
+    const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : kFtpConnectFailure;
+    throw Exception(Parts(lead, Cause(e, DataHint(FFtp->Passive, FMode))));
   }
 }
 
-bool TFtp::ProbeOnce(const std::string& remote, bool raiseDataConnection) {
+bool TFtp::ProbeOnce(const std::string& remote) {
   std::vector<std::string> listed;
   try {
     FFtp->List(remote, listed);
-  } catch (const net::EDataConnection& e) {
-    // Active mode as it always was: a refused PORT or a 425 reads as a missing file. A wait
-    // that ran out is said as such, and so is anything passive mode could not set up.
-    if (e.TimedOut || FFtp->Passive || raiseDataConnection) throw;
-    return false;
-  } catch (const net::ETimeout&) {
-    // The waits are ours: the user hears which one ran out, not that the file is missing.
+  } catch (const net::EReply& e) {
+    // The server's own answer that there is no such file (pure-ftpd's 550 for a name it
+    // does not list included). Every other reply, a lost connection or a wait that ran out
+    // says nothing about the file.
+    if (e.Code == 550 || e.Code == 450) return false;
     throw;
-  } catch (const std::exception&) {
-    // A failed listing means the same to the user as a missing file.
-    return false;
   }
   return !listed.empty();
 }
 
 bool TFtp::Probe(const std::string& remote) {
   FFtp->Passive = FMode == TFtpMode::Passive;
-  if (FMode != TFtpMode::Auto) return ProbeOnce(remote, false);
-  // Auto: active first, with a short wait for the server's connection; when that connection
-  // cannot be made, the same question again in passive mode, which the retrieval keeps.
-  const int acceptTimeout = FFtp->AcceptTimeout;
-  ScopeExit restore([&] { FFtp->AcceptTimeout = acceptTimeout; });
-  FFtp->AcceptTimeout = std::min(acceptTimeout, AutoAcceptTimeout);
   try {
-    return ProbeOnce(remote, true);
-  } catch (const net::EDataConnection&) {
+    if (FMode != TFtpMode::Auto) return ProbeOnce(remote);
+    // Auto: active first, with a short wait for the server's connection.
+    const int acceptTimeout = FFtp->AcceptTimeout;
+    ScopeExit restore([&] { FFtp->AcceptTimeout = acceptTimeout; });
+    FFtp->AcceptTimeout = std::min(acceptTimeout, AutoAcceptTimeout);
+    try {
+      return ProbeOnce(remote);
+    } catch (const net::EDataConnection& e) {
+      if (e.Code == 421) throw;
+    }
+  } catch (const std::exception& e) {
+    throw Exception(Parts(kFtpConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
   }
-  FFtp->AcceptTimeout = acceptTimeout;
+  // The data connection could not be made in active mode. A server may still be trying to
+  // connect back and read no command meanwhile, so the same question goes on a new control
+  // connection in passive mode, which the retrieval keeps.
+  FFtp->Disconnect();
+  FConnected = false;
   FFtp->Passive = true;
-  return ProbeOnce(remote, false);
+  LogIn();
+  try {
+    return ProbeOnce(remote);
+  } catch (const std::exception& e) {
+    throw Exception(Parts(kFtpConnectFailure, Cause(e, DataHint(true, FMode))));
+  }
 }
 
 void TFtp::Download(const std::string& host, const std::string& user, const std::string& password,
@@ -92,8 +159,15 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
 
   if (!Probe(remote)) throw Exception(notFoundText);
 
+  // On any failure the file's destructor removes what was written; the earlier file stays.
   TReplacementFile file(localFile);
-  FFtp->Get(remote, file);
+  LimitedFile sink(file, MaxFileSize);
+  try {
+    FFtp->Get(remote, sink);
+  } catch (const std::exception& e) {
+    if (sink.Failed()) throw;
+    throw Exception(Parts(ftp_texts::kRetrieveFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+  }
   if (file.Size() == 0) throw Exception(ftp_texts::kEmptyFile);
   file.Commit();
 }

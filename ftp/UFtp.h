@@ -3,7 +3,6 @@
 
 #include <memory>
 #include <string>
-
 #include <string_view>
 
 #include "ftp/texts.h"
@@ -12,8 +11,9 @@
 namespace autoreg {
 
 // How data connections are made. Active is the exchange as it has always been; passive goes
-// through firewalls and NAT that block the server's connection back; auto starts active and
-// turns passive for this connection when the probe's data connection cannot be made.
+// through firewalls and NAT that block the server's connection back; auto starts active and,
+// when the probe's data connection cannot be made, logs in again on a new control connection
+// and goes on in passive mode there.
 enum class TFtpMode { Active, Passive, Auto };
 
 // The [ftp] mode setting: "active", "passive" or "auto" in any case; empty (absent) is
@@ -23,6 +23,9 @@ TFtpMode ParseFtpMode(std::string_view text);
 // How long auto waits for the server's connection in active mode before it turns passive.
 inline constexpr int kAutoAcceptTimeoutMs = 10000;
 
+// The most a registration file may hold; they are a few KiB.
+inline constexpr unsigned long long kMaxRegistrationFile = 64ull * 1024 * 1024;
+
 class TFtp {
  public:
   TFtp();
@@ -30,14 +33,16 @@ class TFtp {
   TFtp(const TFtp&) = delete;
   TFtp& operator=(const TFtp&) = delete;
 
-  // Connects and logs in. Any failure becomes the connect-failure text, two CRs and the
-  // underlying message.
+  // Connects and logs in. Any failure becomes the connect-failure text (for a 530, the
+  // login-refused text), two CRs and the underlying message.
   void Connect(const std::string& host, const std::string& user, const std::string& password);
 
   // Fetches the file named by localFile's last part into localFile: connects unless already
-  // connected, asks for a name list of that name, raises notFoundText unchanged when nothing
-  // is listed (or the listing fails), retrieves the file, and disconnects on every way out.
-  // The previous local file stays as it was until the server has confirmed the transfer.
+  // connected, asks for a name list of that name, raises notFoundText unchanged when the
+  // server answers NLST with 550 or 450 or lists nothing, retrieves the file, and disconnects
+  // on every way out. Any other failure of the question is the connect-failure text with its
+  // cause; a failure of the retrieval starts with the retrieval text. The previous local file
+  // stays as it was until the server has confirmed the transfer.
   void Download(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& localFile, const std::string& notFoundText);
 
@@ -46,15 +51,20 @@ class TFtp {
   TFtpMode Mode() const { return FMode; }
   // Auto mode's wait for the server's connection before it turns passive.
   int AutoAcceptTimeout = kAutoAcceptTimeoutMs;
+  // A file that grows beyond this stops the transfer.
+  unsigned long long MaxFileSize = kMaxRegistrationFile;
   // The component, for its port and time limits.
   net::TFtpClient& Ftp() { return *FFtp; }
 
  private:
-  // The probe: true when the server lists the name.
+  // Logs in with what the component holds; failures become the texts Connect describes.
+  void LogIn();
+  // The probe: true when the server lists the name, false when it says the file is not
+  // there; any other failure is raised as the text the user reads.
   bool Probe(const std::string& remote);
-  // raiseDataConnection: a data connection that cannot be made is raised, not read as a
-  // missing file (auto mode then tries passive).
-  bool ProbeOnce(const std::string& remote, bool raiseDataConnection);
+  // The question itself: false for a 550 or 450 to NLST or an empty list; other failures
+  // are raised as they come.
+  bool ProbeOnce(const std::string& remote);
 
   std::unique_ptr<net::TFtpClient> FFtp;
   bool FConnected = false;

@@ -6,10 +6,40 @@
 
 namespace autoreg {
 
-// The text every failure to connect or log in starts with.
+// The text every failure to connect starts with, and every failure of the question whether
+// the file is on the server, other than the server's answer that it is not.
 inline constexpr const char* kFtpConnectFailure = "远程服务器连接失败，请检查网络或稍候再试。";
 
 namespace ftp_texts {
+
+// The leads of the other steps. Each box starts with one of them (or the connect-failure
+// text); what the server said, or the wait that ran out, follows after kPartSeparator.
+inline constexpr const char* kLoginRefused =
+    "远程服务器不接受用户名或密码，请核对设置文件 autoreg.ini 中 [ftp] 节的 user 和 password，"
+    "或与服务单位联系。";
+inline constexpr const char* kRetrieveFailure =
+    "从远程服务器下载注册文件失败，请稍候再试；多次出现请与服务单位联系。本机原有的注册文件没有改动"
+    "。";
+
+// Causes that the server's words alone would not make clear; each is followed by those words.
+inline constexpr const char* kServerBusy = "服务器繁忙或正在关闭连接（421），请稍后再试。";
+inline constexpr const char* kActiveDataConnection =
+    "服务器无法与本机建立主动方式的数据连接（本机可能在路由器或防火墙后面）。"
+    "请在设置文件 autoreg.ini 的 [ftp] 节中设置 mode=passive（或 mode=auto）后再试。";
+inline constexpr const char* kPassiveDataConnection =
+    "无法与服务器建立被动方式的数据连接。请在设置文件 autoreg.ini 的 [ftp] 节中设置 "
+    "mode=active（或 mode=auto）后再试；仍不行请与服务单位联系。";
+inline constexpr const char* kNoDataConnection =
+    "主动方式和被动方式的数据连接都无法建立，请检查防火墙设置，或与服务单位联系。";
+
+// The server sends more than any registration file holds; the transfer is stopped.
+inline std::string FileTooLarge(unsigned long long limit) {
+  constexpr unsigned long long kMiB = 1024 * 1024;
+  const std::string size =
+      limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MB" : std::to_string(limit) + " 字节";
+  return "服务器发送的注册文件超过 " + size +
+         "，不是正常的注册文件，下载已停止。本机原有的注册文件没有改动，请与服务单位联系。";
+}
 
 // File failures: "<what>“<path>”。" and the system's reason.
 inline constexpr const char* kCannotCreate = "无法创建文件";

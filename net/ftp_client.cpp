@@ -65,19 +65,19 @@ class StringSink : public DataSink {
 
 }  // namespace
 
-// The control connection as the reply parser's stream. Each read has the reply time limit,
-// and so has each reply as a whole: a server that sends a byte now and then cannot stretch
-// one reply without end.
+// The control connection as the reply parser's stream. Every read ends by the deadline of
+// the reply being read: a server that sends a byte now and then, or one 1xx reply after
+// another, cannot stretch the wait for a command's answer.
 class TFtpClient::ControlStream : public ByteStream {
  public:
   ControlStream(Socket& socket, int timeoutMs) : socket_(socket), timeoutMs_(timeoutMs) {}
-  void StartReply() { deadline_ = Clock::now() + std::chrono::milliseconds(timeoutMs_); }
+  void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   size_t Read(char* buffer, size_t size) override {
     const int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count());
     if (left <= 0) throw ETimeout(TimeoutText(texts::kWaitReply, timeoutMs_));
     try {
-      return socket_.Read(buffer, size, std::min(left, timeoutMs_));
+      return socket_.Read(buffer, size, left);
     } catch (const ETimeout&) {
       throw ETimeout(TimeoutText(texts::kWaitReply, timeoutMs_));
     }
@@ -89,9 +89,47 @@ class TFtpClient::ControlStream : public ByteStream {
   Clock::time_point deadline_ = Clock::now();
 };
 
-Exception ReplyFailure(const FtpReply& reply) {
-  return Exception(CodePageToUtf8(AnsiCodePage(), reply.Text()));
+namespace {
+
+// The length of the UTF-8 sequence that starts with byte c (1 for a stray byte).
+size_t SequenceLength(unsigned char c) {
+  if (c < 0xC0) return 1;
+  if (c < 0xE0) return 2;
+  if (c < 0xF0) return 3;
+  return c < 0xF8 ? 4 : 1;
 }
+
+// C0 controls, DEL and C1 controls (U+0080 to U+009F), except CR and LF.
+bool IsControl(const std::string& s, size_t i, size_t length) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (length == 1) return (c < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
+  return length == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
+}
+
+}  // namespace
+
+std::string ServerText(const std::string& wire) {
+  const std::string utf8 = CodePageToUtf8(AnsiCodePage(), wire);
+  std::string out;
+  std::vector<size_t> starts;  // where each character kept begins in out
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t length =
+        std::min(SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+    if (!IsControl(utf8, i, length)) {
+      if (starts.size() == kMaxServerText) {
+        // One character more than a box takes: the last one kept gives way to the ellipsis.
+        out.resize(starts.back());
+        return out + "…";
+      }
+      starts.push_back(out.size());
+      out.append(utf8, i, length);
+    }
+    i += length;
+  }
+  return out;
+}
+
+EReply ReplyFailure(const FtpReply& reply) { return EReply(ServerText(reply.Text()), reply.code); }
 
 std::string PortArgument(const Endpoint& ep) {
   const uint32_t a = ep.address;
@@ -103,7 +141,7 @@ std::string PortArgument(const Endpoint& ep) {
 uint16_t PassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
-    return EDataConnection(texts::kBadPassiveReply + CodePageToUtf8(AnsiCodePage(), text), false);
+    return EDataConnection(texts::kBadPassiveReply + ServerText(text), false);
   };
   size_t i = 0;
   while (i < text.size() && !IsDigit(text[i])) ++i;
@@ -161,19 +199,25 @@ void TFtpClient::Send(const std::string& line) {
   }
 }
 
-FtpReply TFtpClient::ReadReply() {
-  stream_->StartReply();
+TFtpClient::TimePoint TFtpClient::ReplyDeadline() const {
+  return Clock::now() + std::chrono::milliseconds(ReplyTimeout);
+}
+
+FtpReply TFtpClient::ReadReply(TimePoint deadline) {
+  stream_->SetDeadline(deadline);
   return reader_->Next();
 }
 
 FtpReply TFtpClient::Command(const std::string& line, std::initializer_list<int> accepted) {
+  const TimePoint deadline = ReplyDeadline();
   Send(line);
-  FtpReply reply = ReadReply();
+  FtpReply reply = ReadReply(deadline);
   // The end of a transfer we gave up on may come first; it does not answer this command.
+  // All of it must come within the command's own time.
   while (replyOwed_ && !IsOneOf(reply.code, accepted) &&
          (IsPreliminary(reply.code) || IsOneOf(reply.code, kLateTransferReplies))) {
     if (!IsPreliminary(reply.code)) replyOwed_ = false;
-    reply = ReadReply();
+    reply = ReadReply(deadline);
   }
   replyOwed_ = false;
   if (!IsOneOf(reply.code, accepted)) throw ReplyFailure(reply);
@@ -194,9 +238,9 @@ void TFtpClient::Connect() {
     reader_ = std::make_unique<ReplyReader>(*stream_);
     // A server that is busy may say so first (120 "ready in n minutes"); the 220 must come
     // within one reply's time all the same.
-    stream_->StartReply();
-    FtpReply greeting = reader_->Next();
-    while (IsPreliminary(greeting.code)) greeting = reader_->Next();
+    const TimePoint deadline = ReplyDeadline();
+    FtpReply greeting = ReadReply(deadline);
+    while (IsPreliminary(greeting.code)) greeting = ReadReply(deadline);
     if (greeting.code != 220) throw ReplyFailure(greeting);
     if (Command("USER " + user, {230, 331}).code == 331) Command("PASS " + password, {230});
     Command("TYPE I", {200});
@@ -222,10 +266,8 @@ Socket TFtpClient::OpenPassive() {
   FtpReply reply;
   try {
     reply = Command("PASV", {227});
-  } catch (const ETimeout&) {
-    throw;
-  } catch (const Exception& e) {
-    throw EDataConnection(e.what(), false);
+  } catch (const EReply& e) {
+    throw EDataConnection(e.what(), false, e.Code);
   }
   const uint16_t port = PassivePort(reply);
   // The server we talk to, whatever address the reply names: a reply must not send us to
@@ -240,15 +282,15 @@ Socket TFtpClient::OpenPassive() {
   }
 }
 
-FtpReply TFtpClient::AwaitPreliminary() {
-  FtpReply reply = ReadReply();
+FtpReply TFtpClient::AwaitPreliminary(TimePoint deadline) {
+  FtpReply reply = ReadReply(deadline);
   if (IsPreliminary(reply.code)) {
     if (IsOneOf(reply.code, kPreliminary)) return reply;
     replyOwed_ = true;  // a 1xx we do not take, and its final reply still to come
     throw ReplyFailure(reply);
   }
   replyOwed_ = false;
-  if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false);
+  if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false, reply.code);
   throw ReplyFailure(reply);
 }
 
@@ -259,32 +301,33 @@ void TFtpClient::Transfer(const std::string& command, DataSink& sink, bool check
   std::unique_ptr<FtpReply> closing;
   if (Passive) {
     data = OpenPassive();
+    const TimePoint deadline = ReplyDeadline();
     Send(command);
     replyOwed_ = true;
-    preliminary = std::make_unique<FtpReply>(AwaitPreliminary());
+    preliminary = std::make_unique<FtpReply>(AwaitPreliminary(deadline));
   } else {
     // Listen where the server reached us, so the address in PORT is one it can reach back.
     Socket listener = Socket::Listen(Endpoint{control_.LocalEndpoint().address, 0});
     try {
       Command("PORT " + PortArgument(listener.LocalEndpoint()), {200});
-    } catch (const ETimeout&) {
-      throw;
-    } catch (const Exception& e) {
-      throw EDataConnection(e.what(), false);
+    } catch (const EReply& e) {
+      throw EDataConnection(e.what(), false, e.Code);
     }
+    const TimePoint deadline = ReplyDeadline();
     Send(command);
     replyOwed_ = true;
-    data = AwaitDataConnection(listener, &preliminary, &closing);
+    data = AwaitDataConnection(listener, deadline, &preliminary, &closing);
     listener.Close();
     if (!preliminary) {
       // The server connected first (some do so at PORT): it may still refuse the command,
       // and then it sends nothing on the connection, so the reply decides before any read.
-      preliminary = std::make_unique<FtpReply>(AwaitPreliminary());
+      preliminary = std::make_unique<FtpReply>(AwaitPreliminary(deadline));
     }
   }
   const unsigned long long received = ReceiveAll(data, sink);
   data.Close();
-  const FtpReply done = closing ? *closing : ReadReply();
+  // The data took its own time, watched by ReceiveAll; the closing reply has a full one.
+  const FtpReply done = closing ? *closing : ReadReply(ReplyDeadline());
   replyOwed_ = false;
   // 426 and 450 report an aborted transfer: a failure, whatever may follow.
   if (!IsOneOf(done.code, kTransferDone)) throw ReplyFailure(done);
@@ -293,7 +336,8 @@ void TFtpClient::Transfer(const std::string& command, DataSink& sink, bool check
     throw Exception(texts::ShortTransfer(static_cast<unsigned long long>(announced), received));
 }
 
-Socket TFtpClient::AwaitDataConnection(Socket& listener, std::unique_ptr<FtpReply>* preliminary,
+Socket TFtpClient::AwaitDataConnection(Socket& listener, TimePoint replyDeadline,
+                                       std::unique_ptr<FtpReply>* preliminary,
                                        std::unique_ptr<FtpReply>* early) {
   const uint32_t serverAddress = control_.PeerEndpoint().address;
   const auto sent = Clock::now();
@@ -323,12 +367,12 @@ Socket TFtpClient::AwaitDataConnection(Socket& listener, std::unique_ptr<FtpRepl
       continue;
     }
     if (!*preliminary) {
-      *preliminary = std::make_unique<FtpReply>(AwaitPreliminary());
+      *preliminary = std::make_unique<FtpReply>(AwaitPreliminary(replyDeadline));
       phaseStart = Clock::now();
     } else {
-      FtpReply reply = ReadReply();
+      FtpReply reply = ReadReply(ReplyDeadline());
       replyOwed_ = false;
-      if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false);
+      if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false, reply.code);
       if (!IsOneOf(reply.code, kTransferDone)) throw ReplyFailure(reply);
       // The server says it is done although we have not taken its connection yet: it is
       // waiting in the listen queue, so take it and read what it carried.
@@ -340,16 +384,28 @@ Socket TFtpClient::AwaitDataConnection(Socket& listener, std::unique_ptr<FtpRepl
 unsigned long long TFtpClient::ReceiveAll(Socket& data, DataSink& sink) {
   std::unique_ptr<char[]> buffer(new char[kDataBuffer]);
   unsigned long long received = 0;
+  // The current window: when it began, and what came in it. Each time the minimum has come,
+  // a new window begins.
+  auto windowStart = Clock::now();
+  unsigned long long inWindow = 0;
   for (;;) {
+    const int windowLeft = StallWindow - ElapsedMs(windowStart);
+    if (windowLeft <= 0) throw ETimeout(TimeoutText(texts::kWaitData, StallWindow));
+    const bool windowEndsFirst = windowLeft < ReadTimeout;
     size_t n = 0;
     try {
-      n = data.Read(buffer.get(), kDataBuffer, ReadTimeout);
+      n = data.Read(buffer.get(), kDataBuffer, windowEndsFirst ? windowLeft : ReadTimeout);
     } catch (const ETimeout&) {
-      throw ETimeout(TimeoutText(texts::kWaitData, ReadTimeout));
+      throw ETimeout(TimeoutText(texts::kWaitData, windowEndsFirst ? StallWindow : ReadTimeout));
     }
     if (n == 0) return received;
     received += n;
     sink.Write(buffer.get(), n);
+    inWindow += n;
+    if (inWindow >= StallMinimum) {
+      windowStart = Clock::now();
+      inWindow = 0;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // ANSI code page, and the server's reply texts come back from it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,9 +22,18 @@ namespace autoreg::net {
 // named failed. The downloader may try the other mode on it.
 class EDataConnection : public Exception {
  public:
-  EDataConnection(const std::string& message, bool timedOut)
-      : Exception(message), TimedOut(timedOut) {}
+  EDataConnection(const std::string& message, bool timedOut, int code = 0)
+      : Exception(message), TimedOut(timedOut), Code(code) {}
   bool TimedOut;
+  int Code;  // the server's reply when it refused (PORT, PASV, 425), else 0
+};
+
+// The server answered a command with a reply outside the accepted set. The message is the
+// reply's text as a box may show it (ServerText).
+class EReply : public Exception {
+ public:
+  EReply(const std::string& message, int code) : Exception(message), Code(code) {}
+  int Code;
 };
 
 class TFtpClient {
@@ -41,16 +51,22 @@ class TFtpClient {
   // Time limits in milliseconds. A user on a slow line waits a minute for a reply or for the
   // server's data connection (as curl does), and half a minute for the connection itself.
   int ConnectTimeout = 30000;
-  int ReplyTimeout = 60000;   // each reply as a whole (and each read in it), each command sent
+  // A command's final reply must have come this long after the command was sent, however many
+  // 1xx replies come first; so must the greeting after the connection. Also each send.
+  int ReplyTimeout = 60000;
   int AcceptTimeout = 60000;  // the server's data connection, once it has said it will open it
   int ReadTimeout = 60000;    // each read on a data connection
+  // A transfer must bring at least StallMinimum bytes in every StallWindow ms: a server that
+  // sends a byte now and then cannot hold the tool for ever.
+  int StallWindow = 60000;
+  size_t StallMinimum = 1024;
 
   // Passive mode: PASV before each transfer, and we connect to the server. Off: active mode,
   // the exchange byte for byte as it has always been.
   bool Passive = false;
 
-  // Opens the control connection and logs in: greeting 220 (after any 1xx), USER (230, or 331 and PASS 230),
-  // TYPE I 200, SYST 200/215/500. On any failure the connection is closed again.
+  // Opens the control connection and logs in: greeting 220 (after any 1xx), USER (230, or 331 and
+  // PASS 230), TYPE I 200, SYST 200/215/500. On any failure the connection is closed again.
   void Connect();
   bool Connected() const { return control_.Valid(); }
   // Closes the control connection without sending QUIT.
@@ -65,13 +81,18 @@ class TFtpClient {
  private:
   class ControlStream;
 
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  TimePoint ReplyDeadline() const;
   void Send(const std::string& line);
-  FtpReply ReadReply();
+  // The next reply, which must be complete by the deadline.
+  FtpReply ReadReply(TimePoint deadline);
   FtpReply Command(const std::string& line, std::initializer_list<int> accepted);
   void Transfer(const std::string& command, DataSink& sink, bool checkSize);
   Socket OpenPassive();
-  FtpReply AwaitPreliminary();
-  Socket AwaitDataConnection(Socket& listener, std::unique_ptr<FtpReply>* preliminary,
+  FtpReply AwaitPreliminary(TimePoint deadline);
+  Socket AwaitDataConnection(Socket& listener, TimePoint replyDeadline,
+                             std::unique_ptr<FtpReply>* preliminary,
                              std::unique_ptr<FtpReply>* early);
   unsigned long long ReceiveAll(Socket& data, DataSink& sink);
 
@@ -83,8 +104,14 @@ class TFtpClient {
   bool replyOwed_ = false;
 };
 
-// The failure a reply outside the accepted set becomes: its text in UTF-8.
-Exception ReplyFailure(const FtpReply& reply);
+// A server's text as a box may show it: decoded from the ANSI code page, control characters
+// other than CR and LF removed, and at most kMaxServerText characters (a longer text ends in
+// "…" at that length).
+inline constexpr size_t kMaxServerText = 512;
+std::string ServerText(const std::string& wire);
+
+// The failure a reply outside the accepted set becomes: its text as ServerText gives it.
+EReply ReplyFailure(const FtpReply& reply);
 
 // The six numbers of a PORT command for an endpoint: "127,0,0,1,4,1".
 std::string PortArgument(const Endpoint& ep);

@@ -121,6 +121,8 @@ int main() {
     auto start = Clock::now();
     autoreg::TFtp ftp;
     ftp.Ftp().Port = port;
+    // Far beyond any registration file: the throughput is measured, not the limit.
+    ftp.MaxFileSize = kFileSize;
     try {
       // The tool's paths are Windows paths: the name follows the last backslash.
       ftp.Download("127.0.0.1", "bench", "bench", (dir / "ours").string() + "\\" + kName,

@@ -31,6 +31,8 @@ OLD_YEAR = "2013"
 
 NOT_INSTALLED = "没有找到[ 开票系统 ]！"
 CONNECT_FAILURE = "远程服务器连接失败，请检查网络或稍候再试。\r\r"
+LOGIN_REFUSED = ("远程服务器不接受用户名或密码，请核对设置文件 autoreg.ini 中 [ftp] 节的 user 和 password，"
+                 "或与服务单位联系。\r\r")
 
 
 def not_found(name):
@@ -177,8 +179,8 @@ class Update(unittest.TestCase):
     def test_08_wrong_password(self):
         self.inst.register()
         server = self.serve(password="not-the-one-in-the-ini")
-        message = self.assert_failure(CONNECT_FAILURE, prefix=True)
-        reply = message[len(CONNECT_FAILURE):]
+        message = self.assert_failure(LOGIN_REFUSED, prefix=True)
+        reply = message[len(LOGIN_REFUSED):]
         self.assertIn("Authentication failed", reply)
         self.assertEqual([c.split(" ")[0] for c in server.commands()], ["USER", "PASS"])
 

@@ -2,6 +2,9 @@
 // what becomes of the local file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "ftp/UFtp.h"
@@ -19,6 +22,7 @@
 namespace autoreg {
 namespace {
 
+using test::FailureText;
 using testing::ListDir;
 using testing::ReadLocal;
 using testing::ScriptedFtpServer;
@@ -26,14 +30,20 @@ using testing::ScriptedSession;
 using testing::ScriptedTransfer;
 using testing::TempDir;
 using testing::WriteLocal;
-using test::FailureText;
 
 const std::string kName = "QW47TN1234001.MZQD";
 const std::string kServed = std::string("registration\r\n\x00\xff\x1a\n", 18) + "end";
 const std::string kPrevious = "the previous registration file, longer than the new one by far";
 const std::string kNotFound = "服务器上没有本机的注册文件。";
+// The leads and causes of the boxes, each with the separator that follows it.
 const std::string kConnectFailure = std::string(kFtpConnectFailure) + "\r\r";
+const std::string kLoginRefused = std::string(ftp_texts::kLoginRefused) + "\r\r";
+const std::string kRetrieveFailure = std::string(ftp_texts::kRetrieveFailure) + "\r\r";
+const std::string kBusy = std::string(ftp_texts::kServerBusy) + "\r\r";
+const std::string kActiveHint = std::string(ftp_texts::kActiveDataConnection) + "\r\r";
+const std::string kPassiveHint = std::string(ftp_texts::kPassiveDataConnection) + "\r\r";
 const std::string kPort = "PORT";  // stands for a PORT line announcing 127.0.0.1
+const std::string kPasv = "PASV";
 
 ScriptedSession Served() {
   ScriptedSession s;
@@ -63,6 +73,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 const std::vector<std::string> kProbe = {kPort, "NLST " + kName};
 const std::vector<std::string> kRetrieve = {kPort, "RETR " + kName};
 const std::vector<std::string> kClosed = {"<closed>"};
+const std::vector<std::string> kPassiveRun = {kPasv, "NLST " + kName, kPasv, "RETR " + kName};
 
 struct Outcome {
   std::string error;  // empty: the download succeeds
@@ -70,10 +81,12 @@ struct Outcome {
 };
 
 // Runs one Download of `local` (relative to a fresh directory holding the previous file)
-// against a server following `session`, and checks the outcome and the local file.
+// against a server following `session`, and checks the outcome and the local file. `tune`
+// may change the downloader's settings before the run.
 void CheckDownload(const ScriptedSession& session, const Outcome& expected,
                    const std::string& local = kName, const std::string& user = "test",
-                   int timeoutMs = 20000, TFtpMode mode = TFtpMode::Active) {
+                   int timeoutMs = 20000, TFtpMode mode = TFtpMode::Active,
+                   const std::function<void(TFtp&)>& tune = {}) {
   TempDir dir("ftp-下载");
   WriteLocal(dir / kName, kPrevious);
   ScriptedFtpServer server(session);
@@ -82,12 +95,15 @@ void CheckDownload(const ScriptedSession& session, const Outcome& expected,
   ftp.AutoAcceptTimeout = 1000;
   ftp.Ftp().Port = server.Port();
   ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = timeoutMs;
+  if (tune) tune(ftp);
   const std::string path = local.size() > 1 && local[1] == ':' ? local : dir / local;
   const std::string error =
       FailureText([&] { ftp.Download("127.0.0.1", user, "secret", path, kNotFound); });
   EXPECT_EQ(error, expected.error.empty() ? "<no failure>" : expected.error);
   EXPECT_FALSE(ftp.Connected());
-  ASSERT_TRUE(server.WaitSessionsEnded(1));
+  const auto sessions = std::count_if(expected.commands.begin(), expected.commands.end(),
+                                      [](const std::string& c) { return c[0] == '<'; });
+  ASSERT_TRUE(server.WaitSessionsEnded(static_cast<int>(sessions)));
   EXPECT_EQ(Seen(server), expected.commands);
   const bool replaced = expected.error.empty() && path == dir / kName;
   EXPECT_EQ(ReadLocal(dir / kName), replaced ? kServed : kPrevious);
@@ -124,17 +140,17 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"greeting 421",
        [](ScriptedSession& s) { s.greeting = "421-Too many users.\r\n421 Try later.\r\n"; },
-       {kConnectFailure + "Too many users.\r\nTry later.\r\n", kClosed}},
+       {kConnectFailure + kBusy + "Too many users.\r\nTry later.\r\n", kClosed}},
       {"USER answered 530",
        [](ScriptedSession& s) { s.replies["USER"] = "530 Not allowed.\r\n"; },
-       {kConnectFailure + "Not allowed.\r\n", std::vector<std::string>{"USER test"} + kClosed}},
+       {kLoginRefused + "Not allowed.\r\n", std::vector<std::string>{"USER test"} + kClosed}},
       {"wrong password",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
-       {kConnectFailure + "Login incorrect.\r\n",
+       {kLoginRefused + "Login incorrect.\r\n",
         std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"reply text in the server's code page",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 \xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n"; },
-       {kConnectFailure + "登录失败\r\n",
+       {kLoginRefused + "登录失败\r\n",
         std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"TYPE I refused",
        [](ScriptedSession& s) { s.replies["TYPE"] = "504 Not implemented for that type.\r\n"; },
@@ -158,16 +174,18 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"PORT refused on the probe",
        [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
-       {kNotFound, Login() + std::vector<std::string>{kPort} + kClosed}},
+       {kConnectFailure + kActiveHint + "Illegal PORT command.\r\n",
+        Login() + std::vector<std::string>{kPort} + kClosed}},
       {"probe ends in 426",
        [](ScriptedSession& s) { s.nlst.closing = "426 Transfer aborted.\r\n"; },
-       {kNotFound, Login() + kProbe + kClosed}},
+       {kConnectFailure + "Transfer aborted.\r\n", Login() + kProbe + kClosed}},
       {"RETR refused",
        [](ScriptedSession& s) { s.retr.preliminary = "550 Permission denied.\r\n"; },
-       {"Permission denied.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+       {kRetrieveFailure + "Permission denied.\r\n", Login() + kProbe + kRetrieve + kClosed}},
       {"retrieval ends in 426",
        [](ScriptedSession& s) { s.retr.closing = "426 Connection closed; transfer aborted.\r\n"; },
-       {"Connection closed; transfer aborted.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+       {kRetrieveFailure + "Connection closed; transfer aborted.\r\n",
+        Login() + kProbe + kRetrieve + kClosed}},
       {"zero-byte file",
        [](ScriptedSession& s) { s.retr.data = ""; },
        {ftp_texts::kEmptyFile, Login() + kProbe + kRetrieve + kClosed}},
@@ -176,7 +194,7 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
          s.retr.preliminary = "150 Opening BINARY mode data connection for " + kName + " (" +
                               std::to_string(kServed.size() + 1) + " bytes).\r\n";
        },
-       {"文件传输不完整：服务器说明共 22 字节，只收到 21 字节。",
+       {kRetrieveFailure + "文件传输不完整：服务器说明共 22 字节，只收到 21 字节。",
         Login() + kProbe + kRetrieve + kClosed}},
       {"the size the 150 announced",
        [](ScriptedSession& s) {
@@ -186,7 +204,7 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"retrieval ends in 450",
        [](ScriptedSession& s) { s.retr.closing = "450 Transfer aborted.\r\n226 Ok anyway.\r\n"; },
-       {"Transfer aborted.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+       {kRetrieveFailure + "Transfer aborted.\r\n", Login() + kProbe + kRetrieve + kClosed}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,18 +259,20 @@ TEST(TFtpDownload, NamesTheWaitThatRanOutOfTime) {
        {kConnectFailure + kReplyTimeout, kClosed}},
       {"no reply to PORT on the probe",
        [](ScriptedSession& s) { s.replies["PORT"] = ""; },
-       {kReplyTimeout, Login() + std::vector<std::string>{kPort} + kClosed}},
+       {kConnectFailure + kReplyTimeout, Login() + std::vector<std::string>{kPort} + kClosed}},
       {"no data connection for the probe",
        [](ScriptedSession& s) {
          s.nlst.connect = ScriptedTransfer::Connect::Never, s.nlst.closing = "";
        },
-       {"等待服务器建立数据连接超时（1 秒）。", Login() + kProbe + kClosed}},
+       {kConnectFailure + kActiveHint + "等待服务器建立数据连接超时（1 秒）。",
+        Login() + kProbe + kClosed}},
       {"no reply to NLST",
        [](ScriptedSession& s) { s.nlst.preliminary = ""; },
-       {kReplyTimeout, Login() + kProbe + kClosed}},
+       {kConnectFailure + kReplyTimeout, Login() + kProbe + kClosed}},
       {"retrieval data stops",
        [](ScriptedSession& s) { s.retr.stallData = true; },
-       {"等待服务器发送数据超时（1 秒）。", Login() + kProbe + kRetrieve + kClosed}},
+       {kRetrieveFailure + "等待服务器发送数据超时（1 秒）。",
+        Login() + kProbe + kRetrieve + kClosed}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,8 +304,9 @@ TEST(TFtpDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCarryOver) 
   ScriptedFtpServer server({refused, Served(), Served()});
   TFtp ftp;
   ftp.Ftp().Port = server.Port();
-  EXPECT_EQ(FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); }),
-            kConnectFailure + "Login incorrect.\r\n");
+  EXPECT_EQ(
+      FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); }),
+      kLoginRefused + "Login incorrect.\r\n");
   EXPECT_FALSE(ftp.Connected());
   ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
   EXPECT_FALSE(ftp.Connected());
@@ -412,11 +433,12 @@ TEST(TFtpDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
 TEST(TFtpDownload, RemovesLeftoverTemporariesAndGivesTheNewFileOrdinaryAttributes) {
   namespace fs = std::filesystem;
   TempDir dir("ftp-leftover");
-  const std::vector<std::string> leftovers = {kName + ".download", kName + ".0123456789abcdef.download"};
+  const std::vector<std::string> leftovers = {kName + ".download",
+                                              kName + ".0123456789abcdef.download"};
   for (const std::string& name : leftovers) {
     WriteLocal(dir / name, "left by a killed run");
-    fs::permissions(testing::FsPath(dir / name), fs::perms::owner_write | fs::perms::group_write |
-                                                     fs::perms::others_write,
+    fs::permissions(testing::FsPath(dir / name),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
   WriteLocal(dir / "other.download", "not ours");
@@ -456,8 +478,11 @@ TEST(TFtpDownload, ReadsTheModeSetting) {
     const char* text;
     std::string result;
   } cases[] = {
-      {"", "active"},         {"active", "active"}, {" Passive ", "passive"},
-      {"AUTO", "auto"},       {"pasv", ftp_texts::BadMode("pasv")},
+      {"", "active"},
+      {"active", "active"},
+      {" Passive ", "passive"},
+      {"AUTO", "auto"},
+      {"pasv", ftp_texts::BadMode("pasv")},
       {"active;", ftp_texts::BadMode("active;")},
   };
   for (const auto& c : cases) {
@@ -480,50 +505,90 @@ struct ModeCase {
 
 TEST(TFtpDownload, PassiveAndAutoModes) {
   using C = ScriptedTransfer::Connect;
-  const std::string kPasv = "PASV";
   const std::string kBad = "服务器的被动模式（PASV）应答无法识别：";
-  const auto passiveRun = std::vector<std::string>{kPasv, "NLST " + kName, kPasv, "RETR " + kName};
+  // Auto gives up on active mode and asks again on a new connection, logged in anew.
+  const auto fallback = [](std::vector<std::string> activeTry) {
+    return Login() + activeTry + kClosed + Login() + kPassiveRun + kClosed;
+  };
   const std::vector<ModeCase> cases = {
-      {"active is the exchange as always", TFtpMode::Active, [](ScriptedSession&) {},
+      {"active is the exchange as always",
+       TFtpMode::Active,
+       [](ScriptedSession&) {},
        {"", Login() + kProbe + kRetrieve + kClosed}},
-      {"passive", TFtpMode::Passive, [](ScriptedSession&) {}, {"", Login() + passiveRun + kClosed}},
-      {"passive connects to the server whatever address 227 names", TFtpMode::Passive,
-       [](ScriptedSession& s) { s.replies["PASV"] = "227 Entering Passive Mode (10,9,8,7,{p1},{p2})\r\n"; },
-       {"", Login() + passiveRun + kClosed}},
-      {"passive: a 227 without the numbers", TFtpMode::Passive,
+      {"passive",
+       TFtpMode::Passive,
+       [](ScriptedSession&) {},
+       {"", Login() + kPassiveRun + kClosed}},
+      {"passive connects to the server whatever address 227 names",
+       TFtpMode::Passive,
+       [](ScriptedSession& s) {
+         s.replies["PASV"] = "227 Entering Passive Mode (10,9,8,7,{p1},{p2})\r\n";
+       },
+       {"", Login() + kPassiveRun + kClosed}},
+      {"passive: a 227 without the numbers",
+       TFtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "227 Entering Passive Mode.\r\n"; },
-       {kBad + "Entering Passive Mode.\r\n", Login() + std::vector<std::string>{kPasv} + kClosed}},
-      {"passive: a 227 with a number out of range", TFtpMode::Passive,
+       {kConnectFailure + kPassiveHint + kBad + "Entering Passive Mode.\r\n",
+        Login() + std::vector<std::string>{kPasv} + kClosed}},
+      {"passive: a 227 with a number out of range",
+       TFtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "227 (127,0,0,1,300,1)\r\n"; },
-       {kBad + "(127,0,0,1,300,1)\r\n", Login() + std::vector<std::string>{kPasv} + kClosed}},
-      {"passive: PASV refused", TFtpMode::Passive,
+       {kConnectFailure + kPassiveHint + kBad + "(127,0,0,1,300,1)\r\n",
+        Login() + std::vector<std::string>{kPasv} + kClosed}},
+      {"passive: PASV refused",
+       TFtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "502 Command not implemented.\r\n"; },
-       {"Command not implemented.\r\n", Login() + std::vector<std::string>{kPasv} + kClosed}},
-      {"passive: the file is not there", TFtpMode::Passive,
+       {kConnectFailure + kPassiveHint + "Command not implemented.\r\n",
+        Login() + std::vector<std::string>{kPasv} + kClosed}},
+      {"passive: the file is not there",
+       TFtpMode::Passive,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; },
        {kNotFound, Login() + std::vector<std::string>{kPasv, "NLST " + kName} + kClosed}},
-      {"auto stays active when active works", TFtpMode::Auto, [](ScriptedSession&) {},
+      {"auto stays active when active works",
+       TFtpMode::Auto,
+       [](ScriptedSession&) {},
        {"", Login() + kProbe + kRetrieve + kClosed}},
-      {"auto turns passive when PORT is refused", TFtpMode::Auto,
+      {"auto turns passive when PORT is refused",
+       TFtpMode::Auto,
        [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
-       {"", Login() + std::vector<std::string>{kPort} + passiveRun + kClosed}},
-      {"auto turns passive on 425", TFtpMode::Auto,
+       {"", fallback({kPort})}},
+      {"auto turns passive on 425",
+       TFtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't open data connection.\r\n"; },
-       {"", Login() + kProbe + passiveRun + kClosed}},
-      {"auto turns passive when the server never connects", TFtpMode::Auto,
+       {"", fallback(kProbe)}},
+      {"auto turns passive when the server never connects",
+       TFtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.connect = C::Ignore; },
-       {"", Login() + kProbe + passiveRun + kClosed}},
-      {"auto skips the late 425 of the active attempt", TFtpMode::Auto,
+       {"", fallback(kProbe)}},
+      {"auto: the active attempt's late 425 stays on the old connection",
+       TFtpMode::Auto,
        [](ScriptedSession& s) {
          s.nlst.connect = C::Ignore;
          s.nlst.lateReply = "425 Failed to establish connection.\r\n";
        },
-       {"", Login() + kProbe + passiveRun + kClosed}},
-      {"auto: a missing file is not asked again", TFtpMode::Auto,
+       {"", fallback(kProbe)}},
+      {"auto: a missing file is not asked again",
+       TFtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; },
        {kNotFound, Login() + kProbe + kClosed}},
-      {"auto: an empty list is not asked again", TFtpMode::Auto,
-       [](ScriptedSession& s) { s.nlst.data = ""; }, {kNotFound, Login() + kProbe + kClosed}},
+      {"auto: an empty list is not asked again",
+       TFtpMode::Auto,
+       [](ScriptedSession& s) { s.nlst.data = ""; },
+       {kNotFound, Login() + kProbe + kClosed}},
+      {"auto: 421 to PORT is no reason to try passive",
+       TFtpMode::Auto,
+       [](ScriptedSession& s) { s.replies["PORT"] = "421 Shutting down.\r\n"; },
+       {kConnectFailure + kBusy + "Shutting down.\r\n",
+        Login() + std::vector<std::string>{kPort} + kClosed}},
+      {"auto: passive fails too",
+       TFtpMode::Auto,
+       [](ScriptedSession& s) {
+         s.replies["PORT"] = "500 Illegal PORT command.\r\n";
+         s.replies["PASV"] = "500 Illegal PASV command.\r\n";
+       },
+       {kConnectFailure + ftp_texts::kNoDataConnection + "\r\r" + "Illegal PASV command.\r\n",
+        Login() + std::vector<std::string>{kPort} + kClosed + Login() +
+            std::vector<std::string>{kPasv} + kClosed}},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -531,6 +596,262 @@ TEST(TFtpDownload, PassiveAndAutoModes) {
     c.change(session);
     CheckDownload(session, c.expected, kName, "test", 20000, c.mode);
   }
+}
+
+struct ProbeCase {
+  const char* name;
+  TFtpMode mode;
+  std::function<void(ScriptedSession&)> change;
+  std::string error;  // the box; the commands are the probe's
+  std::vector<std::string> probe;
+};
+
+// Only the server's own answer that the file is not there reads as "not found"; whatever
+// else stops the question is a connection failure with its cause, and in active mode a data
+// connection that cannot be made says what to set.
+TEST(TFtpDownload, SaysNotFoundOnlyWhenTheServerSaysSo) {
+  using C = ScriptedTransfer::Connect;
+  const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
+  const std::vector<std::string> kPassiveProbe = {kPasv, "NLST " + kName};
+  const std::vector<ProbeCase> cases = {
+      {"550 to NLST", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file or directory.\r\n"; },
+       kNotFound, kProbe},
+      {"450 to NLST", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.preliminary = "450 No files found.\r\n"; }, kNotFound,
+       kProbe},
+      {"550 after 150, as pure-ftpd may answer", TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.nlst.data = "";
+         s.nlst.closing = "550 No files found\r\n";
+       },
+       kNotFound, kProbe},
+      {"a listing with no entry", TFtpMode::Active, [](ScriptedSession& s) { s.nlst.data = ""; },
+       kNotFound, kProbe},
+      {"550 to NLST in passive mode", TFtpMode::Passive,
+       [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; }, kNotFound,
+       kPassiveProbe},
+      {"the connection closes at NLST", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.preliminary = testing::kCloseConnection; },
+       kConnectFailure + "服务器关闭了连接。", kProbe},
+      {"the connection closes at PORT",
+       TFtpMode::Active,
+       [](ScriptedSession& s) { s.replies["PORT"] = testing::kCloseConnection; },
+       kConnectFailure + "服务器关闭了连接。",
+       {kPort}},
+      {"421 to NLST", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
+       kConnectFailure + kBusy + "Timeout.\r\n", kProbe},
+      {"421 to PORT",
+       TFtpMode::Active,
+       [](ScriptedSession& s) { s.replies["PORT"] = "421 Server shutting down.\r\n"; },
+       kConnectFailure + kBusy + "Server shutting down.\r\n",
+       {kPort}},
+      {"530 to NLST", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.preliminary = "530 Please login with USER and PASS.\r\n"; },
+       kConnectFailure + "Please login with USER and PASS.\r\n", kProbe},
+      {"500 to NLST", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.preliminary = "500 Unknown command.\r\n"; },
+       kConnectFailure + "Unknown command.\r\n", kProbe},
+      {"451 after 150", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.closing = "451 Local error in processing.\r\n"; },
+       kConnectFailure + "Local error in processing.\r\n", kProbe},
+      {"no reply to NLST", TFtpMode::Active, [](ScriptedSession& s) { s.nlst.preliminary = ""; },
+       kConnectFailure + kReplyTimeout, kProbe},
+      {"active: PORT refused",
+       TFtpMode::Active,
+       [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
+       kConnectFailure + kActiveHint + "Illegal PORT command.\r\n",
+       {kPort}},
+      {"active: 425", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't build data connection.\r\n"; },
+       kConnectFailure + kActiveHint + "Can't build data connection.\r\n", kProbe},
+      {"active: 425 after 150", TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.nlst.connect = C::Never;
+         s.nlst.closing = "425 Can't open data connection.\r\n";
+       },
+       kConnectFailure + kActiveHint + "Can't open data connection.\r\n", kProbe},
+      {"active: no connection from the server", TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.connect = C::Ignore; },
+       kConnectFailure + kActiveHint + "等待服务器建立数据连接超时（1 秒）。", kProbe},
+      {"passive: 425", TFtpMode::Passive,
+       [](ScriptedSession& s) {
+         s.nlst.preliminary = "425 Can't open passive connection.\r\n";
+         s.nlst.refuseInPassive = true;
+       },
+       kConnectFailure + kPassiveHint + "Can't open passive connection.\r\n", kPassiveProbe},
+  };
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session = Served();
+    c.change(session);
+    CheckDownload(session, {c.error, Login() + c.probe + kClosed}, kName, "test", 1000, c.mode);
+  }
+}
+
+struct StepCase {
+  const char* step;
+  std::function<void(ScriptedSession&)> change;
+  std::string box;
+  std::function<void(TFtp&)> tune = {};
+};
+
+// Every box of a failing step starts with a Chinese sentence that names the step and what
+// to do; the server's own words, or our account of the wait that ran out, follow it.
+TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
+  const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
+  const std::vector<StepCase> cases = {
+      {"greeting 421", [](ScriptedSession& s) { s.greeting = "421 Too many connections.\r\n"; },
+       kConnectFailure + kBusy + "Too many connections.\r\n"},
+      {"greeting 530", [](ScriptedSession& s) { s.greeting = "530 Not welcome.\r\n"; },
+       kLoginRefused + "Not welcome.\r\n"},
+      {"greeting silent", [](ScriptedSession& s) { s.greeting = ""; },
+       kConnectFailure + kReplyTimeout},
+      {"greeting of 1xx without end",
+       [](ScriptedSession& s) {
+         s.greeting = "220 Too late.\r\n";
+         s.flood = {"", "120 Ready in a moment.\r\n", 30, 100};
+       },
+       kConnectFailure + kReplyTimeout},
+      {"login 530 to USER", [](ScriptedSession& s) { s.replies["USER"] = "530 Denied.\r\n"; },
+       kLoginRefused + "Denied.\r\n"},
+      {"login 530 to PASS",
+       [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
+       kLoginRefused + "Login incorrect.\r\n"},
+      {"login 421", [](ScriptedSession& s) { s.replies["PASS"] = "421 Closing.\r\n"; },
+       kConnectFailure + kBusy + "Closing.\r\n"},
+      {"login 500 to TYPE",
+       [](ScriptedSession& s) { s.replies["TYPE"] = "500 TYPE not understood.\r\n"; },
+       kConnectFailure + "TYPE not understood.\r\n"},
+      {"probe 421", [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
+       kConnectFailure + kBusy + "Timeout.\r\n"},
+      {"probe 425",
+       [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't open data connection.\r\n"; },
+       kConnectFailure + kActiveHint + "Can't open data connection.\r\n"},
+      {"retrieval 550",
+       [](ScriptedSession& s) { s.retr.preliminary = "550 Permission denied.\r\n"; },
+       kRetrieveFailure + "Permission denied.\r\n"},
+      {"retrieval 421", [](ScriptedSession& s) { s.retr.preliminary = "421 Closing now.\r\n"; },
+       kRetrieveFailure + kBusy + "Closing now.\r\n"},
+      {"retrieval 425 after 150",
+       [](ScriptedSession& s) {
+         s.retr.connect = ScriptedTransfer::Connect::Never;
+         s.retr.closing = "425 Can't open data connection.\r\n";
+       },
+       kRetrieveFailure + kActiveHint + "Can't open data connection.\r\n"},
+      {"retrieval 426 after 150",
+       [](ScriptedSession& s) { s.retr.closing = "426 Connection closed; transfer aborted.\r\n"; },
+       kRetrieveFailure + "Connection closed; transfer aborted.\r\n"},
+      {"retrieval 451 after 150",
+       [](ScriptedSession& s) { s.retr.closing = "451 Local error.\r\n"; },
+       kRetrieveFailure + "Local error.\r\n"},
+      {"retrieval dribbles",
+       [](ScriptedSession& s) {
+         s.retr.data = std::string(100, 'r');
+         s.retr.dataByteEveryMs = 20;
+       },
+       kRetrieveFailure + "等待服务器发送数据超时（1 秒）。",
+       [](TFtp& ftp) {
+         ftp.Ftp().ReadTimeout = 20000;
+         ftp.Ftp().StallWindow = 1000;
+       }},
+      {"a server's text with control characters",
+       [](ScriptedSession& s) { s.retr.preliminary = "550 \x1b[1mDenied\a.\r\n"; },
+       kRetrieveFailure + "[1mDenied.\r\n"},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.step);
+    ScriptedSession session = Served();
+    c.change(session);
+    TempDir dir("ftp-step");
+    WriteLocal(dir / kName, kPrevious);
+    ScriptedFtpServer server(session);
+    TFtp ftp;
+    ftp.Ftp().Port = server.Port();
+    ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = 1000;
+    if (c.tune) c.tune(ftp);
+    const std::string box =
+        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+    EXPECT_EQ(box, c.box);
+    // The lead: Chinese from its first character, a sentence of its own.
+    const std::string lead = box.substr(0, box.find("\r\r"));
+    EXPECT_GE(static_cast<unsigned char>(lead[0]), 0xE4u) << box;
+    EXPECT_EQ(lead.substr(lead.size() - 3), "。") << box;
+    EXPECT_NE(box.find("\r\r"), std::string::npos) << "the cause follows the lead: " << box;
+    EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
+  }
+}
+
+struct SizeCase {
+  const char* name;
+  unsigned long long limit;
+  std::string preliminary;
+  size_t repeat;  // the 21-byte file sent this many times over
+  std::string error;
+};
+
+// A registration file is a few KiB: a server that sends without end, whatever it announced,
+// is stopped at the limit, and the earlier file stays.
+TEST(TFtpDownload, StopsAFileThatGrowsBeyondTheLimit) {
+  const std::string k150 = "150 Opening BINARY mode data connection.\r\n";
+  const std::vector<SizeCase> cases = {
+      {"exactly the limit", kServed.size(), k150, 1, ""},
+      {"one byte over the limit", kServed.size() - 1, k150, 1,
+       ftp_texts::FileTooLarge(kServed.size() - 1)},
+      {"10 bytes announced, 210 MB sent", 1024 * 1024,
+       "150 Opening BINARY mode data connection (10 bytes).\r\n", 10 * 1000 * 1000,
+       ftp_texts::FileTooLarge(1024 * 1024)},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session = Served();
+    session.retr.preliminary = c.preliminary;
+    session.retr.dataRepeat = c.repeat;
+    TempDir dir("ftp-size");
+    WriteLocal(dir / kName, kPrevious);
+    ScriptedFtpServer server(session);
+    TFtp ftp;
+    ftp.Ftp().Port = server.Port();
+    ftp.MaxFileSize = c.limit;
+    const std::string error =
+        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+    EXPECT_EQ(error, c.error.empty() ? "<no failure>" : c.error);
+    EXPECT_FALSE(ftp.Connected());
+    // The client hung up: the server's sending ends (on a broken connection, or after the
+    // closing reply that nobody reads).
+    ASSERT_TRUE(server.WaitSessionsEnded(1));
+    std::vector<std::string> seen = Seen(server);
+    seen.pop_back();
+    EXPECT_EQ(seen, Login() + kProbe + kRetrieve);
+    EXPECT_EQ(ReadLocal(dir / kName), c.error.empty() ? kServed : kPrevious);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName}) << "a temporary was left";
+  }
+}
+
+// While a server tries to connect back it may read no command, for as long as it likes: auto
+// mode leaves that connection and asks again on a new one, so the fallback costs the wait
+// for the server's connection (10 s) and a login.
+TEST(TFtpDownload, AutoFallsBackOnANewConnectionWhateverTheOldOneDoes) {
+  ScriptedSession connectingBack = Served();
+  connectingBack.nlst.preliminaryDelayMs = 60000;
+  connectingBack.nlst.preliminary = "425 Failed to establish connection.\r\n";
+  ScriptedFtpServer server({connectingBack, Served()});
+  TempDir dir("ftp-auto");
+  WriteLocal(dir / kName, kPrevious);
+  TFtp ftp;
+  ftp.SetMode(TFtpMode::Auto);
+  ftp.Ftp().Port = server.Port();
+  const auto start = std::chrono::steady_clock::now();
+  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::printf("  auto against a server connecting back for 60 s: %.1f s\n",
+              std::chrono::duration<double>(took).count());
+  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_EQ(ReadLocal(dir / kName), kServed);
+  ASSERT_TRUE(server.WaitSessionsEnded(2));
+  EXPECT_EQ(Seen(server), Login() + kProbe + kClosed + Login() + kPassiveRun + kClosed);
 }
 
 TEST(UFtp, HooksCreateTheGlobalOnceAndFreeIt) {

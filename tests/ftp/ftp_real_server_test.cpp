@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -74,7 +74,7 @@ TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
       {"wrong password",
        kName,
        "wrong",
-       std::string(kFtpConnectFailure) + "\r\rAuthentication failed.\r\n",
+       std::string(ftp_texts::kLoginRefused) + "\r\rAuthentication failed.\r\n",
        {"USER test", "PASS ******"}},
   };
   const uint16_t port = ServerPort();
@@ -102,7 +102,7 @@ struct ModeCase {
   std::string dir;
   const char* user;
   TFtpMode mode;
-  bool succeeds;  // false: the not-found text, as active mode has always said
+  bool succeeds;  // false: the connection failure with the advice to set passive mode
 };
 
 TEST(TFtpRealServer, PassiveAndAutoModes) {
@@ -129,9 +129,18 @@ TEST(TFtpRealServer, PassiveAndAutoModes) {
     const std::string error = test::FailureText(
         [&] { ftp.Download("127.0.0.1", c.user, "secret", dir / kName, kNotFound); });
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start).count();
+                        std::chrono::steady_clock::now() - start)
+                        .count();
     std::printf("  %s: %lld ms\n", c.server, static_cast<long long>(ms));
-    EXPECT_EQ(error, c.succeeds ? "<no failure>" : kNotFound);
+    if (c.succeeds) {
+      EXPECT_EQ(error, "<no failure>");
+    } else {
+      // The server's refusal of PORT follows the lead and the advice.
+      const std::string lead =
+          std::string(kFtpConnectFailure) + "\r\r" + ftp_texts::kActiveDataConnection + "\r\r";
+      EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
+      EXPECT_GT(error.size(), lead.size()) << "the server's words are missing";
+    }
     EXPECT_TRUE(ReadLocal(dir / kName) ==
                 (c.succeeds ? ReadLocal(At("root\\" + kName, c.dir)) : kPrevious));
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});

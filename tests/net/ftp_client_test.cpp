@@ -139,7 +139,8 @@ TEST(FtpClient, FailsWithTheServersTextOrTheWaitThatRanOut) {
        Transfer(C::Never, "150 Opening.\r\n", "425 Can't open data connection.\r\n"),
        "Can't open data connection.\r\n"},
       {"fewer bytes than the 150 announced",
-       Transfer(C::AfterPreliminary, "150 Opening BINARY mode data connection (3145746 bytes).\r\n"),
+       Transfer(C::AfterPreliminary,
+                "150 Opening BINARY mode data connection (3145746 bytes).\r\n"),
        "文件传输不完整：服务器说明共 3145746 字节，只收到 3145745 字节。"},
       {"no reply to RETR", Transfer(C::AfterPreliminary, ""), "等待服务器应答超时（1 秒）。", 1000},
       {"no data connection", Transfer(C::Never, "150 Opening.\r\n", ""),
@@ -163,6 +164,118 @@ TEST(FtpClient, FailsWithTheServersTextOrTheWaitThatRanOut) {
     StringSink sink;
     EXPECT_EQ(FailureText([&] { ftp.Get("file.bin", sink); }), c.error);
     ftp.Disconnect();
+  }
+}
+
+struct StallCase {
+  const char* name;
+  bool passive;
+  int byteEveryMs;
+  size_t minimum;     // bytes that must come in each 1 s window
+  std::string error;  // empty: the transfer succeeds
+};
+
+// A server that sends a byte now and then: each read is quick, the transfer endless.
+TEST(FtpClient, GivesUpATransferThatBringsTooLittleInAWindow) {
+  const std::string kStalled = "等待服务器发送数据超时（1 秒）。";
+  const std::vector<StallCase> cases = {
+      {"a byte every 20 ms, 1 KiB needed per second", false, 20, 1024, kStalled},
+      {"the same in passive mode", true, 20, 1024, kStalled},
+      {"a byte every 20 ms, 10 bytes needed per second", false, 20, 10, ""},
+  };
+  for (const StallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog dog(c.name, kCaseLimit);
+    ScriptedSession session;
+    session.retr.data = Payload(100);  // 2 s at this pace: longer than the window
+    session.retr.dataByteEveryMs = c.byteEveryMs;
+    ScriptedFtpServer server(session);
+    TFtpClient ftp;
+    Prepare(ftp, server);
+    ftp.Passive = c.passive;
+    ftp.StallWindow = 1000;
+    ftp.StallMinimum = c.minimum;
+    ftp.Connect();
+    StringSink sink;
+    EXPECT_EQ(FailureText([&] { ftp.Get("file.bin", sink); }),
+              c.error.empty() ? "<no failure>" : c.error);
+    EXPECT_EQ(sink.text.size() < session.retr.data.size(), !c.error.empty()) << sink.text.size();
+    ftp.Disconnect();
+  }
+}
+
+struct FloodCase {
+  const char* name;
+  testing::ScriptedFlood flood;
+  bool transferGivenUp;  // a transfer given up first, so that 1xx may precede the answer
+};
+
+// One 1xx reply after another, each in good time: the command's answer must still come
+// within its own time.
+TEST(FtpClient, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
+  const std::vector<FloodCase> cases = {
+      {"120 before the greeting", {"", "120 Ready soon.\r\n", 40, 100}, false},
+      {"150 before the answer to PORT", {"PORT", "150 Still busy.\r\n", 40, 100, 2}, true},
+  };
+  for (const FloodCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog dog(c.name, kCaseLimit);
+    ScriptedSession session;
+    session.flood = c.flood;
+    if (c.transferGivenUp) session.nlst.connect = C::Ignore;
+    ScriptedFtpServer server(session);
+    TFtpClient ftp;
+    Prepare(ftp, server);
+    ftp.ReplyTimeout = 1000;
+    ftp.AcceptTimeout = 500;
+    const std::string error = FailureText([&] {
+      ftp.Connect();
+      std::vector<std::string> lines;
+      if (c.transferGivenUp) {
+        EXPECT_EQ(FailureText([&] { ftp.List("file.bin", lines); }),
+                  "等待服务器建立数据连接超时（0.5 秒）。");
+      }
+      ftp.List("file.bin", lines);
+    });
+    EXPECT_EQ(error, "等待服务器应答超时（1 秒）。");
+    ftp.Disconnect();
+  }
+}
+
+TEST(FtpClient, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Characters) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string text;
+  } cases[] = {
+      {"escapes, tabs, NUL and DEL go; CR and LF stay",
+       {"550-\x1b[2JNo\tsuch\x7f file", std::string("550 gone\x00.", 12)},
+       "[2JNosuch file\r\ngone.\r\n"},
+      {"GBK text is decoded first", {"550 \xB4\xED\xCE\xF3"}, "错误\r\n"},
+      {"512 characters pass whole",
+       {"550 " + std::string(510, 'x')},
+       std::string(510, 'x') + "\r\n"},
+      {"a longer text is cut at 512 characters, counted as characters",
+       {"550 " +
+        [] {
+          std::string s;
+          for (int i = 0; i < 600; ++i) s += "\xB4\xED";
+          return s;
+        }()},
+       [] {
+         std::string s;
+         for (int i = 0; i < 511; ++i) s += "错";
+         return s + "…";
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FtpReply reply;
+    reply.code = 550;
+    reply.lines = c.lines;
+    const EReply failure = ReplyFailure(reply);
+    EXPECT_EQ(failure.what(), c.text);
+    EXPECT_EQ(failure.Code, 550);
   }
 }
 

@@ -21,6 +21,9 @@ using net::Socket;
 
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr int kPatienceMs = 20000;  // how long the server waits for a client that went quiet
+constexpr int kStepMs = 250;        // the longest a wait goes without a look at the server's end
+
+using Clock = std::chrono::steady_clock;
 
 struct Silence {};  // the script says: answer nothing more
 struct HangUp {};   // the script says: close the control connection
@@ -49,13 +52,6 @@ class LineReader {
   Socket& s_;
   std::string buf_;
 };
-
-// Reads and drops whatever comes until the peer hangs up.
-void AwaitHangUp(Socket& s) {
-  char chunk[4096];
-  while (s.Read(chunk, sizeof chunk, kPatienceMs) > 0) {
-  }
-}
 
 void Say(Socket& s, const std::string& reply) {
   if (reply == kCloseConnection) throw HangUp{};
@@ -103,66 +99,148 @@ void ShutdownWrite(Socket& s) {
 
 Socket DialBack(const Endpoint& ep, uint32_t from) { return ConnectFrom(from, ep); }
 
-void SayGreeting(Socket& s, const std::string& greeting, int byteEveryMs) {
-  if (byteEveryMs <= 0 || greeting.empty()) return Say(s, greeting);
-  for (char c : greeting) {
-    try {
-      s.WriteAll(&c, 1, kPatienceMs);
-    } catch (const Exception&) {
-      throw HangUp{};  // the client gave up on the greeting and hung up
-    }
-    // The pace of a server that dribbles is the behaviour under test, not a wait for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(byteEveryMs));
-  }
-}
-
-// A transfer in passive mode: the client has connected (or is about to) to `listener`.
-// A 425 scripted for active mode does not apply: the client's connection is there.
-void RunPassiveTransfer(Socket& control, const ScriptedTransfer& t, Socket& listener) {
-  if (t.preliminary.empty()) throw Silence{};
-  const bool refusesConnection = t.preliminary.rfind("425", 0) == 0;
-  const std::string preliminary = refusesConnection ? ScriptedTransfer().preliminary : t.preliminary;
-  Say(control, preliminary);
-  if (preliminary[0] != '1') return;
-  Socket data = listener.Accept(kPatienceMs);
-  listener.Close();
-  data.WriteAll(t.data, kPatienceMs);
-  data.Close();
-  Say(control, t.closing);
-}
-
-void RunTransfer(Socket& control, const ScriptedTransfer& t, const Endpoint& target, Socket& data) {
-  using C = ScriptedTransfer::Connect;
-  if (t.preliminary.empty()) throw Silence{};
-  if (t.connect == C::BeforePreliminary) data = DialBack(target, kLoopback);
-  const bool early = t.closingBeforeData || t.closingWithPreliminary;
-  Say(control, t.closingWithPreliminary ? t.preliminary + t.closing : t.preliminary);
-  if (t.preliminary[0] != '1') return;
-  Socket stranger;
-  if (t.connect == C::AfterPreliminary) {
-    if (t.strangerFirst) {
-      stranger = DialBack(target, kLoopback + 1);
-      stranger.WriteAll("not from the server", kPatienceMs);
-      ShutdownWrite(stranger);
-    }
-    data = DialBack(target, kLoopback);
-  }
-  if (t.connect == C::Ignore) return;
-  if (t.connect == C::Never) {
-    Say(control, t.closing);
-    throw Silence{};
-  }
-  if (t.closingBeforeData) Say(control, t.closing);
-  if (t.stallData) {
-    AwaitHangUp(data);
-    throw Silence{};
-  }
-  data.WriteAll(t.data, kPatienceMs);
-  data.Close();
-  if (!early) Say(control, t.closing);
-}
-
 }  // namespace
+
+// One control connection, served by its own thread.
+class ScriptedFtpServer::Session {
+ public:
+  Session(ScriptedFtpServer& server, Socket& control, size_t index, const ScriptedSession& script)
+      : server_(server), control_(control), index_(index), script_(script) {}
+
+  void Serve();
+
+  // Reads and drops whatever comes until the peer hangs up; false when the server gave up
+  // first (its patience ran out, or it is being stopped).
+  bool AwaitHangUp(Socket& s) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
+    char chunk[4096];
+    while (Clock::now() < deadline && !server_.Stopping()) {
+      if (Socket::WaitReadable(&s, nullptr, kStepMs) == 0) continue;
+      if (s.Read(chunk, sizeof chunk, kStepMs) == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Says nothing for ms, but notices a client that hangs up meanwhile (and a server being
+  // stopped): the session then ends at once. What the client sends stays unread.
+  void Pause(int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline) {
+      if (server_.Stopping()) throw HangUp{};
+      const int step = static_cast<int>(std::min<long long>(
+          kStepMs,
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+      if (step <= 0) break;
+      if (Socket::WaitReadable(&control_, nullptr, step) == 0) continue;
+      char c;
+      if (::recv(control_.Native(), &c, 1, MSG_PEEK) <= 0) throw HangUp{};
+      // A command waits in the socket: nothing to notice until it is read.
+      std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    }
+  }
+
+  void SayGreeting() {
+    const ScriptedFlood& flood = script_.flood;
+    if (flood.verb.empty()) SayFlood(flood);
+    const std::string& greeting = script_.greeting;
+    if (script_.greetingByteEveryMs <= 0 || greeting.empty()) return Say(control_, greeting);
+    for (char c : greeting) {
+      try {
+        control_.WriteAll(&c, 1, kPatienceMs);
+      } catch (const Exception&) {
+        throw HangUp{};  // the client gave up on the greeting and hung up
+      }
+      // The pace of a server that dribbles is the behaviour under test, not a wait for it.
+      Pause(script_.greetingByteEveryMs);
+    }
+  }
+
+  void SayFlood(const ScriptedFlood& flood) {
+    for (int i = 0; i < flood.count; ++i) {
+      try {
+        control_.WriteAll(flood.line, kPatienceMs);
+      } catch (const Exception&) {
+        throw HangUp{};
+      }
+      Pause(flood.everyMs);
+    }
+  }
+
+  // Sends the data of a transfer, at the pace and in the amount the script says.
+  void SendData(Socket& data, const ScriptedTransfer& t) {
+    for (size_t round = 0; round < t.dataRepeat; ++round) {
+      if (t.dataByteEveryMs <= 0) {
+        data.WriteAll(t.data, kPatienceMs);
+        continue;
+      }
+      for (char c : t.data) {
+        data.WriteAll(&c, 1, kPatienceMs);
+        Pause(t.dataByteEveryMs);
+      }
+    }
+  }
+
+  // A transfer in passive mode: the client has connected (or is about to) to `listener`.
+  // A 425 scripted for active mode does not apply: the client's connection is there.
+  void RunPassiveTransfer(const ScriptedTransfer& t, Socket& listener) {
+    if (t.preliminary.empty()) throw Silence{};
+    const bool refusesConnection = t.preliminary.rfind("425", 0) == 0 && !t.refuseInPassive;
+    const std::string preliminary =
+        refusesConnection ? ScriptedTransfer().preliminary : t.preliminary;
+    Say(control_, preliminary);
+    if (preliminary[0] != '1') return;
+    Socket data = listener.Accept(kPatienceMs);
+    listener.Close();
+    SendData(data, t);
+    data.Close();
+    Say(control_, t.closing);
+  }
+
+  void RunTransfer(const ScriptedTransfer& t, const Endpoint& target, Socket& data) {
+    using C = ScriptedTransfer::Connect;
+    if (t.preliminaryDelayMs > 0) Pause(t.preliminaryDelayMs);
+    if (t.preliminary.empty()) throw Silence{};
+    if (t.connect == C::BeforePreliminary) data = DialBack(target, kLoopback);
+    const bool early = t.closingBeforeData || t.closingWithPreliminary;
+    Say(control_, t.closingWithPreliminary ? t.preliminary + t.closing : t.preliminary);
+    if (t.preliminary[0] != '1') return;
+    Socket stranger;
+    if (t.connect == C::AfterPreliminary) {
+      if (t.strangerFirst) {
+        stranger = DialBack(target, kLoopback + 1);
+        stranger.WriteAll("not from the server", kPatienceMs);
+        ShutdownWrite(stranger);
+      }
+      data = DialBack(target, kLoopback);
+    }
+    if (t.connect == C::Ignore) return;
+    if (t.connect == C::Never) {
+      Say(control_, t.closing);
+      throw Silence{};
+    }
+    if (t.closingBeforeData) Say(control_, t.closing);
+    if (t.stallData) {
+      AwaitHangUp(data);
+      throw Silence{};
+    }
+    SendData(data, t);
+    data.Close();
+    if (!early) Say(control_, t.closing);
+  }
+
+  void Answer(const std::string& verb, const std::string& reply) {
+    if (script_.flood.verb == verb && !verb.empty() && ++seen_[verb] == script_.flood.nth)
+      SayFlood(script_.flood);
+    Say(control_, reply);
+  }
+
+  ScriptedFtpServer& server_;
+  Socket& control_;
+  size_t index_;
+  const ScriptedSession& script_;
+  std::map<std::string, int> seen_;  // commands answered so far, by verb
+};
 
 ScriptedSession::ScriptedSession()
     : replies{{"USER", "331 Password required.\r\n"},
@@ -185,22 +263,31 @@ ScriptedFtpServer::~ScriptedFtpServer() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  // Wake the accept with a connection of our own; the thread sees stop_ and ends.
+  // The accept loop and every session look at stop_ after each short wait; a connection of
+  // our own ends the accept's wait at once.
   try {
     Socket wake = ConnectFrom(kLoopback, Endpoint{kLoopback, port_});
   } catch (const Exception&) {
   }
   thread_.join();
+  for (std::thread& t : sessionThreads_) t.join();
 }
 
-void ScriptedFtpServer::Record(const std::string& line) {
+bool ScriptedFtpServer::Stopping() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  commands_.push_back(line);
+  return stop_;
+}
+
+void ScriptedFtpServer::Record(size_t session, const std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  commands_[session].push_back(line);
 }
 
 std::vector<std::string> ScriptedFtpServer::Commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return commands_;
+  std::vector<std::string> all;
+  for (const auto& session : commands_) all.insert(all.end(), session.begin(), session.end());
+  return all;
 }
 
 bool ScriptedFtpServer::WaitSessionsEnded(int count) {
@@ -213,41 +300,48 @@ void ScriptedFtpServer::Run() {
   for (size_t index = 0;;) {
     Socket control;
     try {
-      // Short waits, each followed by a look at stop_: the end of the server must not hang
-      // on the one connection the destructor makes to wake it.
-      control = listener_.Accept(250);
+      // Short waits, each followed by a look at stop_.
+      control = listener_.Accept(kStepMs);
     } catch (const Exception&) {
     }
+    if (Stopping()) return;
+    if (!control.Valid()) continue;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (stop_) return;
+      commands_.emplace_back();
     }
-    if (!control.Valid()) continue;
-    const ScriptedSession& script = sessions_[std::min(index++, sessions_.size() - 1)];
-    std::string end = "<closed>";
-    try {
-      Serve(control, script);
-    } catch (const Silence&) {
-      try {
-        AwaitHangUp(control);
-      } catch (const Exception&) {
-        end = "<abandoned>";
-      }
-    } catch (const HangUp&) {
-    } catch (const Exception&) {
-      end = "<abandoned>";
-    }
-    control.Close();
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back(end);
-    ++ended_;
-    changed_.notify_all();
+    sessionThreads_.emplace_back(
+        [this, index, c = std::move(control)]() mutable { ServeSession(std::move(c), index); });
+    ++index;
   }
 }
 
-void ScriptedFtpServer::Serve(Socket& control, const ScriptedSession& script) {
-  SayGreeting(control, script.greeting, script.greetingByteEveryMs);
-  LineReader reader(control);
+void ScriptedFtpServer::ServeSession(Socket control, size_t index) {
+  const ScriptedSession& script = sessions_[std::min(index, sessions_.size() - 1)];
+  Session session(*this, control, index, script);
+  std::string end = "<closed>";
+  try {
+    session.Serve();
+  } catch (const Silence&) {
+    try {
+      if (!session.AwaitHangUp(control)) end = "<abandoned>";
+    } catch (const Exception&) {
+      end = "<abandoned>";
+    }
+  } catch (const HangUp&) {
+  } catch (const Exception&) {
+    end = "<abandoned>";
+  }
+  control.Close();
+  std::lock_guard<std::mutex> lock(mutex_);
+  commands_[index].push_back(end);
+  ++ended_;
+  changed_.notify_all();
+}
+
+void ScriptedFtpServer::Session::Serve() {
+  SayGreeting();
+  LineReader reader(control_);
   std::string line;
   Endpoint target;
   Socket data;
@@ -255,37 +349,37 @@ void ScriptedFtpServer::Serve(Socket& control, const ScriptedSession& script) {
   std::string late;
   int ports = 0;
   while (reader.Next(&line)) {
-    Record(line);
-    if (!late.empty()) Say(control, std::exchange(late, std::string()));
+    server_.Record(index_, line);
+    if (!late.empty()) Say(control_, std::exchange(late, std::string()));
     const std::string verb = line.substr(0, line.find(' '));
     const std::string arg = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
     if (verb == "PASV") {
-      const std::string& reply = script.replies.at("PASV");
+      const std::string& reply = script_.replies.at("PASV");
       if (reply[0] == '2') passive = Socket::Listen(Endpoint{kLoopback, 0});
       const uint16_t port = passive.Valid() ? passive.LocalEndpoint().port : 0;
-      Say(control, ReplaceAll(ReplaceAll(reply, "{p1}", std::to_string(port >> 8)), "{p2}",
+      Answer(verb, ReplaceAll(ReplaceAll(reply, "{p1}", std::to_string(port >> 8)), "{p2}",
                               std::to_string(port & 255)));
     } else if ((verb == "NLST" || verb == "RETR") && passive.Valid()) {
-      RunPassiveTransfer(control, verb == "NLST" ? script.nlst : script.retr, passive);
+      RunPassiveTransfer(verb == "NLST" ? script_.nlst : script_.retr, passive);
     } else if (verb == "PORT") {
       ++ports;
-      const ScriptedTransfer& t = ports == 1 ? script.nlst : script.retr;
-      const std::string& reply = script.replies.at("PORT");
+      const ScriptedTransfer& t = ports == 1 ? script_.nlst : script_.retr;
+      const std::string& reply = script_.replies.at("PORT");
       if (!ParsePort(arg, &target)) {
-        Say(control, "501 Syntax error in PORT.\r\n");
+        Say(control_, "501 Syntax error in PORT.\r\n");
         continue;
       }
       if (reply[0] == '2' && t.connect == ScriptedTransfer::Connect::AtPort)
         data = DialBack(target, kLoopback);
-      Say(control, reply);
+      Answer(verb, reply);
     } else if (verb == "NLST" || verb == "RETR") {
-      const ScriptedTransfer& t = verb == "NLST" ? script.nlst : script.retr;
-      RunTransfer(control, t, target, data);
+      const ScriptedTransfer& t = verb == "NLST" ? script_.nlst : script_.retr;
+      RunTransfer(t, target, data);
       if (t.connect == ScriptedTransfer::Connect::Ignore) late = t.lateReply;
       data.Close();
     } else {
-      const auto it = script.replies.find(verb);
-      Say(control, it != script.replies.end() ? it->second : "502 Command not implemented.\r\n");
+      const auto it = script_.replies.find(verb);
+      Answer(verb, it != script_.replies.end() ? it->second : "502 Command not implemented.\r\n");
     }
   }
 }

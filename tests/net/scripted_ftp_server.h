@@ -1,7 +1,8 @@
 // An in-process FTP server that answers from a script, for the replies and timings no real
 // server on this machine gives (wrong codes, silence, odd orders). It listens on 127.0.0.1
-// with a port the system picks, serves one control connection at a time on its own thread,
-// and records every command line it receives.
+// with a port the system picks, serves each control connection on a thread of its own (a
+// client may open a new one while an old one is still being served), and records every
+// command line it receives.
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +36,23 @@ struct ScriptedTransfer {
   bool stallData = false;               // connects, then neither sends nor closes
   bool strangerFirst = false;           // someone on 127.0.0.2 connects to the data port first
   std::string lateReply;                // with Connect::Ignore
+  // Active mode: the server says nothing for this long after the command (as a server does
+  // while it tries to connect back), then goes on with the preliminary reply. A client that
+  // hangs up meanwhile ends the session at once.
+  int preliminaryDelayMs = 0;
+  int dataByteEveryMs = 0;       // > 0: the data dribbles out one byte at a time
+  bool refuseInPassive = false;  // passive mode too says a 425 preliminary, and connects never
+  size_t dataRepeat = 1;         // the data is sent this many times over (a huge file, cheaply)
+};
+
+// A run of replies before a command's real answer: `line`, `count` times, one every
+// `everyMs` (a server that keeps saying "wait").
+struct ScriptedFlood {
+  std::string verb;  // the command it comes after; empty: before the greeting
+  std::string line;
+  int count = 0;
+  int everyMs = 0;
+  int nth = 1;  // after the nth command of that verb only
 };
 
 // One control connection's script. A reply that is empty means silence: the server answers
@@ -49,6 +67,7 @@ struct ScriptedSession {
   // transfer for the first PORT, the second's for any later one.
   ScriptedTransfer nlst;
   ScriptedTransfer retr;
+  ScriptedFlood flood;
 };
 
 class ScriptedFtpServer {
@@ -62,22 +81,26 @@ class ScriptedFtpServer {
   uint16_t Port() const { return port_; }
   // Waits (up to 20 s) until `count` sessions have ended, that is, the client hung up.
   bool WaitSessionsEnded(int count);
-  // Every command line received, as bytes; "<closed>" where a session ended, "<abandoned>"
-  // where the server gave up waiting for the client.
+  // Every command line received, as bytes, session after session in the order they were
+  // accepted; "<closed>" where a session ended, "<abandoned>" where the server gave up on
+  // the client.
   std::vector<std::string> Commands() const;
 
  private:
+  class Session;
   void Run();
-  void Serve(net::Socket& control, const ScriptedSession& script);
-  void Record(const std::string& line);
+  void ServeSession(net::Socket control, size_t index);
+  void Record(size_t session, const std::string& line);
+  bool Stopping() const;
 
   std::vector<ScriptedSession> sessions_;
   net::Socket listener_;
   uint16_t port_ = 0;
   std::thread thread_;
+  std::vector<std::thread> sessionThreads_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::string> commands_;
+  std::vector<std::vector<std::string>> commands_;  // by session
   int ended_ = 0;
   bool stop_ = false;
 };
