@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/AppSettings.h"
+#include "app/CommandRun.h"
+#include "app/Secret.h"
 #include "app/autoreg.h"
 #include "app/texts.h"
 #include "desktop/UJCommon.h"
@@ -53,7 +55,7 @@ int ReportFatalError() {
 
 }  // namespace
 
-int RunTool(std::vector<ModuleHooks> modules) {
+int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
   std::unique_ptr<ModuleStartup> started;
   try {
     started = std::make_unique<ModuleStartup>(std::move(modules));
@@ -65,6 +67,9 @@ int RunTool(std::vector<ModuleHooks> modules) {
     Application->Initialize();
     LoadAppSettings();
     Application->SetTitle(texts::kApplicationTitle);
+    // The same masking as the window's boxes, for the command line's.
+    Application->SetTextFilter([](const std::string& text) { return MaskSecret(text, AppSettings().ftpPassword); });
+    if (line.kind != RunKind::Window) return RunCommand(line);
     Application->CreateForm<TForm1>();
     Application->Run();
   } catch (...) {

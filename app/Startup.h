@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "app/CommandLine.h"
+
 namespace autoreg {
 
 struct ModuleHooks {
@@ -32,6 +34,8 @@ std::vector<ModuleHooks> ToolModules();
 // application object, its title, the settings, the main window and the message loop; then
 // the window goes and the hooks run in reverse. A failure on the way up shows the run-time
 // fatal-error box (not the failure's own text) and gives exit code 1, with no window shown.
-int RunTool(std::vector<ModuleHooks> modules);
+// A command line that asks for a run without the window gets that run instead of the window,
+// and its exit code.
+int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line = {});
 
 }  // namespace autoreg

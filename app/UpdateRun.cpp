@@ -46,8 +46,8 @@ std::string WindowsVersionText() {
   const auto get = reinterpret_cast<RtlGetVersionFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
   if (!get || get(&info) != 0) return "?";
-  std::string text = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) + "." +
-                     std::to_string(info.dwBuildNumber);
+  std::string text = std::to_string(info.dwMajorVersion) + "." +
+                     std::to_string(info.dwMinorVersion) + "." + std::to_string(info.dwBuildNumber);
   BOOL wow64 = FALSE;
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
   const auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(
@@ -105,7 +105,8 @@ struct TUpdateRun::Identity {
 };
 
 TUpdateRun::TUpdateRun(const std::string& how) {
-  record_.Add("==== " + LocalTimeText() + "  autoreg " + GetFileVersionString() + "  " + how + " ====");
+  record_.Add("==== " + LocalTimeText() + "  autoreg " + GetFileVersionString() + "  " + how +
+              " ====");
   record_.Add(texts::log::kWindows + WindowsVersionText());
 }
 
@@ -149,7 +150,8 @@ TUpdateRun::Identity TUpdateRun::ReadIdentity() {
     const std::string name = FileNamePart(id.localPath);
     id.notFound = NotFoundText(name);
     record_.Add(texts::log::Identity(taxpayerNumber, machineNumber, name));
-    Item(true, texts::check::Identity(true, texts::log::Identity(taxpayerNumber, machineNumber, name)));
+    Item(true,
+         texts::check::Identity(true, texts::log::Identity(taxpayerNumber, machineNumber, name)));
     return id;
   });
 }
@@ -171,15 +173,76 @@ void TUpdateRun::ReadSettings() {
   });
 }
 
+namespace {
+
+UpdateStage StageOf(TFtpFailure failure) {
+  switch (failure) {
+    case TFtpFailure::NotFound:
+      return UpdateStage::NotOnServer;
+    case TFtpFailure::Retrieval:
+      return UpdateStage::Transfer;
+    case TFtpFailure::Login:
+    case TFtpFailure::Connection:
+      break;
+  }
+  return UpdateStage::Connection;
+}
+
+// The exchange may wait a minute on a silent server or a slow transfer: it runs aside, so a
+// window keeps painting and answering while input to it is still dropped.
+template <typename F>
+void Exchange(F&& work) {
+  try {
+    RunAside(work);
+  } catch (const EFtpFailure& e) {
+    throw EUpdateFailed(StageOf(e.Kind), e.what());
+  } catch (const std::exception& e) {
+    throw EUpdateFailed(UpdateStage::Transfer, e.what());
+  }
+}
+
+std::string ModeText(const TFtp& ftp) {
+  const bool passive = ftp.PassiveUsed();
+  if (ftp.Mode() == TFtpMode::Auto)
+    return passive ? texts::check::kAutoWentPassive : texts::check::kAutoStayedActive;
+  return passive ? texts::check::kPassive : texts::check::kActive;
+}
+
+}  // namespace
+
+void TUpdateRun::Check() {
+  const Identity id = ReadIdentity();
+  ReadSettings();
+  const Settings& settings = AppSettings();
+  const std::string name = FileNamePart(id.localPath);
+  const StepTime took(record_, texts::log::kStepCheck);
+  bool listed = false;
+  try {
+    Exchange([&] {
+      listed = FtpClient->Check(settings.ftpHost, settings.ftpUser, settings.ftpPassword, name);
+    });
+  } catch (const EUpdateFailed& e) {
+    if (FtpClient->LoggedIn()) {
+      Item(true, texts::check::Login(true, settings.ftpHost));
+      Item(false, texts::check::DataConnection(false, e.what()));
+    } else {
+      Item(false, texts::check::Login(false, e.what()));
+    }
+    throw;
+  }
+  Item(true, texts::check::Login(true, settings.ftpHost));
+  Item(true, texts::check::DataConnection(true, ModeText(*FtpClient)));
+  Item(listed, texts::check::OnServer(listed, name));
+  if (!listed) throw EUpdateFailed(UpdateStage::NotOnServer, id.notFound);
+}
+
 void TUpdateRun::Update() {
   const Identity id = ReadIdentity();
   ReadSettings();
   const Settings& settings = AppSettings();
   {
     const StepTime took(record_, texts::log::kStepDownload);
-    // The exchange may wait a minute on a silent server or a slow transfer: it runs aside, so
-    // a window keeps painting and answering while input to it is still dropped.
-    RunAside([&] {
+    Exchange([&] {
       FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, id.localPath,
                           id.notFound);
     });

@@ -78,9 +78,29 @@ inline std::string DataConnection(bool ok, const std::string& detail) {
 inline std::string OnServer(bool ok, const std::string& detail) {
   return (ok ? "服务器上有注册文件：" : "服务器上没有注册文件：") + detail;
 }
+inline constexpr const char* kActive = "主动模式（PORT）";
+inline constexpr const char* kPassive = "被动模式（PASV）";
+inline constexpr const char* kAutoStayedActive = "自动：主动模式（PORT）可用";
+inline constexpr const char* kAutoWentPassive = "自动：主动模式不通，被动模式（PASV）可用";
 inline constexpr const char* kAllPassed = "检查通过：可以更新注册文件。";
 inline constexpr const char* kSomeFailed = "检查未通过，请按上面打“✗”的一项处理。";
 }  // namespace check
+
+// The command line (/?): what each switch does and what each exit code means.
+inline constexpr const char* kUsage =
+    "用法：autoreg.exe [/update | /check] [/quiet]\r\r"
+    "不带参数：显示窗口，由用户点击【更新注册文件】。\r"
+    "/update：不显示窗口，直接更新注册文件，只显示最后的结果。\r"
+    "/check：只检查，不改动任何文件和注册表：开票系统、税号和开票机号、设置文件、"
+    "连接和登录、数据连接、服务器上是否有注册文件。\r"
+    "/quiet：与 /update 或 /check 一起使用，什么也不显示，只用退出码说明结果。\r"
+    "/?：显示本说明。开关也可以写成 -update 等，不分大小写。\r\r"
+    "退出码：0 成功；1 程序无法启动；2 没有找到开票系统或无法读取其数据库；3 设置文件缺失或有误；"
+    "4 无法连接服务器、登录或建立数据连接；5 服务器上没有注册文件；6 文件传输或写入失败；"
+    "7 无法写入年份；8 已取消；9 命令行有误。";
+inline std::string BadCommandLine(const std::string& offending) {
+  return "命令行有误：“" + offending + "”\r\r" + kUsage;
+}
 
 // The run-time fatal-error report when the program cannot start: the failure's own text is
 // not shown.

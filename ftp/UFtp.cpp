@@ -94,8 +94,9 @@ void TFtp::LogIn() {
     FConnected = false;
     // Only the login is answered 530: the server does not take the user name or password.
     const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : kFtpConnectFailure;
-    throw Exception(Parts(lead, Cause(e, DataHint(FFtp->Passive, FMode))));
+    throw EFtpFailure(TFtpFailure::Login, Parts(lead, Cause(e, DataHint(FFtp->Passive, FMode))));
   }
+  FLoggedIn = true;
 }
 
 bool TFtp::ProbeOnce(const std::string& remote) {
@@ -126,7 +127,8 @@ bool TFtp::Probe(const std::string& remote) {
       if (e.Code == 421) throw;
     }
   } catch (const std::exception& e) {
-    throw Exception(Parts(kFtpConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+    throw EFtpFailure(TFtpFailure::Connection,
+                      Parts(kFtpConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
   }
   // The data connection could not be made in active mode. A server may still be trying to
   // connect back and read no command meanwhile, so the same question goes on a new control
@@ -138,8 +140,22 @@ bool TFtp::Probe(const std::string& remote) {
   try {
     return ProbeOnce(remote);
   } catch (const std::exception& e) {
-    throw Exception(Parts(kFtpConnectFailure, Cause(e, DataHint(true, FMode))));
+    throw EFtpFailure(TFtpFailure::Connection,
+                      Parts(kFtpConnectFailure, Cause(e, DataHint(true, FMode))));
   }
+}
+
+bool TFtp::Check(const std::string& host, const std::string& user, const std::string& password,
+                 const std::string& remote) {
+  ScopeExit disconnect([this] {
+    FFtp->Disconnect();
+    FConnected = false;
+  });
+  FLoggedIn = FConnected;
+  if (remote.find_first_of("\r\n") != std::string::npos)
+    throw EFtpFailure(TFtpFailure::Connection, net::texts::LineBreakIn(net::texts::kFileName));
+  if (!FConnected) Connect(host, user, password);
+  return Probe(remote);
 }
 
 void TFtp::Download(const std::string& host, const std::string& user, const std::string& password,
@@ -149,27 +165,38 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
     FFtp->Disconnect();
     FConnected = false;
   });
+  FLoggedIn = FConnected;
 
   // The server is asked for the file's own name only: the login directory is where it lives.
   const std::string remote = FileNamePart(localFile);
   if (remote.find_first_of("\r\n") != std::string::npos)
-    throw Exception(net::texts::LineBreakIn(net::texts::kFileName));
+    throw EFtpFailure(TFtpFailure::Connection, net::texts::LineBreakIn(net::texts::kFileName));
   TReplacementFile::RemoveLeftovers(localFile);
   if (!FConnected) Connect(host, user, password);
 
-  if (!Probe(remote)) throw Exception(notFoundText);
+  if (!Probe(remote)) throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
 
   // On any failure the file's destructor removes what was written; the earlier file stays.
-  TReplacementFile file(localFile);
-  LimitedFile sink(file, MaxFileSize);
   try {
-    FFtp->Get(remote, sink);
+    TReplacementFile file(localFile);
+    LimitedFile sink(file, MaxFileSize);
+    try {
+      FFtp->Get(remote, sink);
+    } catch (const net::EDataConnection& e) {
+      // The file's data connection could not be made: a connection matter, as at the probe.
+      throw EFtpFailure(TFtpFailure::Connection, Parts(ftp_texts::kRetrieveFailure,
+                                                       Cause(e, DataHint(FFtp->Passive, FMode))));
+    } catch (const std::exception& e) {
+      if (sink.Failed()) throw;
+      throw Exception(Parts(ftp_texts::kRetrieveFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+    }
+    if (file.Size() == 0) throw Exception(ftp_texts::kEmptyFile);
+    file.Commit();
+  } catch (const EFtpFailure&) {
+    throw;
   } catch (const std::exception& e) {
-    if (sink.Failed()) throw;
-    throw Exception(Parts(ftp_texts::kRetrieveFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+    throw EFtpFailure(TFtpFailure::Retrieval, e.what());
   }
-  if (file.Size() == 0) throw Exception(ftp_texts::kEmptyFile);
-  file.Commit();
 }
 
 void UFtp_Initialize() {

@@ -26,6 +26,21 @@ inline constexpr int kAutoAcceptTimeoutMs = 10000;
 // The most a registration file may hold; they are a few KiB.
 inline constexpr unsigned long long kMaxRegistrationFile = 64ull * 1024 * 1024;
 
+// What stopped a download or a check, for a caller that tells the outcomes apart (the exit
+// codes of the command line). The text is the one the user reads.
+enum class TFtpFailure {
+  Login,       // connecting or logging in
+  Connection,  // the question about the file: a data connection, a lost connection, a reply
+  NotFound,    // the server says there is no such file
+  Retrieval,   // the retrieval or the local file
+};
+
+class EFtpFailure : public Exception {
+ public:
+  EFtpFailure(TFtpFailure kind, const std::string& message) : Exception(message), Kind(kind) {}
+  TFtpFailure Kind;
+};
+
 class TFtp {
  public:
   TFtp();
@@ -46,7 +61,17 @@ class TFtp {
   void Download(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& localFile, const std::string& notFoundText);
 
+  // Everything Download does up to and including the question about the file, then
+  // disconnects: true when the server lists it, false when it says there is no such file.
+  // Writes nothing anywhere. Failures as Download's.
+  bool Check(const std::string& host, const std::string& user, const std::string& password,
+             const std::string& remote);
+
   bool Connected() const { return FConnected; }
+  // Whether the last Download or Check got as far as a login, and whether its data
+  // connections ended up passive (in auto mode: whether it had to turn passive).
+  bool LoggedIn() const { return FLoggedIn; }
+  bool PassiveUsed() const { return FFtp->Passive; }
   void SetMode(TFtpMode mode) { FMode = mode; }
   TFtpMode Mode() const { return FMode; }
   // Auto mode's wait for the server's connection before it turns passive.
@@ -68,6 +93,7 @@ class TFtp {
 
   std::unique_ptr<net::TFtpClient> FFtp;
   bool FConnected = false;
+  bool FLoggedIn = false;
   TFtpMode FMode = TFtpMode::Active;
 };
 

@@ -146,9 +146,10 @@ class Driver:
 class Tool:
     """One run of autoreg.exe, in its own directory."""
 
-    def __init__(self, exe, driver, ini=None, show=None, workdir=None, env=None):
+    def __init__(self, exe, driver, ini=None, show=None, workdir=None, env=None, args=()):
         self.driver = driver
         self.env = env or {}
+        self.args = list(args)
         self.dir = workdir or tempfile.mkdtemp(prefix="autoreg-e2e-")
         self.exe = os.path.join(self.dir, "autoreg.exe")
         shutil.copy2(exe, self.exe)
@@ -168,10 +169,10 @@ class Tool:
         if alone:
             wait_no_tool_windows(self.driver)
         if self.show is None:
-            cmd = ["wine", self.exe]
+            cmd = ["wine", self.exe, *self.args]
         else:
             # The driver starts it, as a shell would, with the show command given.
-            cmd = ["wine", self.driver.exe, "run", "--show", str(self.show), "--", self.win_exe]
+            cmd = ["wine", self.driver.exe, "run", "--show", str(self.show), "--", self.win_exe, *self.args]
         self.proc = subprocess.Popen(cmd, env={**wine_env(), **self.env}, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self

@@ -45,8 +45,8 @@ await_greeting() {
   i=0
   until "$python" -c '
 import socket, sys
-s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1)
-sys.exit(0 if s.recv(3) == b"220" else 1)' "$1" 2>/dev/null; do
+s = socket.create_connection((sys.argv[2], int(sys.argv[1])), timeout=1)
+sys.exit(0 if s.recv(3) == b"220" else 1)' "$1" "$address" 2>/dev/null; do
     if [ $i -ge 150 ] || ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then fail; fi
     sleep 0.1
     i=$((i + 1))
@@ -74,12 +74,15 @@ start_pyftpdlib() {
 start_vsftpd() {
   vsftpd=${VSFTPD:-/opt/vsftpd/usr/sbin/vsftpd}
   [ -x "$vsftpd" ] || vsftpd=$(command -v vsftpd) || { echo "fixture: no vsftpd" >&2; exit 1; }
-  port=$(free_port)
+  # FIXTURE_ADDRESS and FIXTURE_PORT put it where the tool itself looks (port 21 on an
+  # address of its own), for the end-to-end tests.
+  address=${FIXTURE_ADDRESS:-127.0.0.1}
+  port=${FIXTURE_PORT:-$(free_port)}
   mkdir -p "$dir/empty"
   cat >"$dir/vsftpd.conf" <<CONF
 listen=YES
 listen_ipv6=NO
-listen_address=127.0.0.1
+listen_address=$address
 listen_port=$port
 background=NO
 anonymous_enable=YES
@@ -105,6 +108,7 @@ CONF
 }
 
 start_proftpd() {
+  address=127.0.0.1
   port=$(free_port)
   hash=$("$python" -c 'import crypt; print(crypt.crypt("secret", crypt.mksalt(crypt.METHOD_SHA512)))' 2>/dev/null)
   echo "test:$hash:65534:65534::$dir/root:/bin/false" >"$dir/passwd"

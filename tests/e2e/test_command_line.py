@@ -1,0 +1,209 @@
+"""The real autoreg.exe under Wine as a provider's script runs it: /update and /check, quiet or
+with their one box, the exit codes, and autoreg.log; a status table written by pxlib, the real
+registry (32-bit view), and real FTP servers on loopback port 21 (pyftpdlib, and vsftpd with
+active mode switched off).
+"""
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Driver, HarnessError, Tool, wait_until  # noqa: E402
+from update_setup import (FtpServer, Installation, YEAR_KEY, fresh_dir, reg_value,  # noqa: E402
+                          registration_name, set_app_path, set_year)
+
+EXE = os.environ["AUTOREG_EXE"]
+DRIVER = Driver(os.environ["UIDRIVER_EXE"])
+MAKE_PARADOX = os.environ["MAKE_PARADOX"]
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ftpserver", "fixture.sh")
+
+TITLE = "远程抄报注册文件更新"
+ADDRESS = "127.0.0.3"        # pyftpdlib, user test, password secret
+NOPORT_ADDRESS = "127.0.0.4"  # vsftpd without active mode, anonymous
+DEAD_ADDRESS = "127.0.0.9"    # nothing listens there
+PASSWORD = "s3cret-Pw"
+TAX, MACHINE, COMPANY = "91110108MA01ABCD2X", 12, "北京示例科技有限公司"
+NAME = registration_name(TAX, MACHINE)
+SERVER_FILE = b"registration " * 300
+OLD_FILE = b"last year's registration file\r\n" * 50
+OLD_YEAR = "2013"
+
+EXIT = {"success": 0, "invoicing": 2, "settings": 3, "connection": 4, "not_found": 5,
+        "transfer": 6, "year": 7, "cancelled": 8, "bad_command_line": 9}
+
+
+def ini(host=ADDRESS, user="test", password=PASSWORD, mode="active"):
+    return f"[ftp]\nhost={host}\nuser={user}\npassword={password}\nmode={mode}\n"
+
+
+class CommandLine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="autoreg-cli-")
+        cls.inst = Installation(os.path.join(cls.work, "install"), MAKE_PARADOX)
+        cls.inst.write_status([(TAX, MACHINE, COMPANY)])
+        cls.local = os.path.join(cls.inst.bin, NAME)
+        cls.server_root = fresh_dir(os.path.join(cls.work, "ftproot"))
+        with open(os.path.join(cls.server_root, NAME), "wb") as f:
+            f.write(SERVER_FILE)
+        cls.server = FtpServer(ADDRESS, cls.server_root, password=PASSWORD)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        set_app_path(None)
+        set_year(None)
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.inst.register()
+        set_year(OLD_YEAR)
+        with open(self.local, "wb") as f:
+            f.write(OLD_FILE)
+        self.server.clear_log()
+
+    # --- helpers ---
+    def run_quiet(self, args, settings=ini()):
+        """Runs the tool with these switches; its exit code, and whether a window of it was
+        ever visible while it ran."""
+        tool = Tool(EXE, DRIVER, ini=settings, args=args)
+        self.addCleanup(tool.stop)
+        tool.start()
+        shown = []
+        while tool.running():
+            try:
+                shown += [w for w in tool.windows() if w["visible"]]
+            except HarnessError:
+                pass  # the process went while the driver looked
+        return tool.wait_exit(timeout=120), shown, tool
+
+    def run_with_box(self, args, settings=ini()):
+        """Runs the tool, reads its one box, closes it; the exit code and the box."""
+        tool = Tool(EXE, DRIVER, ini=settings, args=args)
+        self.addCleanup(tool.stop)
+        tool.start()
+        box = tool.msgbox(timeout=90)
+        tool.press(box, 1)
+        return tool.wait_exit(timeout=60), box, tool
+
+    def assert_unchanged(self):
+        self.assertEqual(reg_value(YEAR_KEY, "regyccb"), OLD_YEAR)
+        with open(self.local, "rb") as f:
+            self.assertEqual(f.read(), OLD_FILE, "the earlier registration file must be intact")
+        self.assertEqual(sorted(os.listdir(self.inst.bin)), [NAME], "no file may be left beside it")
+
+    def log_of(self, tool):
+        with open(os.path.join(tool.dir, "autoreg.log"), "rb") as f:
+            return f.read()
+
+    # --- /update ---
+    def test_quiet_update_renews_file_and_year_without_a_window(self):
+        code, shown, tool = self.run_quiet(["/update", "/quiet"])
+        self.assertEqual(code, EXIT["success"])
+        self.assertEqual(shown, [], "nothing may appear on the screen")
+        with open(self.local, "rb") as f:
+            self.assertEqual(f.read(), SERVER_FILE)
+        self.assertEqual(reg_value(YEAR_KEY, "regyccb"), str(datetime.date.today().year))
+        log = self.log_of(tool)
+        self.assertNotIn(PASSWORD.encode(), log)
+        text = log.decode("utf-8")
+        self.assertIn("/update /quiet", text)
+        self.assertIn(NAME, text)
+        self.assertIn(f"服务器：{ADDRESS}", text)
+        self.assertTrue(text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""), "CRLF only")
+
+    def test_quiet_update_gives_each_failure_its_own_code(self):
+        cases = [
+            ("file missing on the server", ini(), "not_found", "missing"),
+            ("server unreachable", ini(host=DEAD_ADDRESS), "connection", None),
+            ("wrong password", ini(password="not-it"), "connection", None),
+            ("no settings file", None, "settings", None),
+            ("unknown mode", ini(mode="sideways"), "settings", None),
+            ("no invoicing system", ini(), "invoicing", "unregistered"),
+        ]
+        for what, settings, outcome, change in cases:
+            with self.subTest(what):
+                self.setUp()
+                moved = os.path.join(self.work, NAME)
+                if change == "missing":
+                    os.rename(os.path.join(self.server_root, NAME), moved)
+                if change == "unregistered":
+                    set_app_path(None)
+                try:
+                    code, shown, _ = self.run_quiet(["-UPDATE", "-Quiet"], settings)
+                finally:
+                    if change == "missing":
+                        os.rename(moved, os.path.join(self.server_root, NAME))
+                self.assertEqual(code, EXIT[outcome])
+                self.assertEqual(shown, [])
+                self.assert_unchanged()
+
+    def test_update_shows_only_its_final_box(self):
+        code, box, _ = self.run_with_box(["/update"])
+        self.assertEqual(code, EXIT["success"])
+        self.assertEqual((box["message"], box["icon"]), ("恭喜，远程抄报文件注册成功！", "information"))
+        self.setUp()
+        code, box, _ = self.run_with_box(["/update"], ini(password="not-it"))
+        self.assertEqual(code, EXIT["connection"])
+        self.assertEqual((box["text"], box["icon"]), (TITLE, "error"))
+        self.assertTrue(box["message"].startswith("远程服务器不接受用户名或密码"), box["message"])
+        self.assert_unchanged()
+
+    # --- /check ---
+    def test_check_changes_nothing_and_lists_every_step(self):
+        for present in (True, False):
+            with self.subTest(file_on_server=present):
+                self.setUp()
+                moved = os.path.join(self.work, NAME)
+                if not present:
+                    os.rename(os.path.join(self.server_root, NAME), moved)
+                try:
+                    code, box, _ = self.run_with_box(["/check"])
+                finally:
+                    if not present:
+                        os.rename(moved, os.path.join(self.server_root, NAME))
+                self.assertEqual(code, EXIT["success"] if present else EXIT["not_found"])
+                lines = box["message"].split("\r")
+                marks = [line[0] for line in lines if line and line[0] in "✓✗"]
+                self.assertEqual(marks, ["✓"] * 5 + ["✓" if present else "✗"], box["message"])
+                self.assertIn(self.inst.win_bin, lines[0])
+                self.assertIn(NAME, lines[1])
+                self.assertIn("主动模式", lines[4])
+                self.assert_unchanged()
+                self.assertNotIn(f"RETR {NAME}", self.server.commands())
+                self.assertIn(f"NLST {NAME}", self.server.commands())
+
+    def test_check_in_auto_mode_says_passive_worked(self):
+        dir = os.path.join(self.work, "vsftpd")
+        env = dict(os.environ, FIXTURE_ADDRESS=NOPORT_ADDRESS, FIXTURE_PORT="21")
+        subprocess.run(["/bin/sh", FIXTURE, "start", dir, "vsftpd-noport"], env=env, check=True, timeout=60,
+                       stdout=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["/bin/sh", FIXTURE, "stop", dir], timeout=60)
+        # The fixture lays its root out anew; this taxpayer's file goes in afterwards.
+        with open(os.path.join(dir, "root", NAME), "wb") as f:
+            f.write(SERVER_FILE)
+        code, box, _ = self.run_with_box(["/check"], ini(host=NOPORT_ADDRESS, user="anonymous", password="",
+                                                         mode="auto"))
+        self.assertEqual(code, EXIT["success"], box["message"])
+        self.assertIn("自动：主动模式不通，被动模式（PASV）可用", box["message"])
+        self.assert_unchanged()
+
+    # --- the command line itself ---
+    def test_a_bad_switch_shows_the_usage_and_its_code(self):
+        code, box, _ = self.run_with_box(["/updat"])
+        self.assertEqual(code, EXIT["bad_command_line"])
+        self.assertIn("“/updat”", box["message"])
+        self.assertIn("/update", box["message"])
+        self.assertIn("9 命令行有误", box["message"])
+        code, box, _ = self.run_with_box(["/?"])
+        self.assertEqual(code, EXIT["success"])
+        self.assertTrue(box["message"].startswith("用法："), box["message"])
+        self.assert_unchanged()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
