@@ -108,9 +108,12 @@ TUpdateRun::TUpdateRun(const std::string& how) {
   record_.Add("==== " + LocalTimeText() + "  autoreg " + GetFileVersionString() + "  " + how +
               " ====");
   record_.Add(texts::log::kWindows + WindowsVersionText());
+  // Every line of the exchange, as it happens, from the thread that runs it.
+  FtpClient->Ftp().Trace = [this](const std::string& line) { record_.Add(line); };
 }
 
 TUpdateRun::~TUpdateRun() {
+  FtpClient->Ftp().Trace = nullptr;
   try {
     const std::string text = MaskSecret(record_.Text(), password_) + "\r\n";
     AppendToLogFile(ExecutableDirectory() + kLogName, text, kLogLimit);

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "common/codepage.h"
+#include "common/scoped.h"
 #include "common/text.h"
 #include "net/name_list.h"
 #include "net/texts.h"
@@ -192,6 +193,8 @@ void TFtpClient::Disconnect() {
 }
 
 void TFtpClient::Send(const std::string& line) {
+  Note("> " + (line.compare(0, 5, "PASS ") == 0 ? std::string("PASS ") + texts::kHiddenPassword
+                                                : CodePageToUtf8(AnsiCodePage(), line)));
   try {
     control_.WriteAll(line + "\r\n", ReplyTimeout);
   } catch (const ETimeout&) {
@@ -205,7 +208,10 @@ TFtpClient::TimePoint TFtpClient::ReplyDeadline() const {
 
 FtpReply TFtpClient::ReadReply(TimePoint deadline) {
   stream_->SetDeadline(deadline);
-  return reader_->Next();
+  FtpReply reply = reader_->Next();
+  if (Trace)
+    for (const std::string& line : reply.lines) Note("< " + CodePageToUtf8(AnsiCodePage(), line));
+  return reply;
 }
 
 FtpReply TFtpClient::Command(const std::string& line, std::initializer_list<int> accepted) {
@@ -234,6 +240,8 @@ void TFtpClient::Connect() {
     } catch (const ETimeout&) {
       throw ETimeout(TimeoutText(texts::kWaitConnect, ConnectTimeout));
     }
+    Note(texts::Connection(texts::kControlConnection, control_.LocalEndpoint().ToString(),
+                           control_.PeerEndpoint().ToString()));
     stream_ = std::make_unique<ControlStream>(control_, ReplyTimeout);
     reader_ = std::make_unique<ReplyReader>(*stream_);
     // A server that is busy may say so first (120 "ready in n minutes"); the 220 must come
@@ -324,7 +332,16 @@ void TFtpClient::Transfer(const std::string& command, DataSink& sink, bool check
       preliminary = std::make_unique<FtpReply>(AwaitPreliminary(deadline));
     }
   }
-  const unsigned long long received = ReceiveAll(data, sink);
+  Note(texts::Connection(texts::kDataConnection, data.LocalEndpoint().ToString(),
+                         data.PeerEndpoint().ToString()));
+  unsigned long long received = 0;
+  {
+    // Said also when the transfer fails half-way: how far it got is what the hotline asks.
+    const ScopeExit count([&] {
+      Note(texts::Received(received, checkSize && preliminary ? AnnouncedSize(*preliminary) : -1));
+    });
+    ReceiveAll(data, sink, received);
+  }
   data.Close();
   // The data took its own time, watched by ReceiveAll; the closing reply has a full one.
   const FtpReply done = closing ? *closing : ReadReply(ReplyDeadline());
@@ -381,9 +398,8 @@ Socket TFtpClient::AwaitDataConnection(Socket& listener, TimePoint replyDeadline
   }
 }
 
-unsigned long long TFtpClient::ReceiveAll(Socket& data, DataSink& sink) {
+void TFtpClient::ReceiveAll(Socket& data, DataSink& sink, unsigned long long& received) {
   std::unique_ptr<char[]> buffer(new char[kDataBuffer]);
-  unsigned long long received = 0;
   // The current window: when it began, and what came in it. Each time the minimum has come,
   // a new window begins.
   auto windowStart = Clock::now();
@@ -398,7 +414,7 @@ unsigned long long TFtpClient::ReceiveAll(Socket& data, DataSink& sink) {
     } catch (const ETimeout&) {
       throw ETimeout(TimeoutText(texts::kWaitData, windowEndsFirst ? StallWindow : ReadTimeout));
     }
-    if (n == 0) return received;
+    if (n == 0) return;
     received += n;
     sink.Write(buffer.get(), n);
     inWindow += n;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,11 @@ class TFtpClient {
   // the exchange byte for byte as it has always been.
   bool Passive = false;
 
+  // The exchange as it happens, for the run's record: every line sent ("> ") and received
+  // ("< "), the connections made and the bytes a transfer brought, in UTF-8. Called on the
+  // thread that runs the exchange. A password is never handed to it.
+  std::function<void(const std::string&)> Trace;
+
   // Opens the control connection and logs in: greeting 220 (after any 1xx), USER (230, or 331 and
   // PASS 230), TYPE I 200, SYST 200/215/500. On any failure the connection is closed again.
   void Connect();
@@ -85,6 +91,9 @@ class TFtpClient {
 
   TimePoint ReplyDeadline() const;
   void Send(const std::string& line);
+  void Note(const std::string& text) const {
+    if (Trace) Trace(text);
+  }
   // The next reply, which must be complete by the deadline.
   FtpReply ReadReply(TimePoint deadline);
   FtpReply Command(const std::string& line, std::initializer_list<int> accepted);
@@ -94,7 +103,9 @@ class TFtpClient {
   Socket AwaitDataConnection(Socket& listener, TimePoint replyDeadline,
                              std::unique_ptr<FtpReply>* preliminary,
                              std::unique_ptr<FtpReply>* early);
-  unsigned long long ReceiveAll(Socket& data, DataSink& sink);
+  // Every byte of the data connection into sink; received counts what came, also when it
+  // fails half-way.
+  void ReceiveAll(Socket& data, DataSink& sink, unsigned long long& received);
 
   Socket control_;
   std::unique_ptr<ControlStream> stream_;

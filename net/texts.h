@@ -55,4 +55,18 @@ inline std::string ShortTransfer(unsigned long long announced, unsigned long lon
 // A 227 reply we cannot read; followed by the server's reply text.
 inline constexpr const char* kBadPassiveReply = "服务器的被动模式（PASV）应答无法识别：";
 
+// The record of the exchange (autoreg.log), beside the lines sent and received.
+inline constexpr const char* kHiddenPassword = "******";
+inline constexpr const char* kControlConnection = "控制连接";
+inline constexpr const char* kDataConnection = "数据连接";
+inline std::string Connection(const char* which, const std::string& local, const std::string& peer) {
+  return std::string(which) + "：本机 " + local + "，服务器 " + peer;
+}
+// announced < 0: the server named no size.
+inline std::string Received(unsigned long long received, long long announced) {
+  std::string text = "收到 " + std::to_string(received) + " 字节";
+  if (announced >= 0) text += "，服务器说明 " + std::to_string(announced) + " 字节";
+  return text;
+}
+
 }  // namespace autoreg::net::texts

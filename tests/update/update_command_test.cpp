@@ -275,6 +275,39 @@ TEST_F(UpdateRun, ThePasswordNeverAppearsInABoxEvenWhenTheServerEchoesIt) {
   EXPECT_EQ(ReadFile(local_), std::string(5000, 'o'));
 }
 
+TEST_F(UpdateRun, EachRunLeavesARecordForTheHotlineWithoutThePassword) {
+  const std::string log = ExecutableDirectory() + "autoreg.log";
+  DeleteFileW(Widen(log).c_str());
+  DeleteFileW(Widen(log + ".1").c_str());
+  {
+    autoreg::testing::ScriptedFtpServer server(session_);
+    ASSERT_TRUE(RunAgainst(server));
+  }
+  session_.replies["PASS"] = "530 Login incorrect: " + std::string(kPassword) + " refused.\r\n";
+  {
+    seen_.clear();
+    autoreg::testing::ScriptedFtpServer server(session_);
+    ASSERT_TRUE(RunAgainst(server));
+  }
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+  // Notepad's line ends only.
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare LF at " << at;
+  const size_t second = text.find("==== ", text.find("==== ") + 1);
+  ASSERT_NE(second, std::string::npos) << "one block per run: " << text;
+  const std::string success = text.substr(0, second), failure = text.substr(second);
+  for (const char* want : {"窗口", "Windows 版本：", "开票系统程序目录：" , "税号：91110108MA01ABCD2X，开票机号：1，注册文件：QW47TN91110108MA01ABCD2X001.MZQD",
+                           "服务器：127.0.0.1，用户名：test，数据连接方式：active", "控制连接：本机 127.0.0.1:",
+                           "> USER test", "> PASS ******", "> NLST QW47TN91110108MA01ABCD2X001.MZQD",
+                           "> RETR QW47TN91110108MA01ABCD2X001.MZQD", "数据连接：本机 127.0.0.1:", "收到 3017 字节",
+                           "连接服务器并下载用时：", "已写入年份：", "显示给用户：恭喜，远程抄报文件注册成功！"})
+    EXPECT_NE(success.find(want), std::string::npos) << want << "\n" << success;
+  for (const char* want : {"< 530 Login incorrect: ****** refused.", "显示给用户："})
+    EXPECT_NE(failure.find(want), std::string::npos) << want << "\n" << failure;
+  EXPECT_EQ(failure.find("> NLST"), std::string::npos) << failure;
+}
+
 TEST_F(UpdateRun, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
   // The server says nothing to USER; while the run waits for it, a second thread looks at
   // what the user sees. The run then fails on its reply deadline.
