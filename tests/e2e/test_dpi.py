@@ -174,6 +174,10 @@ class AtEveryDpi(unittest.TestCase):
         kids = tool.children(form["hwnd"])
         if dpi == 96:
             self.assert_common_controls_6(form)
+        if dpi == 144:
+            # The window at 150 %, before and with the banner (docs/window-150.png is the first).
+            tool.raise_window(form["hwnd"])
+            tool.screenshot(os.path.join(OUT, "dpi-144.png"))
         # The update is held at the transfer: the banner stays up while it is read.
         button = tool.control("TButton", "更新注册文件")
         tool.click(button, mode="post")
@@ -184,7 +188,7 @@ class AtEveryDpi(unittest.TestCase):
         self.assert_controls(tool, form, kids, dpi)
         self.assert_banner(tool, banner, dpi, screen)
         if dpi == 144:
-            tool.screenshot(os.path.join(OUT, "dpi-144.png"))
+            tool.screenshot(os.path.join(OUT, "dpi-144-banner.png"))
         open(self.hold, "w").close()
         box = tool.msgbox(timeout=60)
         self.assertEqual(box["message"], "恭喜，远程抄报文件注册成功！")
