@@ -11,6 +11,9 @@ inline constexpr int kWaitHintHeight = 30;
 
 // The rectangle asked for: centred 250 left of and 15 above the primary screen's centre, or
 // in the corner given by the primary work area's width and height (not its right and bottom).
-Rect WaitHintRect(bool centred, Size primaryScreen, Size primaryWorkArea);
+// banner is the size in screen pixels: the one above at 96 DPI, scaled with the screen's DPI
+// (half of it left of and above the centre).
+Rect WaitHintRect(bool centred, Size primaryScreen, Size primaryWorkArea,
+                  Size banner = Size{kWaitHintWidth, kWaitHintHeight});
 
 }  // namespace autoreg

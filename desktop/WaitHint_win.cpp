@@ -4,6 +4,7 @@
 #include "common/screen.h"
 #include "common/wide.h"
 #include "ui/Application.h"
+#include "ui/Scale.h"
 
 namespace autoreg {
 
@@ -31,8 +32,8 @@ void TWndHint::CreateParams(TCreateParams& params) {
 void TWndHint::Paint(HDC dc) {
   RECT r;
   GetClientRect(Handle(), &r);
-  r.left += 10;
-  r.top += 10;
+  r.left += Scaled(10);
+  r.top += Scaled(10);
   UINT flags = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX;
   if (GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) flags |= DT_RTLREADING;
   const std::wstring text = Widen(Text());
@@ -58,8 +59,10 @@ void ShowWaitHint(const std::string& text, bool centred) {
   Screen().SetCursor(crHourGlass);
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  // Sized with the screen's DPI like the window, so the text stays inside at any scale.
   const Rect rect = WaitHintRect(centred, Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
-                                 Size{work.right - work.left, work.bottom - work.top});
+                                 Size{work.right - work.left, work.bottom - work.top},
+                                 Size{Scaled(kWaitHintWidth), Scaled(kWaitHintHeight)});
   // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
   // run starts; during the run only painting and sent messages are (see RunAside).
   Application->ProcessMessages();

@@ -9,18 +9,39 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest pkg-config
       g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
       wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-zenhei imagemagick locales
       pxlib-dev python3 python3-pyftpdlib curl git proftpd-core libwrap0)
-# No wine32:i386: the 32-bit half of Wine needs a kernel that runs i386 Linux binaries, which
-# our build machines lack, and once installed there it makes every wine command fail (exit 126).
-# The shipped 32-bit program is checked statically instead (packaging/check_exe.py).
+# The shipped program is 32-bit. Debian's 32-bit Wine (wine32:i386) runs it, but only on a
+# kernel that runs i386 Linux programs; on one that does not, installing it makes the plain
+# `wine` command fail for every program (exit 126). So the kernel is asked first, before
+# anything is installed (scripts/i386.sh; AUTOREG_I386=no forces "no"), and wine32 comes only
+# where it can run. Either way 64-bit programs start with the 64-bit loader (wine-env.sh).
+. "$(dirname "$0")/i386.sh"
+want_i386=no
+if i386_kernel; then
+  want_i386=yes
+  echo "setup: the kernel runs i386 programs: installing wine32:i386 for the shipped 32-bit exe"
+else
+  echo "setup: no wine32:i386: $I386_WHY"
+fi
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+if [ "$want_i386" = yes ] && ! installed wine32:i386; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  missing+=(wine32:i386)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if [ "$want_i386" = no ] && installed wine32:i386; then
+  echo "setup: warning: wine32:i386 is installed but cannot run here ($I386_WHY);" \
+       "the scripts start Wine with the 64-bit loader, but plain \`wine\` fails until it is removed" >&2
 fi
 
 # vsftpd, for the real-server tests of passive mode, conflicts with proftpd-core as a Debian

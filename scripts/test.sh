@@ -28,9 +28,46 @@ run_ctest build/native -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 run_ctest build/native-asan -j "$jobs"
 run_ctest build/windows -j "$jobs"
 
-# The shipped 32-bit program cannot run here (no i386 Wine on this kernel): package it twice
-# from the commit, which builds it from a clean tree and checks it statically each time, and
-# require the two zips to be identical.
+# The shipped 32-bit exe end to end, where this machine can run it (scripts/i386.sh: a kernel
+# that runs i386 programs, and wine32:i386, which setup.sh installs only there): the update
+# and window tests against the win32 preset's autoreg.exe, in the 64-bit prefix above (WOW64)
+# and in a 32-bit one. A 64-bit driver does not find a 32-bit process's windows by its image
+# path, and cannot run at all in a 32-bit prefix: the driver (and the planted DLL) come from a
+# 32-bit build of the tests, which builds nothing else. One line says what ran or why not.
+. scripts/i386.sh
+if i386_wine; then
+  shipped=$PWD/build/win32/app/autoreg.exe
+  e2e32=build/win32-e2e
+  run_ctest32() {
+    local log=$1
+    ctest --test-dir "$e2e32" -R '^e2e_(update|window)$' --output-on-failure 2>&1 | tee "$log"
+    return "${PIPESTATUS[0]}"
+  }
+  if cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" &&
+     cmake -S . -B "$e2e32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-i686.cmake" \
+       -DCMAKE_BUILD_TYPE=Release -DAUTOREG_E2E_EXE="$shipped" >/dev/null &&
+     cmake --build "$e2e32" -j "$jobs" --target uidriver planted_version; then
+    wow64=passed; win32=passed
+    : >build/win32-e2e-wow64-ctest.log; : >build/win32-e2e-win32-ctest.log
+    logs+=(build/win32-e2e-wow64-ctest.log build/win32-e2e-win32-ctest.log)
+    run_ctest32 build/win32-e2e-wow64-ctest.log || wow64=FAILED
+    # The 32-bit prefix is a session of its own; the 64-bit one is not needed after this.
+    wine_env_stop
+    (export WINEARCH=win32 AUTOREG_WINEPREFIX=$PWD/build/wineprefix32
+     wine_env_start headless && run_ctest32 build/win32-e2e-win32-ctest.log; rc=$?; wine_env_stop; exit $rc) ||
+      win32=FAILED
+    [ "$wow64$win32" = passedpassed ] || status=1
+    shipped_line="e2e_update and e2e_window ran against $shipped: in a 64-bit prefix (WOW64) $wow64, in a 32-bit prefix $win32"
+  else
+    status=1
+    shipped_line="FAILED to build the win32 preset or the 32-bit driver, so nothing ran"
+  fi
+else
+  shipped_line="32-bit runs skipped: $I386_WHY"
+fi
+
+# Package the shipped 32-bit program twice from the commit, which builds it from a clean tree
+# and checks it statically each time, and require the two zips to be identical.
 zip=dist/autoreg-$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip
 if AUTOREG_SKIP_SETUP=1 scripts/package.sh >build/package-1.log 2>&1 && cp "$zip" build/package-1.zip &&
    AUTOREG_SKIP_SETUP=1 scripts/package.sh >build/package-2.log 2>&1 && cmp build/package-1.zip "$zip"; then
@@ -45,6 +82,7 @@ if [ -f scripts/fuzz.sh ]; then
   scripts/fuzz.sh || status=1
 fi
 
+echo "shipped 32-bit exe: $shipped_line"
 # One closing line for the whole run, summed over the CTest runs above.
 awk '/tests passed, [0-9]+ tests failed out of/ { t += $NF; f += $4 } END { printf "%d passed, %d failed\n", t - f, f }' "${logs[@]}"
 exit $status

@@ -6,4 +6,5 @@ export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-exec wine "$@"
+# With the loader that matches the program (see wine-bin/wine).
+exec "$(dirname "$0")/wine-bin/wine" "$@"

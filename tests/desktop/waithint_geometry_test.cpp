@@ -43,3 +43,26 @@ TEST(WaitHintGeometry, TopIsNeverRaisedToTheDesktopTop) {
   const Rect shown = HintWindowBounds(WaitHintRect(true, {1024, 20}, {1024, 20}), {0, 0, 1024, 20});
   EXPECT_EQ(shown.top, 20 - 34);
 }
+
+TEST(WaitHintGeometry, ABannerScaledForTheScreensDpiStaysCentredOrInTheCorner) {
+  // 500x30 at 144 and 192 DPI: 750x45 and 1000x60, half of it left of and above the centre.
+  struct Case {
+    Size banner;
+    Rect centred, corner;
+  } cases[] = {
+      {{750, 45}, {137, 362, 887, 407}, {530, 949, 1280, 994}},
+      {{1000, 60}, {12, 354, 1012, 414}, {280, 934, 1280, 994}},
+  };
+  for (const auto& c : cases) {
+    const Rect centred = WaitHintRect(true, {1024, 768}, {1024, 738}, c.banner);
+    EXPECT_EQ(centred.left, c.centred.left);
+    EXPECT_EQ(centred.top, c.centred.top);
+    EXPECT_EQ(centred.right, c.centred.right);
+    EXPECT_EQ(centred.bottom, c.centred.bottom);
+    const Rect corner = WaitHintRect(false, {1280, 1024}, {1280, 994}, c.banner);
+    EXPECT_EQ(corner.left, c.corner.left);
+    EXPECT_EQ(corner.top, c.corner.top);
+    EXPECT_EQ(corner.right, c.corner.right);
+    EXPECT_EQ(corner.bottom, c.corner.bottom);
+  }
+}

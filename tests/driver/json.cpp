@@ -12,6 +12,7 @@ std::string Utf8(const std::wstring& w) {
 
 Json& Json::Key(const char* key) {
   Sep();
+  if (!key) return *this;  // an element of an array
   out_ += "\"";
   out_ += key;
   out_ += "\":";

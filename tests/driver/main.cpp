@@ -20,17 +20,24 @@
 //   press          --hwnd BOX --button ID|TEXT [--mode post|mouse]
 //   cursor         [--x X --y Y]               the global cursor (moves the pointer first
 //                                              when a point is given)
-//   text-extent    --face F --height PX [--bold] --text T
+//   text-extent    --face F --height PX [--bold] --text T [-- T2 T3 ...]
 //   pixels         --hwnd H                    colour counts of the window's client area
 //   run            --show N [--] PROGRAM ARGS  starts PROGRAM with that show command, waits,
 //                                              and exits with its exit code
 //   kill           --exe PATH                  ends every process running that image
 //   record-args    FILE ARGS...                writes ARGS to FILE as JSON (a stand-in for a
 //                                              program the shell starts)
+//   dpi                                        the screen's DPI (LOGPIXELSY), as a program
+//                                              started now sees it
+//   modules        --hwnd H                    the modules loaded in the process of window H
+//
+// The driver is DPI aware itself, so that it reads and clicks in screen pixels whatever the
+// tool declares: an unaware reader would be handed coordinates scaled down to 96 DPI.
 //
 // criteria: --hwnd H, --class C, --title T, --title-prefix T, --exe NAME-OR-PATH, --visible
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -395,7 +402,15 @@ int CmdTextExtent(const Args& a, const Criteria& crit, DWORD timeout) {
   wchar_t face[LF_FACESIZE];
   GetTextFaceW(dc, LF_FACESIZE, face);
   Json j;
-  j.Begin().Int("width", size.cx).Int("line_height", tm.tmHeight).Str("face_used", std::wstring(face)).End().Print();
+  j.Begin().Int("width", size.cx).Int("line_height", tm.tmHeight).Str("face_used", std::wstring(face));
+  // Texts after "--" are measured too, in order: one driver start for many lines.
+  j.BeginArray("widths");
+  for (const std::wstring& t : a.rest) {
+    SIZE s{};
+    GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &s);
+    j.Int(nullptr, s.cx);
+  }
+  j.EndArray().End().Print();
   return 0;
 }
 
@@ -488,6 +503,36 @@ int CmdRaise(const Args& a, const Criteria& crit, DWORD timeout) {
   return raised ? 0 : 2;
 }
 
+int CmdDpi(const Args& a, const Criteria& crit, DWORD timeout) {
+  const autoreg::ScreenDC screen;
+  Json j;
+  j.Begin().Int("screen", screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0).End().Print();
+  return 0;
+}
+
+int CmdModules(const Args& a, const Criteria& crit, DWORD timeout) {
+  if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
+  DWORD pid = 0;
+  GetWindowThreadProcessId(crit.hwnd, &pid);
+  const autoreg::Handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  if (!process) return Fail("cannot open the process");
+  std::vector<HMODULE> mods(512);
+  DWORD needed = 0;
+  if (!EnumProcessModulesEx(process.get(), mods.data(), static_cast<DWORD>(mods.size() * sizeof(HMODULE)),
+                            &needed, LIST_MODULES_ALL))
+    return Fail("cannot list the modules");
+  mods.resize(std::min<size_t>(mods.size(), needed / sizeof(HMODULE)));
+  Json j;
+  j.Begin().BeginArray("modules");
+  for (HMODULE m : mods) {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameExW(process.get(), m, path, MAX_PATH * 2);
+    j.BeginObject().Str("path", std::wstring(path, n)).End();
+  }
+  j.EndArray().End().Print();
+  return 0;
+}
+
 // The commands by name; each gets the arguments, the window criteria and the deadline.
 struct Command {
   const wchar_t* name;
@@ -511,6 +556,8 @@ const Command kCommands[] = {
     {L"run", CmdRun},
     {L"kill", CmdKill},
     {L"record-args", CmdRecordArgs},
+    {L"dpi", CmdDpi},
+    {L"modules", CmdModules},
 };
 
 int Run(const Args& a) {
@@ -524,6 +571,7 @@ int Run(const Args& a) {
 
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
+  SetProcessDPIAware();
   try {
     return Run(Parse(argc, argv));
   } catch (const std::exception& e) {

@@ -112,13 +112,13 @@ void Describe(Json& j, HWND h, bool detailed) {
       .Rect("rect", wr)
       .Rect("rect_in_parent", RectInParent(h))
       .Rect("client", ClientOnScreen(h));
+  HWND parent = (GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
+  j.Hex("parent", reinterpret_cast<uintptr_t>(parent));
   if (!detailed) return;
   HWND owner = GetWindow(h, GW_OWNER);
-  HWND parent = (GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
   j.Hex("owner", reinterpret_cast<uintptr_t>(owner))
       .Str("owner_class", owner ? ClassOf(owner) : L"")
       .Str("owner_text", owner ? TextOf(owner) : L"")
-      .Hex("parent", reinterpret_cast<uintptr_t>(parent))
       .Bool("iconic", IsIconic(h))
       .Bool("zoomed", IsZoomed(h))
       .Int("pid", pid)

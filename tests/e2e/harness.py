@@ -94,19 +94,35 @@ def wine_reg_default(key):
     raise HarnessError(f"no default value under {key}")
 
 
-_desktop_ready = set()
+def wine_reg_value(key, name):
+    """A registry value: its text, a DWORD as an int, None when it is absent."""
+    with tempfile.TemporaryFile() as f:
+        subprocess.Popen(["wine", "reg", "query", key, "/v", name], env=wine_env(), stdin=subprocess.DEVNULL,
+                         stdout=f, stderr=subprocess.DEVNULL).wait(timeout=60)
+        f.seek(0)
+        out = f.read().decode("utf-8", "replace")
+    for line in out.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
+            data = parts[2].strip() if len(parts) > 2 else ""
+            return int(data, 16) if parts[1] == "REG_DWORD" else data
+    return None
 
 
-def use_desktop(*exe_names):
-    """Makes these programs start in the shared virtual desktop (once per prefix)."""
+_desktop_ready = {}
+
+
+def use_desktop(*exe_names, desktop=DESKTOP, size=DESKTOP_SIZE):
+    """Makes these programs start in the shared virtual desktop (once per prefix), or in
+    another one of the given size (the driver must be in the tool's desktop to see it)."""
     prefix = os.environ.get("WINEPREFIX")
-    todo = [n for n in exe_names if (prefix, n) not in _desktop_ready]
+    todo = [n for n in exe_names if _desktop_ready.get((prefix, n)) != desktop]
     if not todo:
         return
-    wine_reg("add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", DESKTOP, "/d", DESKTOP_SIZE, "/f")
+    wine_reg("add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", desktop, "/d", size, "/f")
     for name in todo:
-        wine_reg("add", rf"HKCU\Software\Wine\AppDefaults\{name}\Explorer", "/v", "Desktop", "/d", DESKTOP, "/f")
-        _desktop_ready.add((prefix, name))
+        wine_reg("add", rf"HKCU\Software\Wine\AppDefaults\{name}\Explorer", "/v", "Desktop", "/d", desktop, "/f")
+        _desktop_ready[(prefix, name)] = desktop
 
 
 class Driver:
@@ -258,6 +274,12 @@ class Tool:
     def text_extent(self, face, height, text, bold=False):
         args = ["text-extent", "--face", face, "--height", height, "--text", text]
         return self.driver(*(args + (["--bold"] if bold else [])))
+
+    def text_widths(self, face, height, texts, bold=False):
+        """The widths of several texts in one font, and its line height (one driver start)."""
+        args = ["text-extent", "--face", face, "--height", height, "--text", ""] + (["--bold"] if bold else [])
+        answer = self.driver(*(args + ["--"] + list(texts)))
+        return answer["widths"], answer["line_height"]
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
