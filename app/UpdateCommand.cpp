@@ -5,6 +5,7 @@
 #include "app/UpdateRun.h"
 #include "app/autoreg.h"
 #include "app/texts.h"
+#include "common/run_stop.h"
 #include "common/scoped.h"
 #include "desktop/UJCommon.h"
 #include "desktop/WaitHint.h"
@@ -38,9 +39,30 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     BusyCursor->BeginWait();
     waiting = true;
     run.Update();
+  } catch (const EUpdateFailed& e) {
+    if (e.Stage == UpdateStage::Cancelled) {
+      // Ended by the user: closing goes on to close, Esc says what became of the files.
+      if (RunStop::Requested() == StopRequest::Close) {
+        run.Shown(texts::log::kCancelled);
+        Close();
+        return;
+      }
+      run.Shown(texts::log::kCancelled);
+      ShowMsg(texts::kCancelled, 0);
+      return;
+    }
+    run.Shown(e.what());
+    throw;
   } catch (const std::exception& e) {
     run.Shown(e.what());
     throw;
+  }
+  // A close asked for after the new file was in place: the run finished, and now the window
+  // closes as asked.
+  if (RunStop::Requested() == StopRequest::Close) {
+    run.Shown(texts::log::kClosedAfterSuccess);
+    Close();
+    return;
   }
   run.Shown(texts::kSuccess);
   ShowMsg(texts::kSuccess, 0);

@@ -14,6 +14,7 @@
 #include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
 #include "kp/UKP.h"
+#include "net/socket.h"
 
 namespace autoreg {
 namespace {
@@ -192,11 +193,17 @@ UpdateStage StageOf(TFtpFailure failure) {
 }
 
 // The exchange may wait a minute on a silent server or a slow transfer: it runs aside, so a
-// window keeps painting and answering while input to it is still dropped.
+// window keeps painting and answering while input to it is still dropped, and the user can
+// end it (Esc, closing the window): every network wait then ends at once.
 template <typename F>
 void Exchange(F&& work) {
+  net::ResetNetworkCancel();
   try {
-    RunAside(work);
+    RunAside(work, [] { net::CancelNetwork(); });
+  } catch (const EUpdateFailed&) {
+    throw;
+  } catch (const net::ECancelled&) {
+    throw EUpdateFailed(UpdateStage::Cancelled, texts::kCancelled);
   } catch (const EFtpFailure& e) {
     throw EUpdateFailed(StageOf(e.Kind), e.what());
   } catch (const std::exception& e) {
@@ -243,18 +250,18 @@ void TUpdateRun::Update() {
   const Identity id = ReadIdentity();
   ReadSettings();
   const Settings& settings = AppSettings();
-  {
-    const StepTime took(record_, texts::log::kStepDownload);
-    Exchange([&] {
-      FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, id.localPath,
-                          id.notFound);
+  const StepTime took(record_, texts::log::kStepDownload);
+  Exchange([&] {
+    FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, id.localPath,
+                        id.notFound);
+    // Only after a complete download: the year says the file in place is this year's. On
+    // the same thread, so that once the file is in place nothing the user does, closing the
+    // window or Windows ending the session included, parts the file from its year.
+    AtStage(UpdateStage::Year, [&] {
+      const std::string year = CurrentYearText();
+      WriteRegString(kYearKey, kYearValue, year, RootKey::LocalMachine);
+      record_.Add(texts::log::kYearWritten + year);
     });
-  }
-  // Only after a complete download: the year says the file in place is this year's.
-  AtStage(UpdateStage::Year, [&] {
-    const std::string year = CurrentYearText();
-    WriteRegString(kYearKey, kYearValue, year, RootKey::LocalMachine);
-    record_.Add(texts::log::kYearWritten + year);
   });
 }
 

@@ -25,6 +25,8 @@ inline constexpr const char* kStep3 = "3、若注册文件更新不成功，请�
 // The update command.
 inline constexpr const char* kBanner = "正在自动更新远程抄报注册文件，请稍后...";
 inline constexpr const char* kSuccess = "恭喜，远程抄报文件注册成功！";
+// Esc during a run.
+inline constexpr const char* kCancelled = "注册文件更新已取消。本机原有的注册文件和年份记录没有改动。";
 inline std::string NoSettingsFile(const std::string& file) {
   return "没有找到设置文件：" + file + "\r请与服务单位联系，获取设置文件后放在本程序所在的文件夹中。";
 }
@@ -47,7 +49,8 @@ inline constexpr const char* kStepCheck = "连接服务器并检查用时";
 inline constexpr const char* kYearWritten = "已写入年份：";
 inline constexpr const char* kShown = "显示给用户：";
 inline constexpr const char* kNothingShown = "（静默运行，未显示）";
-inline constexpr const char* kCancelled = "cancelled（用户取消）";
+inline constexpr const char* kCancelled = "cancelled（用户取消，原有的注册文件和年份没有改动）";
+inline constexpr const char* kClosedAfterSuccess = "（新的注册文件和年份已写入；用户关闭了窗口，未显示）";
 inline std::string Identity(const std::string& taxpayer, int32_t machine, const std::string& file) {
   return "税号：" + taxpayer + "，开票机号：" + std::to_string(machine) + "，注册文件：" + file;
 }

@@ -13,6 +13,11 @@ namespace autoreg {
 // requests handled; keyboard and mouse input that arrives before the work ends is dropped;
 // other posted messages wait for the loop after the run; a request to quit is kept and
 // posted again once the work has ended.
-void RunAside(const std::function<void()>& work);
+//
+// With stop, the user can end the run (RunStop): Esc among the dropped input asks to cancel,
+// Alt+F4, a press on the caption's close button, and a posted WM_CLOSE or SC_CLOSE ask to
+// close; stop is called at the first request (it must make work end soon), and
+// RunStop::Requested tells the caller afterwards what was asked.
+void RunAside(const std::function<void()>& work, const std::function<void()>& stop = nullptr);
 
 }  // namespace autoreg

@@ -90,6 +90,8 @@ void TFtp::LogIn() {
   try {
     FFtp->Connect();
     FConnected = true;
+  } catch (const net::ECancelled&) {
+    throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
     FConnected = false;
     // Only the login is answered 530: the server does not take the user name or password.
@@ -126,6 +128,8 @@ bool TFtp::Probe(const std::string& remote) {
     } catch (const net::EDataConnection& e) {
       if (e.Code == 421) throw;
     }
+  } catch (const net::ECancelled&) {
+    throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
     throw EFtpFailure(TFtpFailure::Connection,
                       Parts(kFtpConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
@@ -139,6 +143,8 @@ bool TFtp::Probe(const std::string& remote) {
   LogIn();
   try {
     return ProbeOnce(remote);
+  } catch (const net::ECancelled&) {
+    throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
     throw EFtpFailure(TFtpFailure::Connection,
                       Parts(kFtpConnectFailure, Cause(e, DataHint(true, FMode))));
@@ -186,6 +192,8 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
       // The file's data connection could not be made: a connection matter, as at the probe.
       throw EFtpFailure(TFtpFailure::Connection, Parts(ftp_texts::kRetrieveFailure,
                                                        Cause(e, DataHint(FFtp->Passive, FMode))));
+    } catch (const net::ECancelled&) {
+      throw;  // the user ended it: said as such, not as a failure of the exchange
     } catch (const std::exception& e) {
       if (sink.Failed()) throw;
       throw Exception(Parts(ftp_texts::kRetrieveFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
@@ -194,6 +202,8 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
     file.Commit();
   } catch (const EFtpFailure&) {
     throw;
+  } catch (const net::ECancelled&) {
+    throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
     throw EFtpFailure(TFtpFailure::Retrieval, e.what());
   }

@@ -1,7 +1,9 @@
 #include "net/socket.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "net/sys_socket.h"
@@ -38,14 +40,104 @@ Socket::Owner NewTcpSocket() {
   return s;
 }
 
+// What ends the waits of an exchange the user gave up: a flag, and a datagram socket on
+// loopback that every wait also watches, so that one datagram sent to it wakes them all.
+class Cancellation {
+ public:
+  static Cancellation& Instance() {
+    static Cancellation instance;
+    return instance;
+  }
+  bool Cancelled() const { return cancelled_; }
+  // The socket to watch, made on first use; none when the system would not give one (then
+  // a cancel is seen when the wait ends by itself).
+  sys::Handle WakeHandle() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!wake_) Open();
+    return wake_ ? wake_.get() : Socket::Owner::Type();
+  }
+  bool HasWake() {
+    WakeHandle();
+    return static_cast<bool>(wake_);
+  }
+  void Cancel() {
+    cancelled_ = true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!wake_) Open();
+    if (!wake_) return;
+    const char byte = 1;
+    ::sendto(wake_.get(), &byte, 1, 0, reinterpret_cast<const sockaddr*>(&address_),
+             sizeof address_);
+  }
+  void Reset() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = false;
+    DrainLocked();
+  }
+  // A datagram left from a cancel that a reset has already answered.
+  void Drain() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    DrainLocked();
+  }
+
+ private:
+  void DrainLocked() {
+    if (!wake_) return;
+    char buffer[64];
+    while (::recv(wake_.get(), buffer, sizeof buffer, 0) > 0) {
+    }
+  }
+
+  void Open() {
+    sys::Startup();
+    Socket::Owner s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!s) return;
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(0x7F000001);
+    sys::Length len = sizeof sa;
+    if (::bind(s.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0 ||
+        !sys::SetNonBlocking(s.get(), true))
+      return;
+    address_ = sa;
+    wake_ = std::move(s);
+  }
+
+  std::mutex mutex_;
+  std::atomic<bool> cancelled_{false};
+  Socket::Owner wake_;
+  sockaddr_in address_{};
+};
+
+void ThrowIfCancelled() {
+  if (Cancellation::Instance().Cancelled()) throw ECancelled(texts::kCancelled);
+}
+
 // Waits, retrying when a signal interrupts, until the item is ready or the deadline passes.
+// A cancel ends the wait at once with ECancelled.
 bool WaitUntil(sys::WaitItem* items, int count, Clock::time_point deadline) {
+  Cancellation& cancel = Cancellation::Instance();
+  sys::WaitItem all[8];
+  if (count > 7) count = 7;
+  for (int i = 0; i < count; ++i) all[i] = items[i];
+  const bool watchWake = cancel.HasWake();
+  if (watchWake) all[count] = {cancel.WakeHandle(), false, false};
   for (;;) {
-    const int n = sys::Wait(items, count, RemainingMs(deadline));
-    if (n > 0) return true;
+    ThrowIfCancelled();
+    const int n = sys::Wait(all, count + (watchWake ? 1 : 0), RemainingMs(deadline));
+    ThrowIfCancelled();
     if (n < 0 && !sys::Interrupted(sys::LastError()))
       throw Exception(NetErrorText(texts::kWaitFailed, sys::LastError()));
-    if (n == 0 && Clock::now() >= deadline) return false;
+    bool ready = false;
+    for (int i = 0; i < count; ++i) {
+      items[i].ready = all[i].ready;
+      ready = ready || all[i].ready;
+    }
+    if (ready) return true;
+    if (watchWake && all[count].ready) cancel.Drain();
+    if (Clock::now() >= deadline) return false;
   }
 }
 
@@ -73,6 +165,10 @@ Socket::Owner ConnectNew(const Endpoint& remote, Clock::time_point deadline) {
 }
 
 }  // namespace
+
+void CancelNetwork() { Cancellation::Instance().Cancel(); }
+
+void ResetNetworkCancel() { Cancellation::Instance().Reset(); }
 
 std::string Endpoint::ToString() const {
   return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +

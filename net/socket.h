@@ -19,6 +19,19 @@ class ETimeout : public Exception {
   using Exception::Exception;
 };
 
+// The user ended the exchange (CancelNetwork).
+class ECancelled : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Ends every wait on the network, in any thread, at once: from now on each wait (and so each
+// send, receive, connect and accept, which all wait first) raises ECancelled, so nothing more
+// is sent. Until ResetNetworkCancel, which the next exchange calls before it starts.
+// Resolving a host name is the one step it cannot cut short.
+void CancelNetwork();
+void ResetNetworkCancel();
+
 // An IPv4 address (host byte order) and a port.
 struct Endpoint {
   uint32_t address = 0;

@@ -23,6 +23,9 @@ inline std::string ConnectTimedOut(const std::string& endpoint) {
 inline std::string CannotResolve(const std::string& host) { return "无法解析服务器地址“" + host + "”"; }
 inline std::string CannotListen(const std::string& endpoint) { return "无法在 " + endpoint + " 上等待连接"; }
 
+// The user ended the exchange.
+inline constexpr const char* kCancelled = "已取消。";
+
 // Replies.
 inline constexpr const char* kReplyLineTooLong = "服务器的应答行过长。";
 inline constexpr const char* kReplyTooLong = "服务器的应答过长。";

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/run_stop.h"
 #include "common/text.h"
 #include "common/wide.h"
 #include "ui/ScreenCursor.h"
@@ -16,6 +17,10 @@ namespace {
 constexpr wchar_t kClassName[] = L"TApplication";
 
 LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // Without a main window (the command line's runs), Windows ending the session still ends
+  // a run, tidied, before the process goes.
+  if (msg == WM_ENDSESSION && wp && RunStop::Request(StopRequest::Close))
+    RunStop::AwaitWorkDone(5000);
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -39,8 +44,10 @@ BOOL CALLBACK DisableOne(HWND hwnd, LPARAM lp) {
 void HandleCallbackFailure(const std::exception* e) {
   try {
     if (!Application) return;
-    if (e) Application->HandleException(*e);
-    else Application->HandleUnknownException();
+    if (e)
+      Application->HandleException(*e);
+    else
+      Application->HandleUnknownException();
   } catch (...) {
     // Nothing may leave a window procedure; a failure inside the display itself is dropped.
   }
@@ -62,8 +69,8 @@ TApplication::TApplication() : TComponent(nullptr) {
   // Never shown: a zero-size window at the middle of the screen, so that boxes it owns are
   // centred there.
   hwnd_ = CreateWindowExW(0, kClassName, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                          GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                          nullptr, nullptr, inst, nullptr);
+                          GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                          0, nullptr, nullptr, inst, nullptr);
   if (!hwnd_) throw Exception("cannot create the application window");
   Application = this;
 }
@@ -92,9 +99,12 @@ int TApplication::StartupShowCommand() {
 
 void TApplication::ShowMainForm() {
   const int cmd = StartupShowCommand();
-  if (cmd == SW_SHOWMAXIMIZED) mainForm_->Show(SW_SHOWMAXIMIZED);
-  else if (cmd == SW_SHOWMINNOACTIVE) mainForm_->Show(SW_SHOWMINNOACTIVE);
-  else mainForm_->Show(SW_SHOWNORMAL);
+  if (cmd == SW_SHOWMAXIMIZED)
+    mainForm_->Show(SW_SHOWMAXIMIZED);
+  else if (cmd == SW_SHOWMINNOACTIVE)
+    mainForm_->Show(SW_SHOWMINNOACTIVE);
+  else
+    mainForm_->Show(SW_SHOWNORMAL);
 }
 
 void TApplication::Run() {
@@ -163,8 +173,9 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   if (GetMonitorInfoW(monitor, &mi)) {
-    SetWindowPos(hwnd_, nullptr, (mi.rcWork.left + mi.rcWork.right) / 2, (mi.rcWork.top + mi.rcWork.bottom) / 2,
-                 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_, nullptr, (mi.rcWork.left + mi.rcWork.right) / 2,
+                 (mi.rcWork.top + mi.rcWork.bottom) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   TaskWindows tw{GetCurrentThreadId(), hwnd_, {}};
   EnumThreadWindows(tw.thread, DisableOne, reinterpret_cast<LPARAM>(&tw));

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/run_stop.h"
 #include "ui/Application.h"
 #include "ui/Scale.h"
 
 namespace autoreg {
 namespace {
 
-constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 // The application's window is never shown, so the form carries the task-bar button itself.
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_APPWINDOW;
 
@@ -26,7 +28,8 @@ void TabList(TWinControl* parent, std::vector<TWinControl*>& out) {
 
 }  // namespace
 
-TForm::TForm(TComponent* owner, std::wstring className) : TWinControl(owner), className_(std::move(className)) {
+TForm::TForm(TComponent* owner, std::wstring className)
+    : TWinControl(owner), className_(std::move(className)) {
   SetVisible(false);
 }
 
@@ -55,7 +58,8 @@ void TForm::ApplyClientSize() {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // No way to size, minimise or maximise from the system menu either.
   if (HMENU menu = GetSystemMenu(Handle(), FALSE)) {
-    for (UINT cmd : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE}) DeleteMenu(menu, cmd, MF_BYCOMMAND);
+    for (UINT cmd : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
+      DeleteMenu(menu, cmd, MF_BYCOMMAND);
   }
 }
 
@@ -84,8 +88,10 @@ void TForm::Show(int showCommand) {
 }
 
 void TForm::Close() {
-  if (Application && Application->MainForm() == this) Application->Terminate();
-  else ShowWindow(Handle(), SW_HIDE);
+  if (Application && Application->MainForm() == this)
+    Application->Terminate();
+  else
+    ShowWindow(Handle(), SW_HIDE);
 }
 
 void TForm::FocusFirst() {
@@ -95,8 +101,8 @@ void TForm::FocusFirst() {
 }
 
 void TForm::RestoreFocus() {
-  if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_) && IsWindowEnabled(lastFocus_) &&
-      IsWindowVisible(lastFocus_))
+  if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_) &&
+      IsWindowEnabled(lastFocus_) && IsWindowVisible(lastFocus_))
     ::SetFocus(lastFocus_);
   else
     FocusFirst();
@@ -107,9 +113,11 @@ void TForm::SelectNext(bool forward) {
   TabList(this, list);
   if (list.empty()) return;
   const HWND focus = GetFocus();
-  auto it = std::find_if(list.begin(), list.end(), [&](TWinControl* c) { return c->Handle() == focus; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](TWinControl* c) { return c->Handle() == focus; });
   size_t next;
-  if (it == list.end()) next = forward ? 0 : list.size() - 1;
+  if (it == list.end())
+    next = forward ? 0 : list.size() - 1;
   else {
     const size_t i = static_cast<size_t>(it - list.begin());
     next = forward ? (i + 1) % list.size() : (i + list.size() - 1) % list.size();
@@ -130,8 +138,14 @@ bool TForm::DialogKey(const MSG& msg) {
 LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CLOSE:
-      Close();
+      // During a run the window closes once the run has ended, which the request brings on
+      // at once.
+      if (!RunStop::Request(StopRequest::Close)) Close();
       return 0;
+    case WM_ENDSESSION:
+      // Windows is logging off or shutting down: a run ends, tidied, before the process goes.
+      if (wp && RunStop::Request(StopRequest::Close)) RunStop::AwaitWorkDone(5000);
+      break;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND focus = GetFocus();
