@@ -32,13 +32,14 @@ class ExeResources : public ::testing::Test {
   HMODULE module_ = nullptr;
 };
 
-TEST_F(ExeResources, ManifestAsksForAdministratorAndNoCommonControls6) {
+TEST_F(ExeResources, ManifestAsksForAdministratorAndDeclaresDpiOsVersionsAndCommonControls6) {
   const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
   ASSERT_FALSE(manifest.empty());
-  EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
-  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
-  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
-  EXPECT_EQ(manifest.find("dependency"), std::string::npos);
+  for (const char* want : {"level=\"requireAdministrator\"", "uiAccess=\"false\"", ">true</dpiAware>",
+                           "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+                           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
+    EXPECT_NE(manifest.find(want), std::string::npos) << want;
 }
 
 TEST_F(ExeResources, MainIconHasEverySizeAndDepth) {
