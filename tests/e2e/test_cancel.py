@@ -7,15 +7,14 @@ were, and a record that says so.
 import os
 import socket
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Driver, Tool, wait_until  # noqa: E402
-from update_setup import (FtpServer, Installation, YEAR_KEY, fresh_dir, reg_value,  # noqa: E402
-                          registration_name, set_app_path, set_year)
+from update_setup import (FtpServer, Taxpayer, YEAR_KEY, reg_value, registration_name,  # noqa: E402
+                          set_app_path, set_year)
 
 EXE = os.environ["AUTOREG_EXE"]
 DRIVER = Driver(os.environ["UIDRIVER_EXE"])
@@ -61,14 +60,9 @@ class SilentServer:
 class Cancel(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="autoreg-cancel-")
-        cls.inst = Installation(os.path.join(cls.work, "install"), MAKE_PARADOX)
-        cls.inst.write_status([(TAX, MACHINE, COMPANY)])
+        taxpayer = Taxpayer("autoreg-cancel-", MAKE_PARADOX, TAX, MACHINE, COMPANY, b"new registration file " * 500)
+        cls.work, cls.inst, cls.local, root = taxpayer.work, taxpayer.inst, taxpayer.local, taxpayer.server_root
         cls.inst.register()
-        cls.local = os.path.join(cls.inst.bin, NAME)
-        root = fresh_dir(os.path.join(cls.work, "ftproot"))
-        with open(os.path.join(root, NAME), "wb") as f:
-            f.write(b"new registration file " * 500)
         # The hold file never appears: every transfer stays held.
         cls.held = FtpServer(HELD_ADDRESS, root, password="secret", hold_file=os.path.join(cls.work, "never"))
         cls.silent = SilentServer(SILENT_ADDRESS)

@@ -8,13 +8,12 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Driver, HarnessError, Tool, wait_until  # noqa: E402
-from update_setup import (FtpServer, Installation, YEAR_KEY, fresh_dir, reg_value,  # noqa: E402
-                          registration_name, set_app_path, set_year)
+from update_setup import (FtpServer, Taxpayer, YEAR_KEY, reg_value, registration_name,  # noqa: E402
+                          set_app_path, set_year)
 
 EXE = os.environ["AUTOREG_EXE"]
 DRIVER = Driver(os.environ["UIDRIVER_EXE"])
@@ -43,13 +42,9 @@ def ini(host=ADDRESS, user="test", password=PASSWORD, mode="active"):
 class CommandLine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="autoreg-cli-")
-        cls.inst = Installation(os.path.join(cls.work, "install"), MAKE_PARADOX)
-        cls.inst.write_status([(TAX, MACHINE, COMPANY)])
-        cls.local = os.path.join(cls.inst.bin, NAME)
-        cls.server_root = fresh_dir(os.path.join(cls.work, "ftproot"))
-        with open(os.path.join(cls.server_root, NAME), "wb") as f:
-            f.write(SERVER_FILE)
+        taxpayer = Taxpayer("autoreg-cli-", MAKE_PARADOX, TAX, MACHINE, COMPANY, SERVER_FILE)
+        cls.work, cls.inst, cls.local, cls.server_root = (taxpayer.work, taxpayer.inst, taxpayer.local,
+                                                          taxpayer.server_root)
         cls.server = FtpServer(ADDRESS, cls.server_root, password=PASSWORD)
 
     @classmethod

@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Driver, Tool, wait_until, win_path  # noqa: E402
-from update_setup import (FtpServer, Installation, YEAR_KEY, fresh_dir, reg_value,  # noqa: E402
+from update_setup import (FtpServer, Installation, Taxpayer, YEAR_KEY, reg_value,  # noqa: E402
                           registration_name, set_app_path, set_year)
 
 EXE = os.environ["AUTOREG_EXE"]
@@ -42,13 +42,9 @@ def not_found(name):
 class Update(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="autoreg-update-")
-        cls.inst = Installation(os.path.join(cls.work, "install"), MAKE_PARADOX)
-        cls.inst.write_status([(TAX, MACHINE, COMPANY)])
-        cls.local = os.path.join(cls.inst.bin, NAME)
-        cls.server_root = fresh_dir(os.path.join(cls.work, "ftproot"))
-        with open(os.path.join(cls.server_root, NAME), "wb") as f:
-            f.write(SERVER_FILE)
+        taxpayer = Taxpayer("autoreg-update-", MAKE_PARADOX, TAX, MACHINE, COMPANY, SERVER_FILE)
+        cls.work, cls.inst, cls.local, cls.server_root = (taxpayer.work, taxpayer.inst, taxpayer.local,
+                                                          taxpayer.server_root)
         cls.hold = os.path.join(cls.work, "release")
         cls.server = None
         ini = f"[ftp]\nhost={ADDRESS}\nuser=test\npassword=secret\n[help]\nurl=https://help.example.com/m\n"

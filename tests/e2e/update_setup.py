@@ -7,6 +7,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from harness import HarnessError, wait_until, win_path, wine_env
@@ -139,3 +140,18 @@ def fresh_dir(path):
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
     return path
+
+
+class Taxpayer:
+    """A fresh work folder with an installation whose status table holds one taxpayer, and an
+    FTP root beside it holding that taxpayer's registration file."""
+
+    def __init__(self, prefix, make_paradox, tax, machine, company, server_file):
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.inst = Installation(os.path.join(self.work, "install"), make_paradox)
+        self.inst.write_status([(tax, machine, company)])
+        self.name = registration_name(tax, machine)
+        self.local = os.path.join(self.inst.bin, self.name)
+        self.server_root = fresh_dir(os.path.join(self.work, "ftproot"))
+        with open(os.path.join(self.server_root, self.name), "wb") as f:
+            f.write(server_file)
