@@ -109,6 +109,8 @@ TUpdateRun::TUpdateRun(const std::string& how) {
   record_.Add("==== " + LocalTimeText() + "  autoreg " + GetFileVersionString() + "  " + how +
               " ====");
   record_.Add(texts::log::kWindows + WindowsVersionText());
+  // Masked in the record from the start, whatever step the run stops at.
+  password_ = AppSettings().ftpPassword;
   // Every line of the exchange, as it happens, from the thread that runs it.
   FtpClient->Ftp().Trace = [this](const std::string& line) { record_.Add(line); };
 }
@@ -163,7 +165,6 @@ TUpdateRun::Identity TUpdateRun::ReadIdentity() {
 void TUpdateRun::ReadSettings() {
   AtStage(UpdateStage::Settings, [&] {
     const Settings& settings = AppSettings();
-    password_ = settings.ftpPassword;
     try {
       CheckFtpSettings(settings);
       FtpClient->SetMode(ParseFtpMode(settings.ftpMode));
