@@ -4,7 +4,7 @@
 # Safe to run again: every step checks first.
 set -euo pipefail
 
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest pkg-config
+pkgs=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest pkg-config
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
       g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
       wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-zenhei imagemagick locales
