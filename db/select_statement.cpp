@@ -62,7 +62,7 @@ class Words {
 };
 
 [[noreturn]] void Unsupported(const std::string& sql) {
-  throw EDatabaseError(dbtext::UnsupportedStatement(sql));
+  throw EDatabaseError(db_texts::UnsupportedStatement(sql));
 }
 
 }  // namespace
@@ -79,10 +79,10 @@ std::string ParseSelectAll(const std::string& sql) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
         c == '<' || c == '>' || c == '|')
-      throw EDatabaseError(dbtext::BadTableName(name));
+      throw EDatabaseError(db_texts::BadTableName(name));
   }
   if (name == "." || name == ".." || name.find("..") != std::string::npos)
-    throw EDatabaseError(dbtext::BadTableName(name));
+    throw EDatabaseError(db_texts::BadTableName(name));
   return name;
 }
 

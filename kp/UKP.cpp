@@ -100,8 +100,8 @@ int32_t TA_DBAccess::RunQuery(TADOQuery& query, const std::string& sql) {
     query.Open();
     return query.RecordCount();
   } catch (const std::exception& e) {
-    throw Exception(std::string(kptext::kStatementFailed) + e.what() + kPartSeparator +
-                    kptext::kStatementLabel + sql);
+    throw Exception(std::string(kp_texts::kStatementFailed) + e.what() + kPartSeparator +
+                    kp_texts::kStatementLabel + sql);
   }
 }
 
@@ -123,7 +123,7 @@ void TAF2::GetKpPath(std::string& path) {
   // since the registration file's path is built on it.
   path = ReplaceAll(path, "/", "\\");
   if (path.empty() || AsciiLower(path).find("bin") == std::string::npos)
-    throw Exception(kptext::kNotFound);
+    throw Exception(kp_texts::kNotFound);
 }
 
 void TAF2::GetDatabasePath(std::string& dir) {
@@ -133,7 +133,7 @@ void TAF2::GetDatabasePath(std::string& dir) {
   // cannot start a match in the middle of one.
   const std::string db = ReplaceAllIgnoringAsciiCase(kp, "\\Bin", "\\DATABASE\\SYSTEM\\SUIT");
   if (!DirectoryExists(db))
-    throw Exception(std::string(kptext::kNotFound) + kPartSeparator + kptext::kPathLabel + db);
+    throw Exception(std::string(kp_texts::kNotFound) + kPartSeparator + kp_texts::kPathLabel + db);
   dir = db;
 }
 
@@ -165,10 +165,10 @@ bool TAF2::ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber,
 }
 
 void CheckTaxpayerIdentity(bool found, const std::string& taxpayerNumber) {
-  if (!found) throw Exception(kptext::kNoTaxpayerNumber);
+  if (!found) throw Exception(kp_texts::kNoTaxpayerNumber);
   for (const char c : taxpayerNumber)
     if (ForbiddenInFileName(c))
-      throw Exception(kptext::kTaxpayerNumberUnusable);
+      throw Exception(kp_texts::kTaxpayerNumberUnusable);
   // With no separator the name cannot be "." or "..": the "QW47TN" prefix always leads it.
 }
 

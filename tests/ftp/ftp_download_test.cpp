@@ -36,7 +36,7 @@ const std::string kServed = std::string("registration\r\n\x00\xff\x1a\n", 18) + 
 const std::string kPrevious = "the previous registration file, longer than the new one by far";
 const std::string kNotFound = "服务器上没有本机的注册文件。";
 // The leads and causes of the boxes, each with the separator that follows it.
-const std::string kConnectFailure = std::string(kFtpConnectFailure) + "\r\r";
+const std::string kConnectFailure = std::string(ftp_texts::kConnectFailure) + "\r\r";
 const std::string kLoginRefused = std::string(ftp_texts::kLoginRefused) + "\r\r";
 const std::string kRetrieveFailure = std::string(ftp_texts::kRetrieveFailure) + "\r\r";
 const std::string kBusy = std::string(ftp_texts::kServerBusy) + "\r\r";
