@@ -31,9 +31,8 @@ std::string TReplacementFile::NewTemporaryName(const std::string& destination) {
 }
 
 void TReplacementFile::RemoveLeftovers(const std::string& destination) {
-  const size_t cut = destination.find_last_of("\\:");
-  const std::string name = cut == std::string::npos ? destination : destination.substr(cut + 1);
-  const std::string dir = cut == std::string::npos ? "" : destination.substr(0, cut + 1);
+  const std::string name = FileNamePart(destination);
+  const std::string dir = DirectoryPart(destination);
   for (const std::string& entry : NonDirectoryEntries(dir))
     if (IsTemporaryOf(entry, name)) RemoveFile(dir + entry);
 }

@@ -31,33 +31,6 @@ namespace {
 
 const char* const kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
 
-// Windows paths are case-insensitive, so "\bin" names the same directory as "\Bin": every
-// occurrence of from (an ASCII pattern) is replaced, whatever the case of its letters.
-// Lower-casing ASCII keeps every byte where it was, so positions found in the lower-cased
-// copy hold in the original, and an ASCII pattern cannot match inside a UTF-8 character.
-std::string ReplaceAllIgnoringAsciiCase(const std::string& s, const std::string& from,
-                                        const std::string& to) {
-  const std::string lower = AsciiLower(s);
-  const std::string pattern = AsciiLower(from);
-  std::string out;
-  size_t pos = 0;
-  for (size_t hit = lower.find(pattern); hit != std::string::npos;
-       hit = lower.find(pattern, pos)) {
-    out.append(s, pos, hit - pos);
-    out += to;
-    pos = hit + pattern.size();
-  }
-  out.append(s, pos, std::string::npos);
-  return out;
-}
-
-// Characters that no Windows file name may hold: the separators, the drive colon, the
-// wildcards and quote, the redirections, and the control characters.
-bool ForbiddenInFileName(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code < 0x20 || code == 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
-}
-
 // The template with its two "%s" filled in order.
 std::string FillTemplate(const std::string& first, const std::string& second) {
   std::string text = kConnectionTemplate;
@@ -167,8 +140,7 @@ bool TAF2::ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber,
 void CheckTaxpayerIdentity(bool found, const std::string& taxpayerNumber) {
   if (!found) throw Exception(kp_texts::kNoTaxpayerNumber);
   for (const char c : taxpayerNumber)
-    if (ForbiddenInFileName(c))
-      throw Exception(kp_texts::kTaxpayerNumberUnusable);
+    if (ForbiddenInFileName(c)) throw Exception(kp_texts::kTaxpayerNumberUnusable);
   // With no separator the name cannot be "." or "..": the "QW47TN" prefix always leads it.
 }
 
