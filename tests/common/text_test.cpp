@@ -64,7 +64,7 @@ TEST(ReplaceAllIgnoringAsciiCase, MatchesEitherCaseAndKeepsTheRestAsItStands) {
     const char* from;
     const char* expected;
   } cases[] = {
-      {"D:\\开票\\BIN\\x\\bin", "\\Bin", "D:\\开票\\S\\x\\S"},
+      {"D:\\开票\\BIN\\x\\bin", "\\Bin", "D:\\开票S\\xS"},
       {"aAaA", "aa", "SS"},
       {"Bin\\", "\\bin", "Bin\\"},
       {"", "\\bin", ""},
