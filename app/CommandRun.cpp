@@ -14,7 +14,8 @@ namespace {
 
 // The failure box of the window's runs, the same text and look.
 void ShowFailureBox(const std::string& text) {
-  Application->MessageBox(WithClosingPeriod(text), texts::kApplicationTitle, MB_OK | MB_ICONERROR);
+  Application->MessageBox(WithClosingPeriod(text), app_texts::kApplicationTitle,
+                          MB_OK | MB_ICONERROR);
 }
 
 int RunUpdate(bool quiet) {
@@ -22,12 +23,12 @@ int RunUpdate(bool quiet) {
   try {
     run.Update();
   } catch (const EUpdateFailed& e) {
-    run.Shown(quiet ? texts::log::kNothingShown : e.what());
+    run.Shown(quiet ? app_texts::log::kNothingShown : e.what());
     if (!quiet) ShowFailureBox(e.what());
     return ExitCodeFor(e.Stage);
   }
-  run.Shown(quiet ? texts::log::kNothingShown : texts::kSuccess);
-  if (!quiet) ShowMsg(texts::kSuccess, 0);
+  run.Shown(quiet ? app_texts::log::kNothingShown : app_texts::kSuccess);
+  if (!quiet) ShowMsg(app_texts::kSuccess, 0);
   return kExitSuccess;
 }
 
@@ -41,12 +42,13 @@ int RunCheck(bool quiet) {
   }
   std::string list;
   for (const CheckItem& item : run.Items())
-    list += std::string(item.ok ? texts::check::kPassed : texts::check::kFailed) + item.text + "\r";
+    list += std::string(item.ok ? app_texts::check::kPassed : app_texts::check::kFailed) +
+            item.text + "\r";
   list += std::string("\r") +
-          (code == kExitSuccess ? texts::check::kAllPassed : texts::check::kSomeFailed);
-  run.Shown(quiet ? texts::log::kNothingShown : list);
+          (code == kExitSuccess ? app_texts::check::kAllPassed : app_texts::check::kSomeFailed);
+  run.Shown(quiet ? app_texts::log::kNothingShown : list);
   if (!quiet)
-    Application->MessageBox(list, texts::kApplicationTitle,
+    Application->MessageBox(list, app_texts::kApplicationTitle,
                             MB_OK | (code == kExitSuccess ? MB_ICONINFORMATION : MB_ICONWARNING));
   return code;
 }
@@ -61,9 +63,9 @@ int RunCommand(const CommandLine& line) {
       return RunCheck(line.quiet);
     case RunKind::Usage:
       if (!line.quiet)
-        Application->MessageBox(line.bad ? texts::BadCommandLine(line.offending) : texts::kUsage,
-                                texts::kApplicationTitle,
-                                MB_OK | (line.bad ? MB_ICONWARNING : MB_ICONINFORMATION));
+        Application->MessageBox(
+            line.bad ? app_texts::BadCommandLine(line.offending) : app_texts::kUsage,
+            app_texts::kApplicationTitle, MB_OK | (line.bad ? MB_ICONWARNING : MB_ICONINFORMATION));
       return line.bad ? kExitBadCommandLine : kExitSuccess;
     case RunKind::Window:
       break;

@@ -14,7 +14,7 @@ std::string RegistrationFilePath(const std::string& programDir, const std::strin
 }
 
 std::string NotFoundText(const std::string& fileName) {
-  return texts::NotFoundOnServer(fileName);
+  return app_texts::NotFoundOnServer(fileName);
 }
 
 }  // namespace autoreg

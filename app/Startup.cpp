@@ -49,7 +49,8 @@ std::vector<ModuleHooks> ToolModules() {
 namespace {
 
 int ReportFatalError() {
-  MessageBoxW(nullptr, texts::kFatalErrorText, texts::kFatalErrorCaption, MB_OK | MB_ICONERROR);
+  MessageBoxW(nullptr, app_texts::kFatalErrorText, app_texts::kFatalErrorCaption,
+              MB_OK | MB_ICONERROR);
   return 1;
 }
 
@@ -66,7 +67,7 @@ int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
     TApplication app;
     Application->Initialize();
     LoadAppSettings();
-    Application->SetTitle(texts::kApplicationTitle);
+    Application->SetTitle(app_texts::kApplicationTitle);
     // The same masking as the window's boxes, for the command line's.
     Application->SetTextFilter([](const std::string& text) { return MaskSecret(text, AppSettings().ftpPassword); });
     if (line.kind != RunKind::Window) return RunCommand(line);

@@ -24,7 +24,7 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
   updating = true;
   const ScopeExit reset([] { updating = false; });
 
-  TUpdateRun run(texts::log::kFromWindow);
+  TUpdateRun run(app_texts::log::kFromWindow);
   try {
     // Taken before the banner goes up, so that a banner that fails to come up still takes the
     // hourglass down with it. Always runs on the way out of a run, also while a failure
@@ -35,7 +35,7 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
       HideWaitHint();
       if (waiting) BusyCursor->EndWait();
     });
-    ShowWaitHint(texts::kBanner, true);
+    ShowWaitHint(app_texts::kBanner, true);
     BusyCursor->BeginWait();
     waiting = true;
     run.Update();
@@ -43,12 +43,12 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     if (e.Stage == UpdateStage::Cancelled) {
       // Ended by the user: closing goes on to close, Esc says what became of the files.
       if (RunStop::Requested() == StopRequest::Close) {
-        run.Shown(texts::log::kCancelled);
+        run.Shown(app_texts::log::kCancelled);
         Close();
         return;
       }
-      run.Shown(texts::log::kCancelled);
-      ShowMsg(texts::kCancelled, 0);
+      run.Shown(app_texts::log::kCancelled);
+      ShowMsg(app_texts::kCancelled, 0);
       return;
     }
     run.Shown(e.what());
@@ -60,12 +60,12 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
   // A close asked for after the new file was in place: the run finished, and now the window
   // closes as asked.
   if (RunStop::Requested() == StopRequest::Close) {
-    run.Shown(texts::log::kClosedAfterSuccess);
+    run.Shown(app_texts::log::kClosedAfterSuccess);
     Close();
     return;
   }
-  run.Shown(texts::kSuccess);
-  ShowMsg(texts::kSuccess, 0);
+  run.Shown(app_texts::kSuccess);
+  ShowMsg(app_texts::kSuccess, 0);
 }
 
 }  // namespace autoreg

@@ -53,7 +53,7 @@ std::string WindowsVersionText() {
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
   const auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
-  if (isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64) text += texts::log::kUnderWow64;
+  if (isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64) text += app_texts::log::kUnderWow64;
   return text;
 }
 
@@ -62,8 +62,8 @@ std::string WindowsVersionText() {
 void CheckFtpSettings(const Settings& s) {
   const std::string file = ExecutableDirectory() + "autoreg.ini";
   if (!s.refusal.empty()) throw Exception(s.refusal);
-  if (!s.fileFound) throw Exception(texts::NoSettingsFile(file));
-  if (s.ftpHost.empty()) throw Exception(texts::NoFtpHost(file));
+  if (!s.fileFound) throw Exception(app_texts::NoSettingsFile(file));
+  if (s.ftpHost.empty()) throw Exception(app_texts::NoFtpHost(file));
 }
 
 // Runs one stage: a failure in it becomes that stage's, its text unchanged.
@@ -108,7 +108,7 @@ struct TUpdateRun::Identity {
 TUpdateRun::TUpdateRun(const std::string& how) {
   record_.Add("==== " + LocalTimeText() + "  autoreg " + GetFileVersionString() + "  " + how +
               " ====");
-  record_.Add(texts::log::kWindows + WindowsVersionText());
+  record_.Add(app_texts::log::kWindows + WindowsVersionText());
   // Masked in the record from the start, whatever step the run stops at.
   password_ = AppSettings().ftpPassword;
   // Every line of the exchange, as it happens, from the thread that runs it.
@@ -125,22 +125,22 @@ TUpdateRun::~TUpdateRun() {
   }
 }
 
-void TUpdateRun::Shown(const std::string& text) { record_.Add(texts::log::kShown + text); }
+void TUpdateRun::Shown(const std::string& text) { record_.Add(app_texts::log::kShown + text); }
 
 void TUpdateRun::Item(bool ok, const std::string& text) { items_.push_back({ok, text}); }
 
 TUpdateRun::Identity TUpdateRun::ReadIdentity() {
-  const StepTime took(record_, texts::log::kStepIdentity);
+  const StepTime took(record_, app_texts::log::kStepIdentity);
   return AtStage(UpdateStage::InvoicingSystem, [&] {
     std::string programDir;
     try {
       KpAccess->GetKpPath(programDir);
     } catch (const std::exception& e) {
-      Item(false, texts::check::InvoicingSystem(false, e.what()));
+      Item(false, app_texts::check::InvoicingSystem(false, e.what()));
       throw;
     }
-    record_.Add(texts::log::kProgramDir + programDir);
-    Item(true, texts::check::InvoicingSystem(true, programDir));
+    record_.Add(app_texts::log::kProgramDir + programDir);
+    Item(true, app_texts::check::InvoicingSystem(true, programDir));
     std::string taxpayerNumber;
     int32_t machineNumber = 0;
     std::string companyName;
@@ -148,16 +148,16 @@ TUpdateRun::Identity TUpdateRun::ReadIdentity() {
       const bool found = KpAccess->ReadSystemStatus(taxpayerNumber, machineNumber, companyName);
       CheckTaxpayerIdentity(found, taxpayerNumber);
     } catch (const std::exception& e) {
-      Item(false, texts::check::Identity(false, e.what()));
+      Item(false, app_texts::check::Identity(false, e.what()));
       throw;
     }
     Identity id;
     id.localPath = RegistrationFilePath(programDir, taxpayerNumber, machineNumber);
     const std::string name = FileNamePart(id.localPath);
     id.notFound = NotFoundText(name);
-    record_.Add(texts::log::Identity(taxpayerNumber, machineNumber, name));
-    Item(true,
-         texts::check::Identity(true, texts::log::Identity(taxpayerNumber, machineNumber, name)));
+    record_.Add(app_texts::log::Identity(taxpayerNumber, machineNumber, name));
+    Item(true, app_texts::check::Identity(
+                   true, app_texts::log::Identity(taxpayerNumber, machineNumber, name)));
     return id;
   });
 }
@@ -169,12 +169,12 @@ void TUpdateRun::ReadSettings() {
       CheckFtpSettings(settings);
       FtpClient->SetMode(ParseFtpMode(settings.ftpMode));
     } catch (const std::exception& e) {
-      Item(false, texts::check::Settings(false, e.what()));
+      Item(false, app_texts::check::Settings(false, e.what()));
       throw;
     }
     const std::string mode = settings.ftpMode.empty() ? "active" : settings.ftpMode;
-    record_.Add(texts::log::Server(settings.ftpHost, settings.ftpUser, mode));
-    Item(true, texts::check::Settings(true, ExecutableDirectory() + "autoreg.ini"));
+    record_.Add(app_texts::log::Server(settings.ftpHost, settings.ftpUser, mode));
+    Item(true, app_texts::check::Settings(true, ExecutableDirectory() + "autoreg.ini"));
   });
 }
 
@@ -204,7 +204,7 @@ void Exchange(F&& work) {
   } catch (const EUpdateFailed&) {
     throw;
   } catch (const net::ECancelled&) {
-    throw EUpdateFailed(UpdateStage::Cancelled, texts::kCancelled);
+    throw EUpdateFailed(UpdateStage::Cancelled, app_texts::kCancelled);
   } catch (const EFtpFailure& e) {
     throw EUpdateFailed(StageOf(e.Kind), e.what());
   } catch (const std::exception& e) {
@@ -215,8 +215,8 @@ void Exchange(F&& work) {
 std::string ModeText(const TFtp& ftp) {
   const bool passive = ftp.PassiveUsed();
   if (ftp.Mode() == TFtpMode::Auto)
-    return passive ? texts::check::kAutoWentPassive : texts::check::kAutoStayedActive;
-  return passive ? texts::check::kPassive : texts::check::kActive;
+    return passive ? app_texts::check::kAutoWentPassive : app_texts::check::kAutoStayedActive;
+  return passive ? app_texts::check::kPassive : app_texts::check::kActive;
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ void TUpdateRun::Check() {
   ReadSettings();
   const Settings& settings = AppSettings();
   const std::string name = FileNamePart(id.localPath);
-  const StepTime took(record_, texts::log::kStepCheck);
+  const StepTime took(record_, app_texts::log::kStepCheck);
   bool listed = false;
   try {
     Exchange([&] {
@@ -234,16 +234,16 @@ void TUpdateRun::Check() {
     });
   } catch (const EUpdateFailed& e) {
     if (FtpClient->LoggedIn()) {
-      Item(true, texts::check::Login(true, settings.ftpHost));
-      Item(false, texts::check::DataConnection(false, e.what()));
+      Item(true, app_texts::check::Login(true, settings.ftpHost));
+      Item(false, app_texts::check::DataConnection(false, e.what()));
     } else {
-      Item(false, texts::check::Login(false, e.what()));
+      Item(false, app_texts::check::Login(false, e.what()));
     }
     throw;
   }
-  Item(true, texts::check::Login(true, settings.ftpHost));
-  Item(true, texts::check::DataConnection(true, ModeText(*FtpClient)));
-  Item(listed, texts::check::OnServer(listed, name));
+  Item(true, app_texts::check::Login(true, settings.ftpHost));
+  Item(true, app_texts::check::DataConnection(true, ModeText(*FtpClient)));
+  Item(listed, app_texts::check::OnServer(listed, name));
   if (!listed) throw EUpdateFailed(UpdateStage::NotOnServer, id.notFound);
 }
 
@@ -251,7 +251,7 @@ void TUpdateRun::Update() {
   const Identity id = ReadIdentity();
   ReadSettings();
   const Settings& settings = AppSettings();
-  const StepTime took(record_, texts::log::kStepDownload);
+  const StepTime took(record_, app_texts::log::kStepDownload);
   Exchange([&] {
     FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, id.localPath,
                         id.notFound);
@@ -261,7 +261,7 @@ void TUpdateRun::Update() {
     AtStage(UpdateStage::Year, [&] {
       const std::string year = CurrentYearText();
       WriteRegString(kYearKey, kYearValue, year, RootKey::LocalMachine);
-      record_.Add(texts::log::kYearWritten + year);
+      record_.Add(app_texts::log::kYearWritten + year);
     });
   });
 }

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
-namespace autoreg::texts {
+namespace autoreg::app_texts {
 
-// The application title (task-bar entry and failure box caption), the product title in the
-// window caption, and the owner notice at the foot of the window.
+// The application title (the hidden application window's text and the failure boxes'
+// caption), the product title in the window caption, and the owner notice at the foot of the
+// window. The task bar shows the main window (it has WS_EX_APPWINDOW, ui/Form.cpp), so its
+// entry reads the product title with the version, never the application title.
 inline constexpr const char* kApplicationTitle = "远程抄报注册文件更新";
 inline constexpr const char* kProductTitle = "远程抄报注册文件更新工具";
 inline constexpr const char* kOwnerNotice = "版权所有(C) 示例税务服务中心";
@@ -110,4 +112,4 @@ inline std::string BadCommandLine(const std::string& offending) {
 inline constexpr const wchar_t* kFatalErrorText = L"Runtime error: the program could not start.";
 inline constexpr const wchar_t* kFatalErrorCaption = L"Error";
 
-}  // namespace autoreg::texts
+}  // namespace autoreg::app_texts

@@ -22,8 +22,9 @@ std::string IconvName(unsigned codePage) {
 std::string Convert(const std::string& from, const std::string& to, std::string_view in,
                     std::string_view replacement, bool* clean = nullptr) {
   if (clean) *clean = true;
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  const IconvHandle converter(iconv_open(to.c_str(), from.c_str()));
+  if (!converter) return std::string(in);
+  iconv_t cd = converter.get();
   std::string out;
   out.reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());
@@ -44,7 +45,6 @@ std::string Convert(const std::string& from, const std::string& to, std::string_
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   return out;
 }
 
@@ -91,10 +91,8 @@ unsigned PrivateUse936(unsigned lead, unsigned trail) {
 // (0x81-0xFE) takes the next byte with it whatever it is, except a NUL or the end of the data;
 // a pair that is no character, and a lead byte without its pair, become "?".
 std::string Cp936ToUtf8(std::string_view bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP936");
-  const ScopeExit closeCd([cd] {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  });
+  const IconvHandle converter(iconv_open("UTF-8", "CP936"));
+  iconv_t cd = converter.get();
   std::string out;
   out.reserve(bytes.size() * 2);
   size_t i = 0;
@@ -128,12 +126,12 @@ std::string Cp936ToUtf8(std::string_view bytes) {
       char buf[8];
       char* dst = buf;
       size_t dstLeft = sizeof buf;
-      if (cd != reinterpret_cast<iconv_t>(-1) &&
-          iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) && srcLeft == 0) {
+      if (converter && iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) &&
+          srcLeft == 0) {
         out.append(buf, static_cast<size_t>(dst - buf));
       } else {
         out += '?';
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (converter) iconv(cd, nullptr, nullptr, nullptr, nullptr);
       }
     }
   }

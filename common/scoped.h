@@ -1,10 +1,13 @@
-// The tool's small owners: every handle, key, socket, DC and GDI object the tool takes is
-// released by one of these, in reverse order, on every path out of a scope. Nothing else
-// releases a system resource by hand.
+// The tool's small owners: every handle, key, socket, DC, GDI object and iconv descriptor the
+// tool takes is released by one of these, in reverse order, on every path out of a scope.
+// Windows are the one exception: a window belongs to the TWinControl or TApplication object
+// that created it, whose destructor destroys it (ui/WinControl.cpp, ui/Application.cpp),
+// because it must live exactly as long as that object and go in the component tree's order,
+// not at the end of a scope. Nothing else releases a system resource by hand.
 //
-// The portable part (ScopeExit, UniqueResource, FileDescriptor, Socket, AddrInfo) builds
-// everywhere; the Win32 part only on Windows, so portable code may include this header
-// without pulling <windows.h> in elsewhere.
+// The portable part (ScopeExit, UniqueResource, AddrInfo, SocketHandle, and FileDescriptor
+// and IconvHandle off Windows) builds everywhere; the Win32 part only on Windows, so portable
+// code may include this header without pulling <windows.h> in elsewhere.
 #pragma once
 
 #include <utility>
@@ -15,6 +18,7 @@
 #include <windows.h>
 #include <objbase.h>
 #else
+#include <iconv.h>
 #include <netdb.h>
 #include <unistd.h>
 #endif
@@ -151,7 +155,7 @@ using FindHandle = UniqueResource<FindHandleTraits>;
 using RegKey = UniqueResource<RegKeyTraits>;
 using LocalMemory = UniqueResource<LocalMemoryTraits>;
 using MemoryDC = UniqueResource<MemoryDCTraits>;
-using Socket = UniqueResource<SocketTraits>;
+using SocketHandle = UniqueResource<SocketTraits>;
 using Module = UniqueResource<ModuleTraits>;
 template <typename H>
 using GdiObject = UniqueResource<GdiTraits<H>>;
@@ -235,7 +239,14 @@ struct FileDescriptorTraits {
   static bool Free(Type h) { return ::close(h) == 0; }
 };
 using FileDescriptor = UniqueResource<FileDescriptorTraits>;
-using Socket = FileDescriptor;
+using SocketHandle = FileDescriptor;
+
+struct IconvTraits {  // iconv_open says "none" with (iconv_t)-1
+  using Type = iconv_t;
+  static Type None() { return reinterpret_cast<iconv_t>(-1); }
+  static bool Free(Type h) { return iconv_close(h) == 0; }
+};
+using IconvHandle = UniqueResource<IconvTraits>;
 
 #endif
 

@@ -1,5 +1,6 @@
-// The tool's four settings, from autoreg.ini beside the executable:
-//   [ftp] host=, user= (default "test"), password= (no default)   [help] url=
+// The tool's five settings, from autoreg.ini beside the executable:
+//   [ftp] host=, user= (default "test"), password= (no default), mode= (default active)
+//   [help] url=
 // The file is read the way Windows users write it: UTF-8 with or without a BOM, or UTF-16
 // (little- or big-endian) with a BOM; CR LF, LF or lone CR line ends; ";" and "#" comment
 // lines; section and key names in any case; of a repeated key, the first value counts, as with

@@ -16,25 +16,48 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
-  if (from.empty()) return std::string(s);
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// s with every non-overlapping match of pattern, left to right, replaced by to; the matches
+// are looked for in haystack, which holds s's bytes at s's positions (s itself, or a copy of
+// it with its ASCII letters lower-cased).
+std::string ReplaceMatches(std::string_view s, std::string_view haystack, std::string_view pattern,
+                           std::string_view to) {
+  if (pattern.empty()) return std::string(s);
   std::string out;
   out.reserve(s.size());
   size_t pos = 0;
   for (;;) {
-    const size_t hit = s.find(from, pos);
+    const size_t hit = haystack.find(pattern, pos);
     if (hit == std::string_view::npos) break;
     out.append(s.substr(pos, hit - pos));
     out.append(to);
-    pos = hit + from.size();
+    pos = hit + pattern.size();
   }
   out.append(s.substr(pos));
   return out;
 }
 
-namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Where the file name starts in a Windows path: after its last "\" or ":", else at 0.
+size_t FileNameStart(std::string_view path) {
+  const size_t cut = path.find_last_of("\\:");
+  return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
 }  // namespace
+
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  return ReplaceMatches(s, s, from, to);
+}
+
+std::string ReplaceAllIgnoringAsciiCase(std::string_view s, std::string_view from,
+                                        std::string_view to) {
+  // Lower-casing ASCII keeps every byte where it was, so a match found in the lower-cased
+  // copy stands at the same place in s.
+  return ReplaceMatches(s, AsciiLower(s), AsciiLower(from), to);
+}
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -79,9 +102,14 @@ std::string TrimBlanks(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::string FileNamePart(const std::string& path) {
-  const size_t cut = path.find_last_of("\\:");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
+std::string FileNamePart(const std::string& path) { return path.substr(FileNameStart(path)); }
+
+std::string DirectoryPart(const std::string& path) { return path.substr(0, FileNameStart(path)); }
+
+bool ForbiddenInFileName(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 0x20 || code == 0x7F ||
+         std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
 }
 
 std::string WithClosingPeriod(std::string_view message) {

@@ -19,6 +19,11 @@ std::string Trim(std::string_view s);
 // starts with an ASCII character.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
+// The same with the ASCII letters of from matching in either case, as Windows paths do ("\bin"
+// names the same directory as "\Bin"); from is meant to be ASCII.
+std::string ReplaceAllIgnoringAsciiCase(std::string_view s, std::string_view from,
+                                        std::string_view to);
+
 // True when a and b differ at most in the case of ASCII letters (keywords, key names).
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
@@ -37,8 +42,14 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 // s without the blanks (IsBlank) at either end.
 std::string TrimBlanks(std::string_view s);
 
-// The part of a Windows path after its last "\" or ":" (the whole path when it has neither).
+// The part of a Windows path after its last "\" or ":" (the whole path when it has neither),
+// and the part up to and including it ("" when it has neither): together, the whole path.
 std::string FileNamePart(const std::string& path);
+std::string DirectoryPart(const std::string& path);
+
+// Characters that no Windows file name may hold: the separators, the drive colon, the
+// wildcards and quote, the redirections, and the control characters (DEL included).
+bool ForbiddenInFileName(char c);
 
 // The text the failure display shows: "." appended unless the last character is an ASCII
 // character at or below '.' (control characters, space, "!" to ".") or a full-width full

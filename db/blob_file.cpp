@@ -19,7 +19,7 @@ constexpr unsigned kSlots = 64;
 constexpr size_t kSlotTable = 12, kSlotSize = 5, kSingleHead = 9, kGraphicHead = 8;
 
 [[noreturn]] void Bad(const std::string& detail) {
-  throw ParadoxFormatError(dbtext::BadBlobReference(detail));
+  throw ParadoxFormatError(db_texts::BadBlobReference(detail));
 }
 
 }  // namespace
@@ -28,19 +28,19 @@ ByteSource& BlobFile::Source() {
   if (!source_ && failure_.empty()) {
     try {
       if (open_) source_ = open_();
-      if (!source_) failure_ = dbtext::kNoBlobFile;
+      if (!source_) failure_ = db_texts::kNoBlobFile;
     } catch (const EDatabaseError& e) {
       failure_ = e.what();
     }
   }
-  if (!source_) throw ParadoxFormatError(dbtext::BlobFileUnreadable(failure_));
+  if (!source_) throw ParadoxFormatError(db_texts::BlobFileUnreadable(failure_));
   return *source_;
 }
 
 void BlobFile::ReadAt(uint64_t offset, size_t len, uint8_t* out) {
   ByteSource& src = Source();
   if (offset > src.Size() || len > src.Size() - offset)
-    Bad(dbtext::BlobPastEnd(offset + len, src.Size()));
+    Bad(db_texts::BlobPastEnd(offset + len, src.Size()));
   if (key_ == 0) {
     src.ReadAt(offset, len, out);
     return;
@@ -50,7 +50,7 @@ void BlobFile::ReadAt(uint64_t offset, size_t len, uint8_t* out) {
   const uint64_t first = offset / kParadoxCipherChunk * kParadoxCipherChunk;
   const uint64_t end = (offset + len + kParadoxCipherChunk - 1) / kParadoxCipherChunk *
                        kParadoxCipherChunk;
-  if (end > src.Size()) Bad(dbtext::BlobPastEnd(end, src.Size()));
+  if (end > src.Size()) Bad(db_texts::BlobPastEnd(end, src.Size()));
   std::vector<uint8_t> chunks(static_cast<size_t>(end - first));
   src.ReadAt(first, chunks.size(), chunks.data());
   DecryptBlobChunks(chunks.data(), chunks.size(), key_);
@@ -67,36 +67,37 @@ std::string BlobFile::Read(uint32_t where, uint32_t length, bool graphic) {
   const uint64_t blockEnd = block + in.U16LE() * kBlobBlock;
   // The block's end may lie past the end of the file (pxlib does not pad the last block);
   // the value itself must be inside both.
-  if (blockEnd == block) Bad(dbtext::BlobBlockPastEnd(block, blockEnd, blockEnd));
+  if (blockEnd == block) Bad(db_texts::BlobBlockPastEnd(block, blockEnd, blockEnd));
 
   uint64_t data = 0;
   if (type == kSingle) {
-    if (slot != 0xFF) Bad(dbtext::BlobSlotInSingle(block, slot));
+    if (slot != 0xFF) Bad(db_texts::BlobSlotInSingle(block, slot));
     ReadAt(block, kSingleHead, head);
     const uint32_t stored = ByteDecoder(head, kSingleHead).Seek(3).U32LE();
-    if (stored != length) Bad(dbtext::BlobLengthDisagrees(block, length, stored));
+    if (stored != length) Bad(db_texts::BlobLengthDisagrees(block, length, stored));
     data = block + kSingleHead;
   } else if (type == kSuballocated) {
-    if (slot >= kSlots) Bad(dbtext::BlobSlotInSingle(block, slot));
+    if (slot >= kSlots) Bad(db_texts::BlobSlotInSingle(block, slot));
     uint8_t entry[kSlotSize];
     ReadAt(block + kSlotTable + slot * kSlotSize, kSlotSize, entry);
     // Offset and length in 16-byte units; the last unit holds entry[4] bytes.
     const uint32_t stored = entry[1] == 0 ? 0 : (entry[1] - 1u) * 16u + entry[4];
-    if (entry[1] == 0 || stored != length) Bad(dbtext::BlobLengthDisagrees(block, length, stored));
+    if (entry[1] == 0 || stored != length)
+      Bad(db_texts::BlobLengthDisagrees(block, length, stored));
     data = block + entry[0] * 16u;
   } else {
-    Bad(dbtext::BlobBlockType(block, type));
+    Bad(db_texts::BlobBlockType(block, type));
   }
   if (data > blockEnd || length > blockEnd - data)
-    Bad(dbtext::BlobBlockPastEnd(data, data + length, blockEnd));
+    Bad(db_texts::BlobBlockPastEnd(data, data + length, blockEnd));
   // A block may claim up to 65535 blocks (256 MiB), so the block alone does not bound the
   // length: only the file does. Checked before the value's buffer is made, so that a
   // damaged reference costs no more memory than the file's own size.
   const uint64_t fileSize = Source().Size();
   if (data > fileSize || length > fileSize - data)
-    Bad(dbtext::BlobPastEnd(data + length, fileSize));
+    Bad(db_texts::BlobPastEnd(data + length, fileSize));
   if (graphic) {
-    if (length < kGraphicHead) Bad(dbtext::BlobLengthDisagrees(block, length, kGraphicHead));
+    if (length < kGraphicHead) Bad(db_texts::BlobLengthDisagrees(block, length, kGraphicHead));
     data += kGraphicHead;
     length -= static_cast<uint32_t>(kGraphicHead);
   }

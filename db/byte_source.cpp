@@ -9,7 +9,7 @@ namespace autoreg {
 
 void MemorySource::ReadAt(uint64_t offset, size_t len, uint8_t* out) {
   if (offset > bytes_.size() || len > bytes_.size() - offset)
-    throw EDatabaseError(dbtext::kReadPastEnd);
+    throw EDatabaseError(db_texts::kReadPastEnd);
   if (len) std::memcpy(out, bytes_.data() + offset, len);
 }
 

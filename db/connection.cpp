@@ -22,16 +22,15 @@ void TADOConnection::Open() {
   Close();
   const ConnectionProperties cs = ConnectionProperties::Parse(ConnectionString);
   const auto provider = cs.Get("Provider");
-  if (!provider || provider->empty())
-    throw EDatabaseError(dbtext::kNoProvider);
+  if (!provider || provider->empty()) throw EDatabaseError(db_texts::kNoProvider);
   if (!EqualsIgnoringAsciiCase(*provider, "Microsoft.Jet.OLEDB.4.0"))
-    throw EDatabaseError(dbtext::UnsupportedProvider(*provider));
+    throw EDatabaseError(db_texts::UnsupportedProvider(*provider));
   const auto ext = cs.Get("Extended Properties");
   if (!ext || !ParadoxLevel(*ext))
-    throw EDatabaseError(dbtext::UnsupportedExtended(ext.value_or("")));
+    throw EDatabaseError(db_texts::UnsupportedExtended(ext.value_or("")));
   const auto source = cs.Get("Data Source");
-  if (!source || source->empty()) throw EDatabaseError(dbtext::kNoDataSource);
-  if (!DirectoryExists(*source)) throw EDatabaseError(dbtext::NotADirectory(*source));
+  if (!source || source->empty()) throw EDatabaseError(db_texts::kNoDataSource);
+  if (!DirectoryExists(*source)) throw EDatabaseError(db_texts::NotADirectory(*source));
   dataSource_ = *source;
   connected_ = true;
 }

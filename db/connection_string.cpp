@@ -7,7 +7,9 @@
 namespace autoreg {
 namespace {
 
-[[noreturn]] void Bad(const std::string& why) { throw EDatabaseError(dbtext::BadConnectionString(why)); }
+[[noreturn]] void Bad(const std::string& why) {
+  throw EDatabaseError(db_texts::BadConnectionString(why));
+}
 
 }  // namespace
 
@@ -21,17 +23,17 @@ ConnectionProperties ConnectionProperties::Parse(const std::string& text) {
     const size_t semi = text.find(';', i);
     if (semi != std::string::npos && (eq == std::string::npos || semi < eq)) {
       const std::string part = TrimBlanks(std::string_view(text).substr(i, semi - i));
-      if (!part.empty()) Bad(dbtext::MissingEquals(part));
+      if (!part.empty()) Bad(db_texts::MissingEquals(part));
       i = semi + 1;
       continue;
     }
     if (eq == std::string::npos) {
       const std::string part = TrimBlanks(std::string_view(text).substr(i));
-      if (!part.empty()) Bad(dbtext::MissingEquals(part));
+      if (!part.empty()) Bad(db_texts::MissingEquals(part));
       break;
     }
     const std::string key = TrimBlanks(std::string_view(text).substr(i, eq - i));
-    if (key.empty()) Bad(dbtext::kNameBeforeEquals);
+    if (key.empty()) Bad(db_texts::kNameBeforeEquals);
     i = eq + 1;
     while (i < n && IsBlank(text[i])) ++i;
     std::string value;
@@ -51,9 +53,9 @@ ConnectionProperties ConnectionProperties::Parse(const std::string& text) {
         }
         value += text[i++];
       }
-      if (!closed) Bad(dbtext::QuoteNeverClosed(key));
+      if (!closed) Bad(db_texts::QuoteNeverClosed(key));
       while (i < n && IsBlank(text[i])) ++i;
-      if (i < n && text[i] != ';') Bad(dbtext::TextAfterQuote(key));
+      if (i < n && text[i] != ';') Bad(db_texts::TextAfterQuote(key));
     } else {
       const size_t end = text.find(';', i);
       value = TrimBlanks(

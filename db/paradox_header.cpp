@@ -80,7 +80,7 @@ std::string ParadoxHeader::VersionText() const {
 }
 
 uint16_t ParadoxHeaderSize(const uint8_t* data, size_t len) {
-  if (len < kParadoxFixedHeader) Bad(dbtext::TooShort(len));
+  if (len < kParadoxFixedHeader) Bad(db_texts::TooShort(len));
   return ByteDecoder(data, len).Seek(0x02).U16LE();
 }
 
@@ -101,25 +101,26 @@ ParadoxHeader ParseParadoxHeader(const uint8_t* data, size_t len, uint64_t fileS
   const int numFields = static_cast<int16_t>(in.Seek(0x21).U16LE());
   h.versionId = in.Seek(0x39).U8();
 
-  if (h.fileType != 0 && h.fileType != 2) Bad(dbtext::NotADataTable(h.fileType));
-  if (h.versionId < 3 || h.versionId > 12) Bad(dbtext::BadVersion(h.versionId));
-  if (sizeCode < 1 || sizeCode > 32) Bad(dbtext::BadBlockSize(sizeCode));
+  if (h.fileType != 0 && h.fileType != 2) Bad(db_texts::NotADataTable(h.fileType));
+  if (h.versionId < 3 || h.versionId > 12) Bad(db_texts::BadVersion(h.versionId));
+  if (sizeCode < 1 || sizeCode > 32) Bad(db_texts::BadBlockSize(sizeCode));
   h.blockSize = sizeCode * 0x400u;
 
   const bool extended = h.versionId >= 5;
   const size_t fieldInfo = extended ? 0x78 : 0x58;
-  if (h.headerSize < fieldInfo) Bad(dbtext::BadHeaderSize(h.headerSize));
-  if (fileSize < h.headerSize || len < h.headerSize) Bad(dbtext::HeaderCut(h.headerSize, fileSize));
+  if (h.headerSize < fieldInfo) Bad(db_texts::BadHeaderSize(h.headerSize));
+  if (fileSize < h.headerSize || len < h.headerSize)
+    Bad(db_texts::HeaderCut(h.headerSize, fileSize));
   // From here on the decoder sees the header only: nothing in it may point beyond.
   ByteDecoder head(data, h.headerSize);
   // Encrypted tables scramble their blocks with a key kept here; the reader undoes it.
   h.encryption = head.Seek(extended ? 0x5C : 0x25).U32LE();
-  if (numFields < 1 || numFields > 255) Bad(dbtext::BadFieldCount(numFields));
-  if (h.recordSize == 0) Bad(dbtext::kZeroRecordSize);
-  if (h.recordSize > h.blockSize - 6) Bad(dbtext::RecordTooLong(h.recordSize, h.blockSize));
+  if (numFields < 1 || numFields > 255) Bad(db_texts::BadFieldCount(numFields));
+  if (h.recordSize == 0) Bad(db_texts::kZeroRecordSize);
+  if (h.recordSize > h.blockSize - 6) Bad(db_texts::RecordTooLong(h.recordSize, h.blockSize));
   // A file shorter than its block count says may still hold every record (the engine's
   // own tables are sometimes cut after the last one): each block is checked as it is read.
-  if (h.firstBlock > h.fileBlocks) Bad(dbtext::FirstBlockBeyond(h.firstBlock, h.fileBlocks));
+  if (h.firstBlock > h.fileBlocks) Bad(db_texts::FirstBlockBeyond(h.firstBlock, h.fileBlocks));
 
   const unsigned codePage = extended ? head.Seek(0x6A).U16LE() : 0;
   h.codePage = codePage != 0 ? codePage : defaultCodePage;
@@ -127,32 +128,32 @@ ParadoxHeader ParseParadoxHeader(const uint8_t* data, size_t len, uint64_t fileS
   // Field types and widths.
   head.Seek(fieldInfo);
   const uint8_t* types = head.Bytes(2 * static_cast<size_t>(numFields));
-  if (!types) Bad(dbtext::HeaderOverrun(dbtext::kFieldTypesPart));
+  if (!types) Bad(db_texts::HeaderOverrun(db_texts::kFieldTypesPart));
   size_t offset = 0;
   for (int i = 0; i < numFields; ++i) {
     ParadoxField f;
     f.type = types[2 * i];
     f.sizeByte = types[2 * i + 1];
     const ParadoxTypeInfo* type = FindParadoxType(f.type);
-    if (!type) Bad(dbtext::UnknownType(i + 1, Hex2(f.type)));
+    if (!type) Bad(db_texts::UnknownType(i + 1, Hex2(f.type)));
     f.size = type->SizeFor(f.sizeByte);
-    if (f.size == 0) Bad(dbtext::BadWidth(i + 1, type->name, f.sizeByte));
+    if (f.size == 0) Bad(db_texts::BadWidth(i + 1, type->name, f.sizeByte));
     f.offset = offset;
     offset += f.size;
     h.fields.push_back(f);
   }
-  if (offset != h.recordSize) Bad(dbtext::WidthsDisagree(offset, h.recordSize));
+  if (offset != h.recordSize) Bad(db_texts::WidthsDisagree(offset, h.recordSize));
 
   // Run-time pointers (table name, one per field), then the table name slot.
   head.Skip(4 + 4 * static_cast<size_t>(numFields) + (h.versionId >= 12 ? 261 : 79));
-  if (!head.Ok()) Bad(dbtext::HeaderOverrun(dbtext::kTableNamePart));
+  if (!head.Ok()) Bad(db_texts::HeaderOverrun(db_texts::kTableNamePart));
 
   for (auto& f : h.fields) {
     const size_t start = head.Offset();
     // The name ends at a zero byte; the header's end is no end.
     bool ended = false;
     while (!ended && head.Left() > 0) ended = head.U8() == 0;
-    if (!ended) Bad(dbtext::kNamesOverrun);
+    if (!ended) Bad(db_texts::kNamesOverrun);
     f.name = CodePageToUtf8(h.codePage, std::string_view(reinterpret_cast<const char*>(data + start),
                                                          head.Offset() - 1 - start));
   }

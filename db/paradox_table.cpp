@@ -36,7 +36,7 @@ void ParadoxTable::ReadBlock(uint16_t blk, uint64_t at, size_t offset, size_t le
     first = offset / kParadoxCipherChunk * kParadoxCipherChunk;
     end = (end + kParadoxCipherChunk - 1) / kParadoxCipherChunk * kParadoxCipherChunk;
   }
-  if (fileSize < at || fileSize - at < end) Fail(dbtext::BlockCut(blk, at + end, fileSize));
+  if (fileSize < at || fileSize - at < end) Fail(db_texts::BlockCut(blk, at + end, fileSize));
   try {
     if (header_.encryption == 0) {
       source_->ReadAt(at + offset, len, out);
@@ -53,15 +53,14 @@ void ParadoxTable::ReadBlock(uint16_t blk, uint64_t at, size_t offset, size_t le
 }
 
 std::string ParadoxTable::Describe(const std::string& detail) const {
-  return dbtext::TableUnreadable(name_, detail);
+  return db_texts::TableUnreadable(name_, detail);
 }
 
 void ParadoxTable::Fail(const std::string& detail) const { throw EDatabaseError(Describe(detail)); }
 
 uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
-  if (blk < 1 || blk > header_.fileBlocks)
-    Fail(dbtext::BlockMissing(blk, header_.fileBlocks));
-  if (visited_[blk]) Fail(dbtext::ChainLoops(blk));
+  if (blk < 1 || blk > header_.fileBlocks) Fail(db_texts::BlockMissing(blk, header_.fileBlocks));
+  if (visited_[blk]) Fail(db_texts::ChainLoops(blk));
   visited_[blk] = true;
   const uint64_t at = header_.headerSize + static_cast<uint64_t>(blk - 1) * header_.blockSize;
   uint8_t head[6];
@@ -105,8 +104,8 @@ bool ParadoxTable::Next() {
 }
 
 const uint8_t* ParadoxTable::Field(size_t i) const {
-  if (!HasRecord()) Fail(dbtext::kNoCurrentRecord);
-  if (i >= header_.fields.size()) Fail(dbtext::FieldIndexOutOfRange(i));
+  if (!HasRecord()) Fail(db_texts::kNoCurrentRecord);
+  if (i >= header_.fields.size()) Fail(db_texts::FieldIndexOutOfRange(i));
   return block_.data() + index_ * header_.recordSize + header_.fields[i].offset;
 }
 
@@ -120,7 +119,7 @@ std::string ParadoxTable::Text(size_t i) const {
   try {
     return ParadoxText(header_.fields[i], p, header_.codePage, blobs_.get());
   } catch (const ParadoxFormatError& e) {
-    Fail(dbtext::InField(header_.fields[i].name, e.what()));
+    Fail(db_texts::InField(header_.fields[i].name, e.what()));
   }
 }
 
@@ -129,7 +128,7 @@ int32_t ParadoxTable::Integer(size_t i) const {
   try {
     return ParadoxInteger(header_.fields[i], p, header_.codePage, blobs_.get());
   } catch (const ParadoxFormatError& e) {
-    Fail(dbtext::InField(header_.fields[i].name, e.what()));
+    Fail(db_texts::InField(header_.fields[i].name, e.what()));
   }
 }
 

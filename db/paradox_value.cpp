@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void Invalid(const std::string& what) { throw ParadoxFormatError(what); }
 [[noreturn]] void NotAnInteger(const std::string& text) {
-  throw EConvertError(dbtext::NotAnInteger(text));
+  throw EConvertError(db_texts::NotAnInteger(text));
 }
 
 bool AllZero(const uint8_t* p, size_t n) {
@@ -44,7 +44,7 @@ double SortableDouble(const uint8_t* p) {
 }
 
 std::string DoubleText(double d) {
-  if (std::isnan(d) || std::isinf(d)) Invalid(dbtext::kBadFloat);
+  if (std::isnan(d) || std::isinf(d)) Invalid(db_texts::kBadFloat);
   if (d == 0) return "0";
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", d);
@@ -67,7 +67,7 @@ constexpr int64_t kMaxDay = 3652059;
 constexpr int64_t kMsPerDay = 86400000;
 
 std::string DateText(int64_t day) {
-  if (day < 1 || day > kMaxDay) Invalid(dbtext::BadDate(day));
+  if (day < 1 || day > kMaxDay) Invalid(db_texts::BadDate(day));
   int y, m, d;
   ParadoxDayToDate(day, &y, &m, &d);
   char buf[16];
@@ -76,7 +76,7 @@ std::string DateText(int64_t day) {
 }
 
 std::string TimeText(int64_t ms) {
-  if (ms < 0 || ms >= kMsPerDay) Invalid(dbtext::BadTime(ms));
+  if (ms < 0 || ms >= kMsPerDay) Invalid(db_texts::BadTime(ms));
   char buf[20];
   const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
             s = static_cast<int>(ms / 1000 % 60), milli = static_cast<int>(ms % 1000);
@@ -103,7 +103,7 @@ Bcd DecodeBcd(const ParadoxField& f, const uint8_t* p) {
     for (int half = 0; half < 2; ++half) {
       unsigned nib = half == 0 ? p[i] >> 4 : p[i] & 0xF;
       if (!positive) nib ^= 0xF;
-      if (nib > 9) Invalid(dbtext::kBadBcd);
+      if (nib > 9) Invalid(db_texts::kBadBcd);
       digits += static_cast<char>('0' + nib);
     }
   }
@@ -148,8 +148,8 @@ std::string BlobBytes(const ParadoxField& f, const uint8_t* p, BlobFile* blobs) 
   const uint32_t where = in.U32LE();
   const uint32_t length = in.U32LE();
   if (length <= leader) return std::string(reinterpret_cast<const char*>(p), length);
-  if (where == 0) Invalid(dbtext::BlobLeaderOverrun(length, leader));
-  if (!blobs) Invalid(dbtext::BlobInMbFile(length));
+  if (where == 0) Invalid(db_texts::BlobLeaderOverrun(length, leader));
+  if (!blobs) Invalid(db_texts::BlobInMbFile(length));
   return blobs->Read(where, length, f.type == kPxGraphic);
 }
 
@@ -203,7 +203,7 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
     case kPxLogical:
       if (p[0] == 0x80) return "False";
       if (p[0] == 0x81) return "True";
-      Invalid(dbtext::BadLogical(p[0]));
+      Invalid(db_texts::BadLogical(p[0]));
     case kPxDate:
       return DateText(SortableInt(p, 4));
     case kPxTime:
@@ -211,7 +211,7 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
     case kPxTimestamp: {
       const double v = SortableDouble(p);
       if (!(v >= kMsPerDay && v < (kMaxDay + 1) * static_cast<double>(kMsPerDay)))
-        Invalid(dbtext::BadTimestamp(DoubleText(v)));
+        Invalid(db_texts::BadTimestamp(DoubleText(v)));
       const int64_t ms = static_cast<int64_t>(v);
       return DateText(ms / kMsPerDay) + " " + TimeText(ms % kMsPerDay);
     }
@@ -231,7 +231,7 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
       return HexText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     default:
-      Invalid(dbtext::kUnknownFieldType);
+      Invalid(db_texts::kUnknownFieldType);
   }
 }
 

@@ -19,7 +19,7 @@ TADOQuery::~TADOQuery() = default;
 
 void TADOQuery::Open() {
   Close();
-  if (!Connection || !Connection->Connected()) throw EDatabaseError(dbtext::kConnectionClosed);
+  if (!Connection || !Connection->Connected()) throw EDatabaseError(db_texts::kConnectionClosed);
   std::string sql = SQL;
   while (!sql.empty() && (sql.back() == '\n' || sql.back() == '\r')) sql.pop_back();
   const std::string name = ParseSelectAll(sql);
@@ -29,8 +29,8 @@ void TADOQuery::Open() {
   } catch (const TableFileError& e) {
     if (e.Missing())
       throw EDatabaseError(
-          dbtext::TableNotFound(name, JoinPath(Connection->DataSource(), name + ".DB")));
-    throw EDatabaseError(dbtext::TableUnreadable(name, e.what()));
+          db_texts::TableNotFound(name, JoinPath(Connection->DataSource(), name + ".DB")));
+    throw EDatabaseError(db_texts::TableUnreadable(name, e.what()));
   }
   const std::string dir = Connection->DataSource();
   auto table = std::make_unique<ParadoxTable>(std::move(file), name, AnsiCodePage(),
@@ -46,7 +46,7 @@ void TADOQuery::Close() noexcept {
 }
 
 void TADOQuery::RequireActive() const {
-  if (!table_) throw EDatabaseError(dbtext::kQueryClosed);
+  if (!table_) throw EDatabaseError(db_texts::kQueryClosed);
 }
 
 const ParadoxTable& TADOQuery::Table() const {
@@ -85,7 +85,7 @@ FieldValue TADOQuery::FieldByName(const std::string& name) const {
   const auto& fields = t.Header().fields;
   for (size_t i = 0; i < fields.size(); ++i)
     if (EqualsIgnoringAsciiCase(fields[i].name, name)) return FieldValue(t, i);
-  throw EDatabaseError(dbtext::FieldNotFound(name));
+  throw EDatabaseError(db_texts::FieldNotFound(name));
 }
 
 const std::string& FieldValue::FieldName() const { return table_->Header().fields[index_].name; }

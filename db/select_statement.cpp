@@ -62,7 +62,7 @@ class Words {
 };
 
 [[noreturn]] void Unsupported(const std::string& sql) {
-  throw EDatabaseError(dbtext::UnsupportedStatement(sql));
+  throw EDatabaseError(db_texts::UnsupportedStatement(sql));
 }
 
 }  // namespace
@@ -75,14 +75,10 @@ std::string ParseSelectAll(const std::string& sql) {
   w.Char(';');
   if (name.empty() || !w.AtEnd()) Unsupported(sql);
   // The name becomes a file name: nothing that could leave the data source or name a device.
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
-        c == '<' || c == '>' || c == '|')
-      throw EDatabaseError(dbtext::BadTableName(name));
-  }
+  for (char c : name)
+    if (ForbiddenInFileName(c)) throw EDatabaseError(db_texts::BadTableName(name));
   if (name == "." || name == ".." || name.find("..") != std::string::npos)
-    throw EDatabaseError(dbtext::BadTableName(name));
+    throw EDatabaseError(db_texts::BadTableName(name));
   return name;
 }
 

@@ -23,12 +23,13 @@ class PosixFile : public ByteSource {
   uint64_t Size() const override { return size_; }
 
   void ReadAt(uint64_t offset, size_t len, uint8_t* out) override {
-    if (offset > size_ || len > size_ - offset) throw EDatabaseError(dbtext::kReadPastEnd);
+    if (offset > size_ || len > size_ - offset) throw EDatabaseError(db_texts::kReadPastEnd);
     while (len > 0) {
       const ssize_t n = pread(fd_.get(), out, len, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0)
-        throw EDatabaseError(dbtext::ReadFailed(n < 0 ? std::strerror(errno) : dbtext::kFileShrank));
+        throw EDatabaseError(
+            db_texts::ReadFailed(n < 0 ? std::strerror(errno) : db_texts::kFileShrank));
       out += n;
       offset += static_cast<uint64_t>(n);
       len -= static_cast<size_t>(n);
@@ -70,12 +71,12 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   }
   if (!fd) {
     const int err = errno;
-    throw TableFileError(dbtext::CannotOpen(shown, std::strerror(err)),
+    throw TableFileError(db_texts::CannotOpen(shown, std::strerror(err)),
                          err == ENOENT || err == ENOTDIR);
   }
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw TableFileError(dbtext::NotARegularFile(shown), false);
+    throw TableFileError(db_texts::NotARegularFile(shown), false);
   // A regular file reads the same either way; the flag goes so that nothing depends on it.
   fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(std::move(fd), static_cast<uint64_t>(st.st_size));

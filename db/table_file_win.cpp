@@ -16,7 +16,7 @@ std::string SystemMessage(DWORD code) {
   for (const std::string stop : {".", "。"})
     while (out.size() >= stop.size() && out.compare(out.size() - stop.size(), stop.size(), stop) == 0)
       out.resize(out.size() - stop.size());
-  if (out.empty()) out = dbtext::kSystemError;
+  if (out.empty()) out = db_texts::kSystemError;
   return out + "（" + std::to_string(code) + "）";
 }
 
@@ -27,7 +27,7 @@ class WinFile : public ByteSource {
   uint64_t Size() const override { return size_; }
 
   void ReadAt(uint64_t offset, size_t len, uint8_t* out) override {
-    if (offset > size_ || len > size_ - offset) throw EDatabaseError(dbtext::kReadPastEnd);
+    if (offset > size_ || len > size_ - offset) throw EDatabaseError(db_texts::kReadPastEnd);
     while (len > 0) {
       OVERLAPPED ov = {};
       ov.Offset = static_cast<DWORD>(offset);
@@ -35,8 +35,8 @@ class WinFile : public ByteSource {
       const DWORD want = len > 0x100000 ? 0x100000 : static_cast<DWORD>(len);
       DWORD got = 0;
       if (!ReadFile(h_.get(), out, want, &got, &ov))
-        throw EDatabaseError(dbtext::ReadFailed(SystemMessage(GetLastError())));
-      if (got == 0) throw EDatabaseError(dbtext::ReadFailed(dbtext::kFileShrank));
+        throw EDatabaseError(db_texts::ReadFailed(SystemMessage(GetLastError())));
+      if (got == 0) throw EDatabaseError(db_texts::ReadFailed(db_texts::kFileShrank));
       out += got;
       offset += got;
       len -= got;
@@ -59,13 +59,13 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
   if (!h) {
     const DWORD err = GetLastError();
-    throw TableFileError(dbtext::CannotOpen(path, SystemMessage(err)),
+    throw TableFileError(db_texts::CannotOpen(path, SystemMessage(err)),
                          err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND);
   }
   // Only a file on disk: a name that leads to a pipe or a device is refused before any read.
   LARGE_INTEGER size;
   if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileSizeEx(h.get(), &size))
-    throw TableFileError(dbtext::NotARegularFile(path), false);
+    throw TableFileError(db_texts::NotARegularFile(path), false);
   return std::make_unique<WinFile>(std::move(h), static_cast<uint64_t>(size.QuadPart));
 }
 

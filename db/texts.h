@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace autoreg::dbtext {
+namespace autoreg::db_texts {
 
 inline std::string N(uint64_t v) { return std::to_string(v); }
 
@@ -41,7 +41,8 @@ inline std::string BadTableName(const std::string& n) { return "表名“" + n +
 inline std::string TableNotFound(const std::string& name, const std::string& path) {
   return "找不到表“" + name + "”：文件“" + path + "”不存在";
 }
-// The wording of the provider the tool stands in for, which callers may match.
+// Kept in English, worded as the data-access framework the tool stands in for words them.
+// Nothing in the tool matches on these texts: failures are told apart by exception class.
 inline std::string FieldNotFound(const std::string& n) { return "Field '" + n + "' not found"; }
 inline std::string NotAnInteger(const std::string& t) {
   return "'" + t + "' is not a valid integer value";
@@ -147,4 +148,4 @@ inline std::string BlobBlockType(uint64_t block, unsigned type) {
   return "块 " + N(block) + " 的类型 " + N(type) + " 不存放值";
 }
 
-}  // namespace autoreg::dbtext
+}  // namespace autoreg::db_texts

@@ -14,11 +14,11 @@ int32_t ShowMsg(const std::string& text, int32_t kind) {
   UINT flags;
   switch (kind) {
     case 0:
-      caption = texts::kInformationCaption;
+      caption = desktop_texts::kInformationCaption;
       flags = MB_OK | MB_ICONINFORMATION | MB_TOPMOST;
       break;
     case 1:
-      caption = texts::kQuestionCaption;
+      caption = desktop_texts::kQuestionCaption;
       flags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST;
       break;
     default:

@@ -22,7 +22,7 @@ void TJCursor::EndWait() {
 void WriteRegString(const std::string& key, const std::string& name, const std::string& value, RootKey root) {
   TRegistry reg(kKeyAllAccess);
   reg.SetRootKey(root);
-  if (!reg.OpenKey(key, true)) throw Exception(texts::RegistryWriteFailed(name, value));
+  if (!reg.OpenKey(key, true)) throw Exception(desktop_texts::RegistryWriteFailed(name, value));
   reg.WriteString(name, value);
   // No explicit flush: closing the key (by the registry object's destructor) is enough.
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace autoreg::texts {
+namespace autoreg::desktop_texts {
 
 inline constexpr const char* kInformationCaption = "信息";
 inline constexpr const char* kQuestionCaption = "询问";
@@ -13,4 +13,4 @@ inline std::string RegistryWriteFailed(const std::string& name, const std::strin
   return "注册表写入失败：" + name + "；" + value;
 }
 
-}  // namespace autoreg::texts
+}  // namespace autoreg::desktop_texts

@@ -74,7 +74,7 @@ class LimitedFile : public net::DataSink {
 
 }  // namespace
 
-TFtp::TFtp() : FFtp(std::make_unique<net::TFtpClient>()), FConnected(false) {}
+TFtp::TFtp() : FFtp(std::make_unique<net::FtpSession>()), FConnected(false) {}
 
 // The component closes a socket that is still open, without sending anything.
 TFtp::~TFtp() = default;
@@ -95,7 +95,7 @@ void TFtp::LogIn() {
   } catch (const std::exception& e) {
     FConnected = false;
     // Only the login is answered 530: the server does not take the user name or password.
-    const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : kFtpConnectFailure;
+    const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure;
     throw EFtpFailure(TFtpFailure::Login, Parts(lead, Cause(e, DataHint(FFtp->Passive, FMode))));
   }
   FLoggedIn = true;
@@ -132,7 +132,7 @@ bool TFtp::Probe(const std::string& remote) {
     throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
     throw EFtpFailure(TFtpFailure::Connection,
-                      Parts(kFtpConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+                      Parts(ftp_texts::kConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
   }
   // The data connection could not be made in active mode. A server may still be trying to
   // connect back and read no command meanwhile, so the same question goes on a new control
@@ -147,7 +147,7 @@ bool TFtp::Probe(const std::string& remote) {
     throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
     throw EFtpFailure(TFtpFailure::Connection,
-                      Parts(kFtpConnectFailure, Cause(e, DataHint(true, FMode))));
+                      Parts(ftp_texts::kConnectFailure, Cause(e, DataHint(true, FMode))));
   }
 }
 
@@ -159,7 +159,7 @@ bool TFtp::Check(const std::string& host, const std::string& user, const std::st
   });
   FLoggedIn = FConnected;
   if (remote.find_first_of("\r\n") != std::string::npos)
-    throw EFtpFailure(TFtpFailure::Connection, net::texts::LineBreakIn(net::texts::kFileName));
+    throw EFtpFailure(TFtpFailure::Connection, net_texts::LineBreakIn(net_texts::kFileName));
   if (!FConnected) Connect(host, user, password);
   return Probe(remote);
 }
@@ -176,7 +176,7 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
   // The server is asked for the file's own name only: the login directory is where it lives.
   const std::string remote = FileNamePart(localFile);
   if (remote.find_first_of("\r\n") != std::string::npos)
-    throw EFtpFailure(TFtpFailure::Connection, net::texts::LineBreakIn(net::texts::kFileName));
+    throw EFtpFailure(TFtpFailure::Connection, net_texts::LineBreakIn(net_texts::kFileName));
   TReplacementFile::RemoveLeftovers(localFile);
   if (!FConnected) Connect(host, user, password);
 

@@ -79,7 +79,7 @@ class TFtp {
   // A file that grows beyond this stops the transfer.
   unsigned long long MaxFileSize = kMaxRegistrationFile;
   // The component, for its port and time limits.
-  net::TFtpClient& Ftp() { return *FFtp; }
+  net::FtpSession& Ftp() { return *FFtp; }
 
  private:
   // Logs in with what the component holds; failures become the texts Connect describes.
@@ -91,7 +91,7 @@ class TFtp {
   // are raised as they come.
   bool ProbeOnce(const std::string& remote);
 
-  std::unique_ptr<net::TFtpClient> FFtp;
+  std::unique_ptr<net::FtpSession> FFtp;
   bool FConnected = false;
   bool FLoggedIn = false;
   TFtpMode FMode = TFtpMode::Active;

@@ -6,23 +6,33 @@
 namespace autoreg {
 namespace {
 
+// A temporary is "<destination's name>.<kRandomDigits hex digits>.download".
 constexpr const char* kSuffix = ".download";
+constexpr size_t kRandomDigits = 16;
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 }  // namespace
 
 bool TReplacementFile::IsTemporaryOf(const std::string& entryName,
                                      const std::string& destinationName) {
-  // "<name>.<random>.download", and "<name>.download" as earlier versions named it.
   const std::string suffix = kSuffix;
-  return entryName.size() > destinationName.size() + suffix.size() - 1 &&
-         StartsWithIgnoringAsciiCase(entryName, destinationName + ".") &&
-         EqualsIgnoringAsciiCase(entryName.substr(entryName.size() - suffix.size()), suffix);
+  const size_t start = destinationName.size() + 1;  // after "<name>."
+  if (entryName.size() != start + kRandomDigits + suffix.size() ||
+      !StartsWithIgnoringAsciiCase(entryName, destinationName + ".") ||
+      !EqualsIgnoringAsciiCase(entryName.substr(start + kRandomDigits), suffix))
+    return false;
+  for (size_t i = start; i < start + kRandomDigits; ++i)
+    if (!IsHexDigit(entryName[i])) return false;
+  return true;
 }
 
 std::string TReplacementFile::NewTemporaryName(const std::string& destination) {
   static const char kHex[] = "0123456789abcdef";
   uint64_t value = SystemRandom64();
-  std::string hex(16, '0');
+  std::string hex(kRandomDigits, '0');
   for (char& c : hex) {
     c = kHex[value & 15];
     value >>= 4;
@@ -31,9 +41,8 @@ std::string TReplacementFile::NewTemporaryName(const std::string& destination) {
 }
 
 void TReplacementFile::RemoveLeftovers(const std::string& destination) {
-  const size_t cut = destination.find_last_of("\\:");
-  const std::string name = cut == std::string::npos ? destination : destination.substr(cut + 1);
-  const std::string dir = cut == std::string::npos ? "" : destination.substr(0, cut + 1);
+  const std::string name = FileNamePart(destination);
+  const std::string dir = DirectoryPart(destination);
   for (const std::string& entry : NonDirectoryEntries(dir))
     if (IsTemporaryOf(entry, name)) RemoveFile(dir + entry);
 }

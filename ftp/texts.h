@@ -4,13 +4,11 @@
 
 #include <string>
 
-namespace autoreg {
+namespace autoreg::ftp_texts {
 
 // The text every failure to connect starts with, and every failure of the question whether
 // the file is on the server, other than the server's answer that it is not.
-inline constexpr const char* kFtpConnectFailure = "远程服务器连接失败，请检查网络或稍候再试。";
-
-namespace ftp_texts {
+inline constexpr const char* kConnectFailure = "远程服务器连接失败，请检查网络或稍候再试。";
 
 // The leads of the other steps. Each box starts with one of them (or the connect-failure
 // text); what the server said, or the wait that ran out, follows after kPartSeparator.
@@ -62,5 +60,4 @@ inline std::string BadMode(const std::string& value) {
   return "设置文件中 [ftp] 节的 mode 只能是 active、passive 或 auto，现在是“" + value + "”。";
 }
 
-}  // namespace ftp_texts
-}  // namespace autoreg
+}  // namespace autoreg::ftp_texts

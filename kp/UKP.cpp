@@ -31,33 +31,6 @@ namespace {
 
 const char* const kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
 
-// Windows paths are case-insensitive, so "\bin" names the same directory as "\Bin": every
-// occurrence of from (an ASCII pattern) is replaced, whatever the case of its letters.
-// Lower-casing ASCII keeps every byte where it was, so positions found in the lower-cased
-// copy hold in the original, and an ASCII pattern cannot match inside a UTF-8 character.
-std::string ReplaceAllIgnoringAsciiCase(const std::string& s, const std::string& from,
-                                        const std::string& to) {
-  const std::string lower = AsciiLower(s);
-  const std::string pattern = AsciiLower(from);
-  std::string out;
-  size_t pos = 0;
-  for (size_t hit = lower.find(pattern); hit != std::string::npos;
-       hit = lower.find(pattern, pos)) {
-    out.append(s, pos, hit - pos);
-    out += to;
-    pos = hit + pattern.size();
-  }
-  out.append(s, pos, std::string::npos);
-  return out;
-}
-
-// Characters that no Windows file name may hold: the separators, the drive colon, the
-// wildcards and quote, the redirections, and the control characters.
-bool ForbiddenInFileName(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code < 0x20 || code == 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
-}
-
 // The template with its two "%s" filled in order.
 std::string FillTemplate(const std::string& first, const std::string& second) {
   std::string text = kConnectionTemplate;
@@ -100,8 +73,8 @@ int32_t TA_DBAccess::RunQuery(TADOQuery& query, const std::string& sql) {
     query.Open();
     return query.RecordCount();
   } catch (const std::exception& e) {
-    throw Exception(std::string(kptext::kStatementFailed) + e.what() + kPartSeparator +
-                    kptext::kStatementLabel + sql);
+    throw Exception(std::string(kp_texts::kStatementFailed) + e.what() + kPartSeparator +
+                    kp_texts::kStatementLabel + sql);
   }
 }
 
@@ -123,7 +96,7 @@ void TAF2::GetKpPath(std::string& path) {
   // since the registration file's path is built on it.
   path = ReplaceAll(path, "/", "\\");
   if (path.empty() || AsciiLower(path).find("bin") == std::string::npos)
-    throw Exception(kptext::kNotFound);
+    throw Exception(kp_texts::kNotFound);
 }
 
 void TAF2::GetDatabasePath(std::string& dir) {
@@ -133,7 +106,7 @@ void TAF2::GetDatabasePath(std::string& dir) {
   // cannot start a match in the middle of one.
   const std::string db = ReplaceAllIgnoringAsciiCase(kp, "\\Bin", "\\DATABASE\\SYSTEM\\SUIT");
   if (!DirectoryExists(db))
-    throw Exception(std::string(kptext::kNotFound) + kPartSeparator + kptext::kPathLabel + db);
+    throw Exception(std::string(kp_texts::kNotFound) + kPartSeparator + kp_texts::kPathLabel + db);
   dir = db;
 }
 
@@ -165,10 +138,9 @@ bool TAF2::ReadSystemStatus(std::string& taxpayerNumber, int32_t& machineNumber,
 }
 
 void CheckTaxpayerIdentity(bool found, const std::string& taxpayerNumber) {
-  if (!found) throw Exception(kptext::kNoTaxpayerNumber);
+  if (!found) throw Exception(kp_texts::kNoTaxpayerNumber);
   for (const char c : taxpayerNumber)
-    if (ForbiddenInFileName(c))
-      throw Exception(kptext::kTaxpayerNumberUnusable);
+    if (ForbiddenInFileName(c)) throw Exception(kp_texts::kTaxpayerNumberUnusable);
   // With no separator the name cannot be "." or "..": the "QW47TN" prefix always leads it.
 }
 

@@ -2,7 +2,7 @@
 // usable taxpayer identity: every such text of the kp module, in one place.
 #pragma once
 
-namespace autoreg::kptext {
+namespace autoreg::kp_texts {
 
 // No App Paths entry for kp.exe, no usable "path" in it, or no database directory below it.
 inline constexpr const char* kNotFound = "没有找到[ 开票系统 ]！";
@@ -23,4 +23,4 @@ inline constexpr const char* kTaxpayerNumberUnusable =
     "开票系统中的税号含有不能用于文件名的字符（\\ / : * ? \" < > | 或控制字符），"
     "无法确定注册文件名。\r请在开票系统中核对税号后再试。";
 
-}  // namespace autoreg::kptext
+}  // namespace autoreg::kp_texts

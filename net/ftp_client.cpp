@@ -39,7 +39,7 @@ std::string Seconds(int ms) {
   return s;
 }
 
-std::string TimeoutText(const char* what, int ms) { return texts::TimedOut(what, Seconds(ms)); }
+std::string TimeoutText(const char* what, int ms) { return net_texts::TimedOut(what, Seconds(ms)); }
 
 int ElapsedMs(Clock::time_point since) {
   return static_cast<int>(
@@ -51,14 +51,15 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // What goes on the wire for a text of ours. A line break would end the command early and
 // let the rest run as a command of its own, so it is refused before anything is sent.
 std::string WireText(const std::string& utf8, const char* what) {
-  if (utf8.find_first_of("\r\n") != std::string::npos) throw Exception(texts::LineBreakIn(what));
+  if (utf8.find_first_of("\r\n") != std::string::npos)
+    throw Exception(net_texts::LineBreakIn(what));
   return Utf8ToCodePage(AnsiCodePage(), utf8);
 }
 
 class StringSink : public DataSink {
  public:
   void Write(const char* data, size_t size) override {
-    if (text.size() + size > kMaxNameList) throw Exception(texts::kNameListTooLong);
+    if (text.size() + size > kMaxNameList) throw Exception(net_texts::kNameListTooLong);
     text.append(data, size);
   }
   std::string text;
@@ -69,18 +70,18 @@ class StringSink : public DataSink {
 // The control connection as the reply parser's stream. Every read ends by the deadline of
 // the reply being read: a server that sends a byte now and then, or one 1xx reply after
 // another, cannot stretch the wait for a command's answer.
-class TFtpClient::ControlStream : public ByteStream {
+class FtpSession::ControlStream : public ByteStream {
  public:
   ControlStream(Socket& socket, int timeoutMs) : socket_(socket), timeoutMs_(timeoutMs) {}
   void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   size_t Read(char* buffer, size_t size) override {
     const int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count());
-    if (left <= 0) throw ETimeout(TimeoutText(texts::kWaitReply, timeoutMs_));
+    if (left <= 0) throw ETimeout(TimeoutText(net_texts::kWaitReply, timeoutMs_));
     try {
       return socket_.Read(buffer, size, left);
     } catch (const ETimeout&) {
-      throw ETimeout(TimeoutText(texts::kWaitReply, timeoutMs_));
+      throw ETimeout(TimeoutText(net_texts::kWaitReply, timeoutMs_));
     }
   }
 
@@ -142,7 +143,7 @@ std::string PortArgument(const Endpoint& ep) {
 uint16_t PassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
-    return EDataConnection(texts::kBadPassiveReply + ServerText(text), false);
+    return EDataConnection(net_texts::kBadPassiveReply + ServerText(text), false);
   };
   size_t i = 0;
   while (i < text.size() && !IsDigit(text[i])) ++i;
@@ -182,31 +183,31 @@ long long AnnouncedSize(const FtpReply& reply) {
   return -1;
 }
 
-TFtpClient::TFtpClient() = default;
-TFtpClient::~TFtpClient() = default;
+FtpSession::FtpSession() = default;
+FtpSession::~FtpSession() = default;
 
-void TFtpClient::Disconnect() {
+void FtpSession::Disconnect() {
   reader_.reset();
   stream_.reset();
   control_.Close();
   replyOwed_ = false;
 }
 
-void TFtpClient::Send(const std::string& line) {
-  Note("> " + (line.compare(0, 5, "PASS ") == 0 ? std::string("PASS ") + texts::kHiddenPassword
+void FtpSession::Send(const std::string& line) {
+  Note("> " + (line.compare(0, 5, "PASS ") == 0 ? std::string("PASS ") + net_texts::kHiddenPassword
                                                 : CodePageToUtf8(AnsiCodePage(), line)));
   try {
     control_.WriteAll(line + "\r\n", ReplyTimeout);
   } catch (const ETimeout&) {
-    throw ETimeout(TimeoutText(texts::kWaitSend, ReplyTimeout));
+    throw ETimeout(TimeoutText(net_texts::kWaitSend, ReplyTimeout));
   }
 }
 
-TFtpClient::TimePoint TFtpClient::ReplyDeadline() const {
+FtpSession::TimePoint FtpSession::ReplyDeadline() const {
   return Clock::now() + std::chrono::milliseconds(ReplyTimeout);
 }
 
-FtpReply TFtpClient::ReadReply(TimePoint deadline) {
+FtpReply FtpSession::ReadReply(TimePoint deadline) {
   stream_->SetDeadline(deadline);
   FtpReply reply = reader_->Next();
   if (Trace)
@@ -214,7 +215,7 @@ FtpReply TFtpClient::ReadReply(TimePoint deadline) {
   return reply;
 }
 
-FtpReply TFtpClient::Command(const std::string& line, std::initializer_list<int> accepted) {
+FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int> accepted) {
   const TimePoint deadline = ReplyDeadline();
   Send(line);
   FtpReply reply = ReadReply(deadline);
@@ -230,18 +231,18 @@ FtpReply TFtpClient::Command(const std::string& line, std::initializer_list<int>
   return reply;
 }
 
-void TFtpClient::Connect() {
-  const std::string user = WireText(Username, texts::kUserName);
-  const std::string password = WireText(Password, texts::kPassword);
+void FtpSession::Connect() {
+  const std::string user = WireText(Username, net_texts::kUserName);
+  const std::string password = WireText(Password, net_texts::kPassword);
   Disconnect();
   try {
     try {
       control_ = Socket::Connect(Host, Port, ConnectTimeout);
     } catch (const ETimeout&) {
-      throw ETimeout(TimeoutText(texts::kWaitConnect, ConnectTimeout));
+      throw ETimeout(TimeoutText(net_texts::kWaitConnect, ConnectTimeout));
     }
-    Note(texts::Connection(texts::kControlConnection, control_.LocalEndpoint().ToString(),
-                           control_.PeerEndpoint().ToString()));
+    Note(net_texts::Connection(net_texts::kControlConnection, control_.LocalEndpoint().ToString(),
+                               control_.PeerEndpoint().ToString()));
     stream_ = std::make_unique<ControlStream>(control_, ReplyTimeout);
     reader_ = std::make_unique<ReplyReader>(*stream_);
     // A server that is busy may say so first (120 "ready in n minutes"); the 220 must come
@@ -259,18 +260,18 @@ void TFtpClient::Connect() {
   }
 }
 
-void TFtpClient::List(const std::string& name, std::vector<std::string>& lines) {
+void FtpSession::List(const std::string& name, std::vector<std::string>& lines) {
   StringSink sink;
-  Transfer("NLST " + WireText(Trim(name), texts::kFileName), sink, false);
+  Transfer("NLST " + WireText(Trim(name), net_texts::kFileName), sink, false);
   for (std::string& line : SplitNameList(sink.text))
     lines.push_back(CodePageToUtf8(AnsiCodePage(), line));
 }
 
-void TFtpClient::Get(const std::string& name, DataSink& sink) {
-  Transfer("RETR " + WireText(name, texts::kFileName), sink, true);
+void FtpSession::Get(const std::string& name, DataSink& sink) {
+  Transfer("RETR " + WireText(name, net_texts::kFileName), sink, true);
 }
 
-Socket TFtpClient::OpenPassive() {
+Socket FtpSession::OpenPassive() {
   FtpReply reply;
   try {
     reply = Command("PASV", {227});
@@ -284,13 +285,13 @@ Socket TFtpClient::OpenPassive() {
   try {
     return Socket::ConnectTo(server, ConnectTimeout);
   } catch (const ETimeout&) {
-    throw EDataConnection(TimeoutText(texts::kWaitDataConnection, ConnectTimeout), true);
+    throw EDataConnection(TimeoutText(net_texts::kWaitDataConnection, ConnectTimeout), true);
   } catch (const Exception& e) {
     throw EDataConnection(e.what(), false);
   }
 }
 
-FtpReply TFtpClient::AwaitPreliminary(TimePoint deadline) {
+FtpReply FtpSession::AwaitPreliminary(TimePoint deadline) {
   FtpReply reply = ReadReply(deadline);
   if (IsPreliminary(reply.code)) {
     if (IsOneOf(reply.code, kPreliminary)) return reply;
@@ -302,8 +303,8 @@ FtpReply TFtpClient::AwaitPreliminary(TimePoint deadline) {
   throw ReplyFailure(reply);
 }
 
-void TFtpClient::Transfer(const std::string& command, DataSink& sink, bool checkSize) {
-  if (!Connected()) throw Exception(texts::kNotConnected);
+void FtpSession::Transfer(const std::string& command, DataSink& sink, bool checkSize) {
+  if (!Connected()) throw Exception(net_texts::kNotConnected);
   Socket data;
   std::unique_ptr<FtpReply> preliminary;
   std::unique_ptr<FtpReply> closing;
@@ -332,13 +333,14 @@ void TFtpClient::Transfer(const std::string& command, DataSink& sink, bool check
       preliminary = std::make_unique<FtpReply>(AwaitPreliminary(deadline));
     }
   }
-  Note(texts::Connection(texts::kDataConnection, data.LocalEndpoint().ToString(),
-                         data.PeerEndpoint().ToString()));
+  Note(net_texts::Connection(net_texts::kDataConnection, data.LocalEndpoint().ToString(),
+                             data.PeerEndpoint().ToString()));
   unsigned long long received = 0;
   {
     // Said also when the transfer fails half-way: how far it got is what the hotline asks.
     const ScopeExit count([&] {
-      Note(texts::Received(received, checkSize && preliminary ? AnnouncedSize(*preliminary) : -1));
+      Note(net_texts::Received(received,
+                               checkSize && preliminary ? AnnouncedSize(*preliminary) : -1));
     });
     ReceiveAll(data, sink, received);
   }
@@ -350,10 +352,10 @@ void TFtpClient::Transfer(const std::string& command, DataSink& sink, bool check
   if (!IsOneOf(done.code, kTransferDone)) throw ReplyFailure(done);
   const long long announced = checkSize ? AnnouncedSize(*preliminary) : -1;
   if (announced >= 0 && received < static_cast<unsigned long long>(announced))
-    throw Exception(texts::ShortTransfer(static_cast<unsigned long long>(announced), received));
+    throw Exception(net_texts::ShortTransfer(static_cast<unsigned long long>(announced), received));
 }
 
-Socket TFtpClient::AwaitDataConnection(Socket& listener, TimePoint replyDeadline,
+Socket FtpSession::AwaitDataConnection(Socket& listener, TimePoint replyDeadline,
                                        std::unique_ptr<FtpReply>* preliminary,
                                        std::unique_ptr<FtpReply>* early) {
   const uint32_t serverAddress = control_.PeerEndpoint().address;
@@ -374,8 +376,8 @@ Socket TFtpClient::AwaitDataConnection(Socket& listener, TimePoint replyDeadline
     }
     if (ready == 0) {
       if (!*preliminary && ReplyTimeout <= AcceptTimeout)
-        throw ETimeout(TimeoutText(texts::kWaitReply, ReplyTimeout));
-      throw EDataConnection(TimeoutText(texts::kWaitDataConnection, AcceptTimeout), true);
+        throw ETimeout(TimeoutText(net_texts::kWaitReply, ReplyTimeout));
+      throw EDataConnection(TimeoutText(net_texts::kWaitDataConnection, AcceptTimeout), true);
     }
     if (ready == 1) {
       Socket data = listener.Accept(ReplyTimeout);
@@ -398,7 +400,7 @@ Socket TFtpClient::AwaitDataConnection(Socket& listener, TimePoint replyDeadline
   }
 }
 
-void TFtpClient::ReceiveAll(Socket& data, DataSink& sink, unsigned long long& received) {
+void FtpSession::ReceiveAll(Socket& data, DataSink& sink, unsigned long long& received) {
   std::unique_ptr<char[]> buffer(new char[kDataBuffer]);
   // The current window: when it began, and what came in it. Each time the minimum has come,
   // a new window begins.
@@ -406,13 +408,14 @@ void TFtpClient::ReceiveAll(Socket& data, DataSink& sink, unsigned long long& re
   unsigned long long inWindow = 0;
   for (;;) {
     const int windowLeft = StallWindow - ElapsedMs(windowStart);
-    if (windowLeft <= 0) throw ETimeout(TimeoutText(texts::kWaitData, StallWindow));
+    if (windowLeft <= 0) throw ETimeout(TimeoutText(net_texts::kWaitData, StallWindow));
     const bool windowEndsFirst = windowLeft < ReadTimeout;
     size_t n = 0;
     try {
       n = data.Read(buffer.get(), kDataBuffer, windowEndsFirst ? windowLeft : ReadTimeout);
     } catch (const ETimeout&) {
-      throw ETimeout(TimeoutText(texts::kWaitData, windowEndsFirst ? StallWindow : ReadTimeout));
+      throw ETimeout(
+          TimeoutText(net_texts::kWaitData, windowEndsFirst ? StallWindow : ReadTimeout));
     }
     if (n == 0) return;
     received += n;

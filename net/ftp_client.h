@@ -1,5 +1,7 @@
-// Our FTP client component: one control connection, login, and transfers in active mode (the
-// client listens and announces the port with PORT) or passive mode (PASV: the client connects).
+// FtpSession: one control connection to an FTP server, its login, and transfers in active mode
+// (the client listens and announces the port with PORT) or passive mode (PASV: the client
+// connects). The downloader the rest of the tool calls, TFtp with its instance FtpClient
+// (ftp/UFtp.h), drives one of these.
 // Texts are UTF-8 here; user name, password and file names go on the wire in the system's
 // ANSI code page, and the server's reply texts come back from it.
 #pragma once
@@ -37,12 +39,12 @@ class EReply : public Exception {
   int Code;
 };
 
-class TFtpClient {
+class FtpSession {
  public:
-  TFtpClient();
-  ~TFtpClient();
-  TFtpClient(const TFtpClient&) = delete;
-  TFtpClient& operator=(const TFtpClient&) = delete;
+  FtpSession();
+  ~FtpSession();
+  FtpSession(const FtpSession&) = delete;
+  FtpSession& operator=(const FtpSession&) = delete;
 
   std::string Host;
   uint16_t Port = 21;

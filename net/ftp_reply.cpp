@@ -47,7 +47,7 @@ std::string ReplyReader::ReadLine(bool first) {
     const size_t end = lf == std::string::npos ? buffer_.size() : lf;
     line.append(buffer_, pos_, end - pos_);
     pos_ = end;
-    if (line.size() > kMaxLine) throw Exception(texts::kReplyLineTooLong);
+    if (line.size() > kMaxLine) throw Exception(net_texts::kReplyLineTooLong);
     if (lf != std::string::npos) {
       ++pos_;
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -60,7 +60,8 @@ std::string ReplyReader::ReadLine(bool first) {
     const size_t n = stream_.Read(&buffer_[0], buffer_.size());
     buffer_.resize(n);
     if (n == 0) {
-      throw Exception(first && line.empty() ? texts::kPeerClosed : texts::kPeerClosedInReply);
+      throw Exception(first && line.empty() ? net_texts::kPeerClosed
+                                            : net_texts::kPeerClosedInReply);
     }
   }
 }
@@ -69,13 +70,13 @@ FtpReply ReplyReader::Next() {
   FtpReply reply;
   const std::string first = ReadLine(true);
   bool multiLine = false;
-  if (!IsReplyStart(first, &reply.code, &multiLine)) throw Exception(texts::kNotAReply);
+  if (!IsReplyStart(first, &reply.code, &multiLine)) throw Exception(net_texts::kNotAReply);
   reply.lines.push_back(first);
   size_t total = first.size();
   while (multiLine) {
     std::string line = ReadLine(false);
     total += line.size() + 2;
-    if (total > kMaxReply) throw Exception(texts::kReplyTooLong);
+    if (total > kMaxReply) throw Exception(net_texts::kReplyTooLong);
     // Only the code followed by a space ends it: a bare code inside the block is text.
     char sep = 0;
     const bool last = LeadingCode(line, &sep) == reply.code && sep == ' ';

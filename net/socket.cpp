@@ -36,7 +36,7 @@ Endpoint FromSockaddr(const sockaddr_in& sa) {
 Socket::Owner NewTcpSocket() {
   sys::Startup();
   Socket::Owner s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  if (!s) throw Exception(NetErrorText(texts::kCannotCreateSocket, sys::LastError()));
+  if (!s) throw Exception(NetErrorText(net_texts::kCannotCreateSocket, sys::LastError()));
   return s;
 }
 
@@ -112,7 +112,7 @@ class Cancellation {
 };
 
 void ThrowIfCancelled() {
-  if (Cancellation::Instance().Cancelled()) throw ECancelled(texts::kCancelled);
+  if (Cancellation::Instance().Cancelled()) throw ECancelled(net_texts::kCancelled);
 }
 
 // Waits, retrying when a signal interrupts, until the item is ready or the deadline passes.
@@ -129,7 +129,7 @@ bool WaitUntil(sys::WaitItem* items, int count, Clock::time_point deadline) {
     const int n = sys::Wait(all, count + (watchWake ? 1 : 0), RemainingMs(deadline));
     ThrowIfCancelled();
     if (n < 0 && !sys::Interrupted(sys::LastError()))
-      throw Exception(NetErrorText(texts::kWaitFailed, sys::LastError()));
+      throw Exception(NetErrorText(net_texts::kWaitFailed, sys::LastError()));
     bool ready = false;
     for (int i = 0; i < count; ++i) {
       items[i].ready = all[i].ready;
@@ -151,13 +151,14 @@ Socket::Owner ConnectNew(const Endpoint& remote, Clock::time_point deadline) {
   int err = rc == 0 ? 0 : sys::LastError();
   if (rc != 0 && sys::ConnectPending(err)) {
     sys::WaitItem item{h, true, false};
-    if (!WaitUntil(&item, 1, deadline)) throw ETimeout(texts::ConnectTimedOut(remote.ToString()));
+    if (!WaitUntil(&item, 1, deadline))
+      throw ETimeout(net_texts::ConnectTimedOut(remote.ToString()));
     int soError = 0;
     sys::Length len = sizeof soError;
     getsockopt(h, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
     err = soError;
   }
-  if (err != 0) throw Exception(NetErrorText(texts::CannotConnect(remote.ToString()), err));
+  if (err != 0) throw Exception(NetErrorText(net_texts::CannotConnect(remote.ToString()), err));
   sys::SetNonBlocking(h, false);
   int one = 1;
   setsockopt(h, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
@@ -196,7 +197,7 @@ Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
 #else
     const std::string reason = rc == EAI_SYSTEM ? sys::ErrorText(errno) : gai_strerror(rc);
 #endif
-    throw Exception(texts::CannotResolve(host) + "：" + reason);
+    throw Exception(net_texts::CannotResolve(host) + "：" + reason);
   }
   // Try each address in turn; the last failure is the one reported, and a time-out ends the
   // attempts because the time for all of them is spent.
@@ -224,7 +225,7 @@ Socket Socket::Listen(const Endpoint& local, int backlog) {
   const sockaddr_in sa = ToSockaddr(local);
   if (::bind(s.Native(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
       ::listen(s.Native(), backlog) != 0)
-    throw Exception(NetErrorText(texts::CannotListen(local.ToString()), sys::LastError()));
+    throw Exception(NetErrorText(net_texts::CannotListen(local.ToString()), sys::LastError()));
   return s;
 }
 
@@ -235,34 +236,34 @@ void Socket::WaitFor(bool forWrite, int timeoutMs, const char* what) const {
 }
 
 Socket Socket::Accept(int timeoutMs) {
-  WaitFor(false, timeoutMs, texts::kAcceptTimedOut);
+  WaitFor(false, timeoutMs, net_texts::kAcceptTimedOut);
   sockaddr_in sa;
   sys::Length len = sizeof sa;
   Owner accepted(::accept(Native(), reinterpret_cast<sockaddr*>(&sa), &len));
-  if (!accepted) throw Exception(NetErrorText(texts::kCannotAccept, sys::LastError()));
+  if (!accepted) throw Exception(NetErrorText(net_texts::kCannotAccept, sys::LastError()));
   return Socket(std::move(accepted));
 }
 
 size_t Socket::Read(char* buffer, size_t size, int timeoutMs) {
   for (;;) {
-    WaitFor(false, timeoutMs, texts::kReceiveTimedOut);
+    WaitFor(false, timeoutMs, net_texts::kReceiveTimedOut);
     const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
     const auto n = ::recv(Native(), buffer, chunk, 0);
     if (n >= 0) return static_cast<size_t>(n);
     const int err = sys::LastError();
-    if (!sys::Interrupted(err)) throw Exception(NetErrorText(texts::kReceiveFailed, err));
+    if (!sys::Interrupted(err)) throw Exception(NetErrorText(net_texts::kReceiveFailed, err));
   }
 }
 
 void Socket::WriteAll(const char* data, size_t size, int timeoutMs) {
   while (size > 0) {
-    WaitFor(true, timeoutMs, texts::kSendTimedOut);
+    WaitFor(true, timeoutMs, net_texts::kSendTimedOut);
     const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
     const auto n = ::send(Native(), data, chunk, sys::kSendFlags);
     if (n < 0) {
       const int err = sys::LastError();
       if (sys::Interrupted(err)) continue;
-      throw Exception(NetErrorText(texts::kSendFailed, err));
+      throw Exception(NetErrorText(net_texts::kSendFailed, err));
     }
     data += n;
     size -= static_cast<size_t>(n);

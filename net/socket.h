@@ -42,7 +42,7 @@ struct Endpoint {
 class Socket {
  public:
   // The OS socket, owned by the one RAII type of the tool.
-  using Owner = ::autoreg::Socket;
+  using Owner = ::autoreg::SocketHandle;
 
   Socket() = default;
   // Takes over a socket made elsewhere (the tests' own server binds before connecting).

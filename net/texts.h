@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace autoreg::net::texts {
+namespace autoreg::net_texts {
 
 // Sockets. Each of the "…失败" texts is followed by "：" and the system's reason.
 inline constexpr const char* kCannotCreateSocket = "无法创建网络连接";
@@ -72,4 +72,4 @@ inline std::string Received(unsigned long long received, long long announced) {
   return text;
 }
 
-}  // namespace autoreg::net::texts
+}  // namespace autoreg::net_texts

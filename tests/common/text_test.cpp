@@ -58,6 +58,39 @@ TEST(ReplaceAll, LeftToRightWithoutOverlap) {
   EXPECT_EQ(ReplaceAll("none", "\\Bin", "y"), "none");
 }
 
+TEST(ReplaceAllIgnoringAsciiCase, MatchesEitherCaseAndKeepsTheRestAsItStands) {
+  const struct {
+    const char* s;
+    const char* from;
+    const char* expected;
+  } cases[] = {
+      {"D:\\开票\\BIN\\x\\bin", "\\Bin", "D:\\开票S\\xS"},
+      {"aAaA", "aa", "SS"},
+      {"Bin\\", "\\bin", "Bin\\"},
+      {"", "\\bin", ""},
+      {"keep", "", "keep"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceAllIgnoringAsciiCase(c.s, c.from, "S"), c.expected) << c.s << " / " << c.from;
+}
+
+TEST(PathParts, DirectoryAndFileNameSplitAtTheLastSeparatorOrDriveColon) {
+  const struct {
+    const char* path;
+    const char* directory;
+    const char* name;
+  } cases[] = {
+      {"D:\\KP\\Bin\\QW47TN.MZQD", "D:\\KP\\Bin\\", "QW47TN.MZQD"},
+      {"D:QW47TN.MZQD", "D:", "QW47TN.MZQD"},
+      {"QW47TN.MZQD", "", "QW47TN.MZQD"},
+      {"D:\\KP\\", "D:\\KP\\", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirectoryPart(c.path), c.directory) << c.path;
+    EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
+  }
+}
+
 TEST(CodePage, Gbk936RoundTripAndLenientDecoding) {
   const std::string gbk = "\xcb\xb0\xba\xc5";  // 税号
   EXPECT_EQ(CodePageToUtf8(936, gbk), "税号");

@@ -36,7 +36,7 @@ const std::string kServed = std::string("registration\r\n\x00\xff\x1a\n", 18) + 
 const std::string kPrevious = "the previous registration file, longer than the new one by far";
 const std::string kNotFound = "服务器上没有本机的注册文件。";
 // The leads and causes of the boxes, each with the separator that follows it.
-const std::string kConnectFailure = std::string(kFtpConnectFailure) + "\r\r";
+const std::string kConnectFailure = std::string(ftp_texts::kConnectFailure) + "\r\r";
 const std::string kLoginRefused = std::string(ftp_texts::kLoginRefused) + "\r\r";
 const std::string kRetrieveFailure = std::string(ftp_texts::kRetrieveFailure) + "\r\r";
 const std::string kBusy = std::string(ftp_texts::kServerBusy) + "\r\r";
@@ -428,32 +428,38 @@ TEST(TFtpDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
 }
 #endif
 
-// What a killed run may have left beside the registration file: its temporaries under the
-// name of today and of earlier versions, one of them read-only.
+// What a killed run may have left beside the registration file: its temporaries, read-only
+// and in either case as Windows may show them. Files named otherwise are not ours and stay,
+// even when they look alike.
 TEST(TFtpDownload, RemovesLeftoverTemporariesAndGivesTheNewFileOrdinaryAttributes) {
   namespace fs = std::filesystem;
   TempDir dir("ftp-leftover");
-  const std::vector<std::string> leftovers = {kName + ".download",
-                                              kName + ".0123456789abcdef.download"};
+  const std::vector<std::string> leftovers = {kName + ".0123456789abcdef.download",
+                                              kName + ".FEDCBA9876543210.DOWNLOAD"};
   for (const std::string& name : leftovers) {
     WriteLocal(dir / name, "left by a killed run");
     fs::permissions(testing::FsPath(dir / name),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
-  WriteLocal(dir / "other.download", "not ours");
+  std::vector<std::string> others = {"other.download", kName + ".download",
+                                     kName + ".0123456789abcde.download",
+                                     kName + ".0123456789abcdeg.download"};
+  for (const std::string& name : others) WriteLocal(dir / name, "not ours");
   ScriptedFtpServer server(Served());
   TFtp ftp;
   ftp.Ftp().Port = server.Port();
   ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
-  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{kName, "other.download"}));
+  others.push_back(kName);
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(ListDir(dir.Path()), others);
   const fs::perms perms = fs::status(testing::FsPath(dir / kName)).permissions();
   EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none) << "the new file is read-only";
 }
 
-// A link planted where the temporary file may be put: neither it nor what it points to is
-// written, whatever name it bears.
+// A link planted under a temporary's name: neither it nor what it points to is written, and
+// the clean-up removes the link, not its target.
 TEST(TFtpDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
   namespace fs = std::filesystem;
   TempDir dir("ftp-link");
@@ -461,7 +467,8 @@ TEST(TFtpDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
   const std::string target = elsewhere / "precious";
   WriteLocal(target, "precious content");
   std::error_code ec;
-  fs::create_symlink(testing::FsPath(target), testing::FsPath(dir / (kName + ".download")), ec);
+  fs::create_symlink(testing::FsPath(target),
+                     testing::FsPath(dir / (kName + ".0123456789abcdef.download")), ec);
   if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   ScriptedFtpServer server(Served());
   TFtp ftp;

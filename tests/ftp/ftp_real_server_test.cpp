@@ -136,8 +136,8 @@ TEST(TFtpRealServer, PassiveAndAutoModes) {
       EXPECT_EQ(error, "<no failure>");
     } else {
       // The server's refusal of PORT follows the lead and the advice.
-      const std::string lead =
-          std::string(kFtpConnectFailure) + "\r\r" + ftp_texts::kActiveDataConnection + "\r\r";
+      const std::string lead = std::string(ftp_texts::kConnectFailure) + "\r\r" +
+                               ftp_texts::kActiveDataConnection + "\r\r";
       EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
       EXPECT_GT(error.size(), lead.size()) << "the server's words are missing";
     }

@@ -41,7 +41,7 @@ std::string Payload(size_t size) {
   return s;
 }
 
-void Prepare(TFtpClient& ftp, const ScriptedFtpServer& server) {
+void Prepare(FtpSession& ftp, const ScriptedFtpServer& server) {
   ftp.Host = "127.0.0.1";
   ftp.Port = server.Port();
   ftp.Username = "test";
@@ -70,7 +70,7 @@ ScriptedTransfer With(ScriptedTransfer t, bool ScriptedTransfer::*flag) {
   return t;
 }
 
-TEST(FtpClient, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
+TEST(FtpSession, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
   const std::vector<TimingCase> cases = {
       {"connection at PORT, then 125",
        Transfer(C::AtPort, "125 Data connection already open.\r\n")},
@@ -99,7 +99,7 @@ TEST(FtpClient, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
       ScriptedSession session;
       session.nlst = session.retr = c.transfer;
       ScriptedFtpServer server(session);
-      TFtpClient ftp;
+      FtpSession ftp;
       Prepare(ftp, server);
       ftp.Passive = passive;
       ftp.Connect();
@@ -121,7 +121,7 @@ struct FailureCase {
   int timeoutMs = 20000;
 };
 
-TEST(FtpClient, FailsWithTheServersTextOrTheWaitThatRanOut) {
+TEST(FtpSession, FailsWithTheServersTextOrTheWaitThatRanOut) {
   const std::string kShort = Payload(1000);
   const std::vector<FailureCase> cases = {
       {"426 aborted",
@@ -157,7 +157,7 @@ TEST(FtpClient, FailsWithTheServersTextOrTheWaitThatRanOut) {
     ScriptedSession session;
     session.nlst = session.retr = c.transfer;
     ScriptedFtpServer server(session);
-    TFtpClient ftp;
+    FtpSession ftp;
     Prepare(ftp, server);
     ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = c.timeoutMs;
     ftp.Connect();
@@ -176,7 +176,7 @@ struct StallCase {
 };
 
 // A server that sends a byte now and then: each read is quick, the transfer endless.
-TEST(FtpClient, GivesUpATransferThatBringsTooLittleInAWindow) {
+TEST(FtpSession, GivesUpATransferThatBringsTooLittleInAWindow) {
   const std::string kStalled = "等待服务器发送数据超时（1 秒）。";
   const std::vector<StallCase> cases = {
       {"a byte every 20 ms, 1 KiB needed per second", false, 20, 1024, kStalled},
@@ -190,7 +190,7 @@ TEST(FtpClient, GivesUpATransferThatBringsTooLittleInAWindow) {
     session.retr.data = Payload(100);  // 2 s at this pace: longer than the window
     session.retr.dataByteEveryMs = c.byteEveryMs;
     ScriptedFtpServer server(session);
-    TFtpClient ftp;
+    FtpSession ftp;
     Prepare(ftp, server);
     ftp.Passive = c.passive;
     ftp.StallWindow = 1000;
@@ -212,7 +212,7 @@ struct FloodCase {
 
 // One 1xx reply after another, each in good time: the command's answer must still come
 // within its own time.
-TEST(FtpClient, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
+TEST(FtpSession, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
   const std::vector<FloodCase> cases = {
       {"120 before the greeting", {"", "120 Ready soon.\r\n", 40, 100}, false},
       {"150 before the answer to PORT", {"PORT", "150 Still busy.\r\n", 40, 100, 2}, true},
@@ -224,7 +224,7 @@ TEST(FtpClient, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
     session.flood = c.flood;
     if (c.transferGivenUp) session.nlst.connect = C::Ignore;
     ScriptedFtpServer server(session);
-    TFtpClient ftp;
+    FtpSession ftp;
     Prepare(ftp, server);
     ftp.ReplyTimeout = 1000;
     ftp.AcceptTimeout = 500;
@@ -242,7 +242,7 @@ TEST(FtpClient, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
   }
 }
 
-TEST(FtpClient, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Characters) {
+TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Characters) {
   const struct {
     const char* name;
     std::vector<std::string> lines;
@@ -279,9 +279,9 @@ TEST(FtpClient, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Charac
   }
 }
 
-TEST(FtpClient, AnnouncesTheControlConnectionsOwnAddressInPort) {
+TEST(FtpSession, AnnouncesTheControlConnectionsOwnAddressInPort) {
   ScriptedFtpServer server{ScriptedSession()};
-  TFtpClient ftp;
+  FtpSession ftp;
   Prepare(ftp, server);
   ftp.Connect();
   std::vector<std::string> lines;
@@ -295,7 +295,7 @@ TEST(FtpClient, AnnouncesTheControlConnectionsOwnAddressInPort) {
   EXPECT_EQ(commands[6], "<closed>");
 }
 
-TEST(FtpClient, RefusesALineBreakInAnythingSent) {
+TEST(FtpSession, RefusesALineBreakInAnythingSent) {
   const struct {
     const char* user;
     const char* password;
@@ -310,7 +310,7 @@ TEST(FtpClient, RefusesALineBreakInAnythingSent) {
   int sessions = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    TFtpClient ftp;
+    FtpSession ftp;
     Prepare(ftp, server);
     ftp.Username = c.user;
     ftp.Password = c.password;
