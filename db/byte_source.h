@@ -1,13 +1,12 @@
-// Where the table reader gets its bytes from: a table file opened read-only and shared, or a
-// buffer in memory (fuzzing, tests). Every read names its offset; a source never reads past
-// its size.
+// Where the table reader gets its bytes from: a table file opened read-only and shared (or,
+// in fuzzing and tests, bytes in memory: tests/support/memory_source.h). Every read names its
+// offset; a source never reads past its size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace autoreg {
 
@@ -20,17 +19,6 @@ class ByteSource {
   // Fills out with len bytes from offset. Throws EDatabaseError when the range is not inside
   // Size() or the platform read fails.
   virtual void ReadAt(uint64_t offset, size_t len, uint8_t* out) = 0;
-};
-
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  MemorySource(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
-  uint64_t Size() const override { return bytes_.size(); }
-  void ReadAt(uint64_t offset, size_t len, uint8_t* out) override;
-
- private:
-  std::vector<uint8_t> bytes_;
 };
 
 // Thrown when a table file cannot be opened; Missing() tells "no such file" from the rest.

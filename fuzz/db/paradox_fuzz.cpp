@@ -9,8 +9,10 @@
 #include "common/errors.h"
 #include "db/byte_source.h"
 #include "db/paradox_table.h"
+#include "tests/support/memory_source.h"
 
 using namespace autoreg;
+using autoreg::test::MemorySource;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

@@ -11,10 +11,11 @@
 #include "net/ftp_client.h"
 #include "net/ftp_reply.h"
 #include "net/name_list.h"
+#include "tests/support/memory_stream.h"
 
 using autoreg::net::FtpReply;
-using autoreg::net::MemoryStream;
 using autoreg::net::ReplyReader;
+using autoreg::test::MemoryStream;
 
 namespace {
 

@@ -1,8 +1,11 @@
 // Prints a Paradox table as our reader sees it, in UTF-8: the header facts, the fields and
 // every row, in the form `make_paradox dump` prints from pxlib, so that the two can be
-// compared line by line. A value that cannot be read prints as <ERROR: message>. The listing
-// is written as the rows are read, so a table of any size costs a few blocks of memory, and
-// the rows before a damaged block are printed before the failure.
+// compared line by line. Memo, BLOB and graphic values kept in the table's .MB file are read
+// from it, the file found beside the table as the product finds it. A value that cannot be
+// read prints as <ERROR: message>. CR, LF and backslash in a value print as \r, \n and \\,
+// so that one row stays one line. The listing is written as the rows are read, so a table of
+// any size costs a few blocks of memory, and the rows before a damaged block are printed
+// before the failure.
 #include <cstdio>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "common/errors.h"
 #include "db/byte_source.h"
 #include "db/paradox_table.h"
+#include "tests/support/listing_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,6 +24,7 @@
 #endif
 
 using namespace autoreg;
+using autoreg::test::ListingText;
 
 namespace {
 
@@ -65,9 +70,9 @@ void List(ParadoxTable& t, Output& out) {
     for (size_t i = 0; i < h.fields.size(); ++i) {
       line += i ? " | " : " ";
       try {
-        line += t.IsNull(i) ? "<NULL>" : t.Text(i);
+        line += t.IsNull(i) ? "<NULL>" : ListingText(t.Text(i));
       } catch (const Exception& e) {
-        line += std::string("<ERROR: ") + e.what() + ">";
+        line += "<ERROR: " + ListingText(e.what()) + ">";
       }
     }
     out << line + "\n";
@@ -98,7 +103,10 @@ int main(int argc, char** argv) {
   if (dot != std::string::npos) name.resize(dot);
   Output out;
   try {
-    ParadoxTable table(OpenTableFile(dir, file), name, AnsiCodePage());
+    // The .MB file as the query opens it: the table's name with ".MB", in the table's
+    // directory, opened when a value first needs it.
+    ParadoxTable table(OpenTableFile(dir, file), name, AnsiCodePage(),
+                       [dir, name] { return OpenTableFile(dir, name + ".MB"); });
     List(table, out);
   } catch (const Exception& e) {
     out.Flush();

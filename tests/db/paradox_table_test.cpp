@@ -6,13 +6,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <utility>
 
 #include "common/errors.h"
 #include "db/byte_source.h"
@@ -427,14 +430,12 @@ void EncryptChunk(uint8_t* chunk, const std::function<void(uint8_t*)>& decrypt) 
   std::copy(stored.begin(), stored.end(), chunk);
 }
 
-TEST(ParadoxTable, AnEncryptedTablesMbFileIsDecryptedToo) {
-  // pxlib cannot write an encrypted table with an .MB file (it writes the .MB file in the
-  // clear and then misreads its own slots), so the clear table and .MB file are encrypted
-  // here, as the engine would have written them, by inverting our decryption. pxlib reads
-  // such a pair correctly, so its reading the rows back is what shows that this encryption,
-  // and so our decryption of the .MB file, is the engine's.
-  BlobTable b;
-  const uint32_t key = 0x6E25449A;
+// pxlib cannot write an encrypted table with an .MB file (it writes the .MB file in the
+// clear and then misreads its own slots), so the clear table and .MB file are encrypted
+// here, as the engine would have written them, by inverting our decryption, into enc.DB and
+// enc.MB beside them. pxlib reads such a pair correctly, so its reading the rows back is
+// what shows that this encryption, and so our decryption of the .MB file, is the engine's.
+void WriteEncryptedCopy(const BlobTable& b, uint32_t key) {
   std::vector<uint8_t> table = ReadBytes(b.dir / "blob.DB");
   for (int i = 0; i < 4; ++i) table[0x5C + i] = static_cast<uint8_t>(key >> (8 * i));
   const size_t headerSize = Get16(table, 0x02), blockSize = table[0x05] * 1024u;
@@ -449,10 +450,43 @@ TEST(ParadoxTable, AnEncryptedTablesMbFileIsDecryptedToo) {
     EncryptChunk(&mb[at], [&](uint8_t* p) { DecryptBlobChunks(p, 256, key); });
   WriteBytes(b.dir / "enc.DB", table);
   WriteBytes(b.dir / "enc.MB", mb);
+}
+
+TEST(ParadoxTable, AnEncryptedTablesMbFileIsDecryptedToo) {
+  BlobTable b;
+  const uint32_t key = 0x6E25449A;
+  WriteEncryptedCopy(b, key);
   auto t = Open(b.dir.Path(), "enc.DB");
   EXPECT_EQ(t->Header().encryption, key);
   EXPECT_EQ(OurRows(*t), b.rows);
   EXPECT_EQ(fixtures::ReadWithPxlib(b.dir / "enc.DB").rows, b.rows);
+}
+
+// What the table dump tool prints for file, with its exit code.
+std::pair<std::string, int> Dump(const std::string& file) {
+  std::string out;
+  FILE* p = popen(("'" AUTOREG_PARADOX_DUMP "' '" + file + "' 2>&1").c_str(), "r");
+  if (!p) return {"popen failed", -1};
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  const int status = pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(ParadoxTable, TheDumpToolListsTheMbFilesValuesOfAPlainAndAnEncryptedTableAsPxlibDoes) {
+  BlobTable b;
+  WriteEncryptedCopy(b, 0x6E25449A);
+  for (const char* file : {"blob.DB", "enc.DB"}) {
+    SCOPED_TRACE(file);
+    const auto [listing, exitCode] = Dump(b.dir / file);
+    EXPECT_EQ(exitCode, 0) << listing;
+    EXPECT_EQ(listing, fixtures::Listing(fixtures::ReadWithPxlib(b.dir / file)));
+    // The 9000-byte memo alone in its block and the 5000-byte formatted memo are listed.
+    EXPECT_NE(listing.find("row: 4 | " + std::string(9000, 'd') + "尾 | " + std::string(5000, 'g') +
+                           " | <NULL>\n"),
+              std::string::npos)
+        << listing.substr(0, 2000);
+  }
 }
 
 TEST(ParadoxTable, AMissingOrDamagedMbFileFailsOnlyTheValuesThatNeedIt) {

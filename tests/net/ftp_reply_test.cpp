@@ -6,9 +6,12 @@
 #include "net/ftp_client.h"
 #include "net/name_list.h"
 #include "tests/support/failure_text.h"
+#include "tests/support/memory_stream.h"
 
 namespace autoreg::net {
 namespace {
+
+using test::MemoryStream;
 
 struct Expected {
   int code;

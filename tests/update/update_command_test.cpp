@@ -308,29 +308,62 @@ TEST_F(UpdateRun, EachRunLeavesARecordForTheHotlineWithoutThePassword) {
   EXPECT_EQ(failure.find("> NLST"), std::string::npos) << failure;
 }
 
+// What the user sees while a run waits on the network, taken on the window's thread: the
+// banner, the pointer and the busy count belong to that thread, which keeps running (it
+// answers sent messages while the exchange runs aside), so another thread may not read them.
+struct WaitMoment {
+  bool taken = false, bannerVisible = false;
+  TCursor cursor = crHourGlass;
+  int busyCount = -1;
+};
+
+// A message-only window of the test's own on the window's thread; a second thread sends it
+// kTakeMoment with the WaitMoment to fill, and the window thread fills it while it handles
+// the message.
+constexpr UINT kTakeMoment = WM_APP + 1;
+
+LRESULT CALLBACK MomentWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != kTakeMoment) return DefWindowProcW(w, msg, wp, lp);
+  WaitMoment& m = *reinterpret_cast<WaitMoment*>(lp);
+  bool banner = false;
+  EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
+  m.bannerVisible = banner;
+  m.cursor = Screen().Cursor();
+  m.busyCount = BusyCursor->WaitCount();
+  m.taken = true;
+  return 0;
+}
+
+HWND MakeMomentWindow() {
+  static const ATOM cls = [] {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = MomentWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"UpdateTestMoment";
+    return RegisterClassW(&wc);
+  }();
+  return CreateWindowExW(0, MAKEINTATOM(cls), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
 TEST_F(UpdateRun, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
-  // The server says nothing to USER; while the run waits for it, a second thread looks at
-  // what the user sees. The run then fails on its reply deadline.
+  // The server says nothing to USER; while the run waits for it, a second thread asks the
+  // window thread what the user sees. The run then fails on its reply deadline.
   session_.replies["USER"] = "";
   autoreg::testing::ScriptedFtpServer server(session_);
   FtpClient->Ftp().ReplyTimeout = 3000;
-  struct Seen {
-    bool waited = false, bannerVisible = false;
-    TCursor cursor = crHourGlass;
-    int busyCount = -1;
-  } seen;
+  const HWND momentWindow = MakeMomentWindow();
+  ASSERT_NE(momentWindow, nullptr);
+  const ScopeExit destroyMomentWindow([momentWindow] { DestroyWindow(momentWindow); });
+  WaitMoment seen;
   std::thread look([&] {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 20000) {
       const auto commands = server.Commands();
       if (std::find(commands.begin(), commands.end(), "USER test") != commands.end()) {
-        seen.waited = true;
-        bool banner = false;
-        EnumThreadWindows(GetWindowThreadProcessId(form_->Handle(), nullptr), FindBanner,
-                          reinterpret_cast<LPARAM>(&banner));
-        seen.bannerVisible = banner;
-        seen.cursor = Screen().Cursor();  // the window thread is blocked waiting for the reply
-        seen.busyCount = BusyCursor->WaitCount();
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(momentWindow, kTakeMoment, 0, reinterpret_cast<LPARAM>(&seen),
+                            SMTO_NORMAL, 2000, &result);
         return;
       }
       Sleep(10);
@@ -339,7 +372,7 @@ TEST_F(UpdateRun, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
   const bool boxed = RunAgainst(server);
   look.join();
   ASSERT_TRUE(boxed);
-  ASSERT_TRUE(seen.waited);
+  ASSERT_TRUE(seen.taken) << "the window thread did not answer while the run waited";
   EXPECT_TRUE(seen.bannerVisible);
   EXPECT_EQ(seen.cursor, crDefault);
   EXPECT_EQ(seen.busyCount, 1);
