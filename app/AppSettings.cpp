@@ -25,7 +25,9 @@ std::string ExecutableDirectory() {
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
-void LoadAppSettingsFrom(const std::string& path) { Current() = WithHelpGuide(LoadSettingsFile(path)); }
+void LoadAppSettingsFrom(const std::string& path) {
+  Current() = WithHelpGuide(LoadSettingsFile(path));
+}
 
 void LoadAppSettings() { LoadAppSettingsFrom(ExecutableDirectory() + "autoreg.ini"); }
 

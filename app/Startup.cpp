@@ -69,7 +69,8 @@ int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
     LoadAppSettings();
     Application->SetTitle(app_texts::kApplicationTitle);
     // The same masking as the window's boxes, for the command line's.
-    Application->SetTextFilter([](const std::string& text) { return MaskSecret(text, AppSettings().ftpPassword); });
+    Application->SetTextFilter(
+        [](const std::string& text) { return MaskSecret(text, AppSettings().ftpPassword); });
     if (line.kind != RunKind::Window) return RunCommand(line);
     Application->CreateForm<TForm1>();
     Application->Run();

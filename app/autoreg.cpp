@@ -19,8 +19,8 @@ void InstructionFont(TFont& font) {
   font.SetColor(kMaroon);
 }
 
-TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top, const std::string& text,
-                  bool instruction) {
+TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top,
+                  const std::string& text, bool instruction) {
   auto* label = new TLabel(owner);
   label->SetParent(parent);
   if (instruction) InstructionFont(label->Font());
@@ -75,7 +75,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, L"TForm1") {
   // Every box the program shows passes the application's one display; the password is
   // masked there, read from the settings when the box comes up.
   if (Application)
-    Application->SetTextFilter([](const std::string& text) { return MaskSecret(text, AppSettings().ftpPassword); });
+    Application->SetTextFilter(
+        [](const std::string& text) { return MaskSecret(text, AppSettings().ftpPassword); });
 }
 
 void TForm1::FormShow(TObject* Sender) {
@@ -84,6 +85,8 @@ void TForm1::FormShow(TObject* Sender) {
 
 void TForm1::btn_exitClick(TObject* Sender) { Close(); }
 
-void TForm1::lbl_5Click(TObject* Sender) { ShellOpen(Application ? Application->Handle() : nullptr, lbl_5->Text()); }
+void TForm1::lbl_5Click(TObject* Sender) {
+  ShellOpen(Application ? Application->Handle() : nullptr, lbl_5->Text());
+}
 
 }  // namespace autoreg

@@ -19,7 +19,8 @@ inline constexpr const char* kOwnerNotice = "版权所有(C) 示例税务服务�
 // The window's buttons and instructions.
 inline constexpr const char* kUpdateButton = "更新注册文件";
 inline constexpr const char* kExitButton = "退出";
-inline constexpr const char* kStep1 = "1、该软件只限更新远程抄报注册文件使用，点击【更新注册文件】\r\n";
+inline constexpr const char* kStep1 =
+    "1、该软件只限更新远程抄报注册文件使用，点击【更新注册文件】\r\n";
 inline constexpr const char* kStep1More = "即可自动更新远程抄报注册文件;";
 inline constexpr const char* kStep2 = "2、运行该软件时请确保网络畅通且关闭网络防火墙;";
 inline constexpr const char* kStep3 = "3、若注册文件更新不成功，请点击下面链接，查看手动更新方法：";
@@ -28,9 +29,11 @@ inline constexpr const char* kStep3 = "3、若注册文件更新不成功，请�
 inline constexpr const char* kBanner = "正在自动更新远程抄报注册文件，请稍后...";
 inline constexpr const char* kSuccess = "恭喜，远程抄报文件注册成功！";
 // Esc during a run.
-inline constexpr const char* kCancelled = "注册文件更新已取消。本机原有的注册文件和年份记录没有改动。";
+inline constexpr const char* kCancelled =
+    "注册文件更新已取消。本机原有的注册文件和年份记录没有改动。";
 inline std::string NoSettingsFile(const std::string& file) {
-  return "没有找到设置文件：" + file + "\r请与服务单位联系，获取设置文件后放在本程序所在的文件夹中。";
+  return "没有找到设置文件：" + file +
+         "\r请与服务单位联系，获取设置文件后放在本程序所在的文件夹中。";
 }
 inline std::string NoFtpHost(const std::string& file) {
   return "设置文件中没有填写 FTP 服务器地址（[ftp] 节的 host）：" + file;
@@ -52,11 +55,13 @@ inline constexpr const char* kYearWritten = "已写入年份：";
 inline constexpr const char* kShown = "显示给用户：";
 inline constexpr const char* kNothingShown = "（静默运行，未显示）";
 inline constexpr const char* kCancelled = "cancelled（用户取消，原有的注册文件和年份没有改动）";
-inline constexpr const char* kClosedAfterSuccess = "（新的注册文件和年份已写入；用户关闭了窗口，未显示）";
+inline constexpr const char* kClosedAfterSuccess =
+    "（新的注册文件和年份已写入；用户关闭了窗口，未显示）";
 inline std::string Identity(const std::string& taxpayer, int32_t machine, const std::string& file) {
   return "税号：" + taxpayer + "，开票机号：" + std::to_string(machine) + "，注册文件：" + file;
 }
-inline std::string Server(const std::string& host, const std::string& user, const std::string& mode) {
+inline std::string Server(const std::string& host, const std::string& user,
+                          const std::string& mode) {
   return "服务器：" + host + "，用户名：" + user + "，数据连接方式：" + mode;
 }
 }  // namespace log

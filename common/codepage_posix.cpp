@@ -2,18 +2,22 @@
 #include <iconv.h>
 
 #include "common/codepage.h"
-#include "common/text.h"
 #include "common/scoped.h"
+#include "common/text.h"
 
 namespace autoreg {
 namespace {
 
 std::string IconvName(unsigned codePage) {
   switch (codePage) {
-    case 65001: return "UTF-8";
-    case 936: return "CP936";
-    case 0: return "CP437";  // tables of DOS-era tools that carry no code page
-    default: return "CP" + std::to_string(codePage);
+    case 65001:
+      return "UTF-8";
+    case 936:
+      return "CP936";
+    case 0:
+      return "CP437";  // tables of DOS-era tools that carry no code page
+    default:
+      return "CP" + std::to_string(codePage);
   }
 }
 
@@ -154,7 +158,12 @@ std::string Utf8ToCodePage(unsigned codePage, std::string_view utf8) {
   while (i < utf8.size()) {
     size_t len = 1;
     const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     if (i + len > utf8.size()) len = utf8.size() - i;
     bool clean = true;
     std::string piece = Convert("UTF-8", target, utf8.substr(i, len), "", &clean);

@@ -41,7 +41,8 @@ uint64_t SystemRandom64() {
     if (::read(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) return value;
   }
   // No random source: the name still has to be new, which O_EXCL makes sure of.
-  return static_cast<uint64_t>(time(nullptr)) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(getpid());
+  return static_cast<uint64_t>(time(nullptr)) * 0x9E3779B97F4A7C15ull ^
+         static_cast<uint64_t>(getpid());
 }
 
 bool DirectoryExists(const std::string& path) {
@@ -52,7 +53,8 @@ bool DirectoryExists(const std::string& path) {
 LogAppend AppendToLogFile(const std::string& path, std::string_view bytes, uint64_t rotateAt) {
   const std::string host = HostPath(path);
   for (int pass = 0; pass < 2; ++pass) {
-    const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno == ELOOP ? LogAppend::Refused : LogAppend::Failed;
     FileDescriptor file(fd);
     struct stat st;

@@ -21,7 +21,8 @@ std::vector<std::string> NonDirectoryEntries(const std::string& dir) {
   if (!find) return names;
   do {
     // A directory junction or link is a directory here too: it is never removed through.
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Narrow(found.cFileName));
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      names.push_back(Narrow(found.cFileName));
   } while (FindNextFileW(find.get(), &found));
   return names;
 }
@@ -45,8 +46,8 @@ LogAppend AppendToLogFile(const std::string& path, std::string_view bytes, uint6
   const std::wstring wide = Widen(path);
   for (int pass = 0; pass < 2; ++pass) {
     // The entry itself, a link included, never what it points to.
-    FileHandle file(OpenFileAsIdentifyOnly(wide, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                                           OPEN_ALWAYS,
+    FileHandle file(OpenFileAsIdentifyOnly(wide, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ, OPEN_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!file) return LogAppend::Failed;
     BY_HANDLE_FILE_INFORMATION info;

@@ -67,7 +67,8 @@ void Reset();
 // Sets a value of any type with raw data bytes (a string's bytes, a DWORD's four bytes...).
 void SetValue(RootKey root, const std::string& path, const std::string& name, uint32_t type,
               const std::string& data);
-void SetString(RootKey root, const std::string& path, const std::string& name, const std::string& value);
+void SetString(RootKey root, const std::string& path, const std::string& name,
+               const std::string& value);
 bool GetValue(RootKey root, const std::string& path, const std::string& name, uint32_t* type,
               std::string* data);
 bool KeyExists(RootKey root, const std::string& path);

@@ -102,7 +102,8 @@ void SetValue(RootKey root, const std::string& path, const std::string& name, ui
   reg.OpenKey(path, true);
   TheStore().keys[KeyId(root, path)][AsciiLower(name)] = Value{type, data};
 }
-void SetString(RootKey root, const std::string& path, const std::string& name, const std::string& value) {
+void SetString(RootKey root, const std::string& path, const std::string& name,
+               const std::string& value) {
   SetValue(root, path, name, kRegSz, value);
 }
 bool GetValue(RootKey root, const std::string& path, const std::string& name, uint32_t* type,
@@ -115,8 +116,12 @@ bool GetValue(RootKey root, const std::string& path, const std::string& name, ui
   if (data) *data = v->second.data;
   return true;
 }
-bool KeyExists(RootKey root, const std::string& path) { return TheStore().keys.count(KeyId(root, path)) > 0; }
-void DenyAccess(RootKey root, const std::string& path) { TheStore().denied.insert(KeyId(root, path)); }
+bool KeyExists(RootKey root, const std::string& path) {
+  return TheStore().keys.count(KeyId(root, path)) > 0;
+}
+void DenyAccess(RootKey root, const std::string& path) {
+  TheStore().denied.insert(KeyId(root, path));
+}
 void FailWrites(bool fail) { TheStore().failWrites = fail; }
 }  // namespace MemRegistry
 

@@ -11,10 +11,14 @@ namespace {
 
 HKEY RootHandle(RootKey root) {
   switch (root) {
-    case RootKey::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RootKey::CurrentUser: return HKEY_CURRENT_USER;
-    case RootKey::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case RootKey::Users: return HKEY_USERS;
+    case RootKey::ClassesRoot:
+      return HKEY_CLASSES_ROOT;
+    case RootKey::CurrentUser:
+      return HKEY_CURRENT_USER;
+    case RootKey::LocalMachine:
+      return HKEY_LOCAL_MACHINE;
+    case RootKey::Users:
+      return HKEY_USERS;
   }
   return HKEY_CURRENT_USER;
 }
@@ -52,9 +56,10 @@ bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
   REGSAM sam = access_;
   if (BelowSoftware(root_, rel)) sam |= KEY_WOW64_32KEY;
   RegKey key;
-  const LONG rc = canCreate ? RegCreateKeyExW(RootHandle(root_), wpath.c_str(), 0, nullptr,
-                                              REG_OPTION_NON_VOLATILE, sam, nullptr, key.put(), nullptr)
-                            : RegOpenKeyExW(RootHandle(root_), wpath.c_str(), 0, sam, key.put());
+  const LONG rc = canCreate
+                      ? RegCreateKeyExW(RootHandle(root_), wpath.c_str(), 0, nullptr,
+                                        REG_OPTION_NON_VOLATILE, sam, nullptr, key.put(), nullptr)
+                      : RegOpenKeyExW(RootHandle(root_), wpath.c_str(), 0, sam, key.put());
   if (rc != ERROR_SUCCESS) return false;
   impl_->key = std::move(key);
   return true;
@@ -71,8 +76,8 @@ std::string TRegistry::ReadString(const std::string& name) {
     throw ERegistryException("Invalid data type for '" + name + "'");
   std::wstring buf((size + 1) / sizeof(wchar_t) + 1, L'\0');
   DWORD got = size;
-  rc = RegQueryValueExW(impl_->key.get(), wname.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
-                        &got);
+  rc = RegQueryValueExW(impl_->key.get(), wname.c_str(), nullptr, &type,
+                        reinterpret_cast<BYTE*>(buf.data()), &got);
   if (rc != ERROR_SUCCESS) return {};
   buf.resize(got / sizeof(wchar_t));
   const size_t nul = buf.find(L'\0');
@@ -85,7 +90,8 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
   const std::wstring wvalue = Widen(value);
   LONG rc = ERROR_INVALID_HANDLE;
   if (impl_->key) {
-    rc = RegSetValueExW(impl_->key.get(), wname.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wvalue.c_str()),
+    rc = RegSetValueExW(impl_->key.get(), wname.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(wvalue.c_str()),
                         static_cast<DWORD>((wvalue.size() + 1) * sizeof(wchar_t)));
   }
   if (rc != ERROR_SUCCESS) throw ERegistryException("Failed to set data for '" + name + "'");

@@ -13,10 +13,10 @@
 #include <utility>
 
 #ifdef _WIN32
+#include <objbase.h>
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
-#include <objbase.h>
 #else
 #include <iconv.h>
 #include <netdb.h>
@@ -218,8 +218,7 @@ class SelectIn {
 // COM on this thread for one scope; uninitialised only if the call succeeded.
 class ComInit {
  public:
-  explicit ComInit(DWORD model = COINIT_APARTMENTTHREADED)
-      : hr_(CoInitializeEx(nullptr, model)) {}
+  explicit ComInit(DWORD model = COINIT_APARTMENTTHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
   ~ComInit() {
     if (SUCCEEDED(hr_)) CoUninitialize();
   }

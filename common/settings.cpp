@@ -19,14 +19,16 @@ namespace {
 // a damaged character must not take a line end or an "=" with it.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   auto unit = [&](size_t i) {
-    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    const auto a = static_cast<unsigned char>(bytes[i]),
+               b = static_cast<unsigned char>(bytes[i + 1]);
     return static_cast<uint32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
   };
   std::string out;
   size_t i = 0;
   for (; i + 1 < bytes.size(); i += 2) {
     uint32_t cp = unit(i);
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
       i += 2;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -50,8 +52,8 @@ bool IsHostCharacter(char c) {
   const auto u = static_cast<unsigned char>(c);
   // Letters, digits, "-" and "." of a DNS name or IPv4 address; bytes above ASCII are the
   // UTF-8 of an internationalised name.
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         u >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || u >= 0x80;
 }
 
 // The authority of a web address: [user@]host[:port], the host a name, an IPv4 address or a
@@ -78,7 +80,8 @@ bool IsAuthority(std::string_view authority) {
       if (port.empty()) return false;
     }
     // Labels are never empty: no leading, trailing or doubled dot.
-    if (host.empty() || host.front() == '.' || host.back() == '.' || host.find("..") != std::string_view::npos)
+    if (host.empty() || host.front() == '.' || host.back() == '.' ||
+        host.find("..") != std::string_view::npos)
       return false;
     for (char c : host)
       if (!IsHostCharacter(c)) return false;
@@ -119,7 +122,8 @@ Settings ParseSettings(std::string_view bytes) {
     if (line[0] == '[') {
       // Whatever follows "]" (a comment, say) is not part of the name.
       const size_t close = line.find(']');
-      if (close != std::string::npos) section = AsciiLower(TrimBlanks(std::string_view(line).substr(1, close - 1)));
+      if (close != std::string::npos)
+        section = AsciiLower(TrimBlanks(std::string_view(line).substr(1, close - 1)));
       continue;
     }
     const size_t eq = line.find('=');

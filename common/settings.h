@@ -21,7 +21,8 @@ inline constexpr const char* kDefaultFtpUser = "test";
 inline constexpr size_t kMaxSettingsFileSize = 64 * 1024;
 
 // The user's text when the file is refused for its size; the file's path follows it.
-inline constexpr const char* kSettingsFileTooLarge = "设置文件超过 64 KB，不是本程序的设置文件，未读取：";
+inline constexpr const char* kSettingsFileTooLarge =
+    "设置文件超过 64 KB，不是本程序的设置文件，未读取：";
 
 struct Settings {
   bool fileFound = false;  // false: the file was missing or could not be opened
@@ -29,7 +30,8 @@ struct Settings {
   std::string ftpHost;
   std::string ftpUser = kDefaultFtpUser;
   std::string ftpPassword;
-  std::string ftpMode;  // [ftp] mode=: active (also when empty), passive or auto; ParseFtpMode reads it
+  std::string
+      ftpMode;  // [ftp] mode=: active (also when empty), passive or auto; ParseFtpMode reads it
   std::string helpUrl;  // "" when the file gives no well-formed web address (IsWebAddress)
 };
 

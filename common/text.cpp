@@ -122,7 +122,8 @@ std::string WithClosingPeriod(std::string_view message) {
   }
   // A sentence of ours already ends in its full-width mark: a "." after it is a stray dot.
   for (const std::string_view mark : {"。", "！", "？"})
-    if (text.size() >= mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
+    if (text.size() >= mark.size() &&
+        text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
       return text;
   text += '.';
   return text;

@@ -48,8 +48,8 @@ void BlobFile::ReadAt(uint64_t offset, size_t len, uint8_t* out) {
   // Whole 256-byte chunks around the range, decrypted; a chunk cut off by the end of the
   // file cannot be decrypted.
   const uint64_t first = offset / kParadoxCipherChunk * kParadoxCipherChunk;
-  const uint64_t end = (offset + len + kParadoxCipherChunk - 1) / kParadoxCipherChunk *
-                       kParadoxCipherChunk;
+  const uint64_t end =
+      (offset + len + kParadoxCipherChunk - 1) / kParadoxCipherChunk * kParadoxCipherChunk;
   if (end > src.Size()) Bad(db_texts::BlobPastEnd(end, src.Size()));
   std::vector<uint8_t> chunks(static_cast<size_t>(end - first));
   src.ReadAt(first, chunks.size(), chunks.data());

@@ -1,8 +1,8 @@
 #include "db/connection.h"
 
 #include "common/errors.h"
-#include "common/text.h"
 #include "common/fs.h"
+#include "common/text.h"
 #include "db/connection_string.h"
 #include "db/texts.h"
 

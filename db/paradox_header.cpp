@@ -154,8 +154,9 @@ ParadoxHeader ParseParadoxHeader(const uint8_t* data, size_t len, uint64_t fileS
     bool ended = false;
     while (!ended && head.Left() > 0) ended = head.U8() == 0;
     if (!ended) Bad(db_texts::kNamesOverrun);
-    f.name = CodePageToUtf8(h.codePage, std::string_view(reinterpret_cast<const char*>(data + start),
-                                                         head.Offset() - 1 - start));
+    f.name = CodePageToUtf8(
+        h.codePage,
+        std::string_view(reinterpret_cast<const char*>(data + start), head.Offset() - 1 - start));
   }
   return h;
 }

@@ -60,7 +60,7 @@ struct ParadoxHeader {
   uint16_t lastBlock = 0;
   uint8_t versionId = 0;
   uint32_t encryption = 0;  // the key of an encrypted table's blocks; 0 when not encrypted
-  unsigned codePage = 0;  // the code page text is decoded from (the table's, or the default)
+  unsigned codePage = 0;    // the code page text is decoded from (the table's, or the default)
   std::vector<ParadoxField> fields;
 
   // "3.0", "3.5", "4.x", "5.x" or "7.x".

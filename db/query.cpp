@@ -33,8 +33,9 @@ void TADOQuery::Open() {
     throw EDatabaseError(db_texts::TableUnreadable(name, e.what()));
   }
   const std::string dir = Connection->DataSource();
-  auto table = std::make_unique<ParadoxTable>(std::move(file), name, AnsiCodePage(),
-                                              [dir, name] { return OpenTableFile(dir, name + ".MB"); });
+  auto table = std::make_unique<ParadoxTable>(std::move(file), name, AnsiCodePage(), [dir, name] {
+    return OpenTableFile(dir, name + ".MB");
+  });
   table->First();
   table_ = std::move(table);
   moved_ = false;

@@ -14,7 +14,8 @@ std::string SystemMessage(DWORD code) {
   std::string out = SystemErrorText(code);
   // The code follows in brackets: the sentence's own full stop would stand in the middle.
   for (const std::string stop : {".", "。"})
-    while (out.size() >= stop.size() && out.compare(out.size() - stop.size(), stop.size(), stop) == 0)
+    while (out.size() >= stop.size() &&
+           out.compare(out.size() - stop.size(), stop.size(), stop) == 0)
       out.resize(out.size() - stop.size());
   if (out.empty()) out = db_texts::kSystemError;
   return out + "（" + std::to_string(code) + "）";

@@ -29,7 +29,9 @@ inline std::string UnsupportedExtended(const std::string& e) {
   return "不支持的扩展属性“" + e + "”：只能读取 Paradox 表（paradox 3.x 至 7.x）";
 }
 inline const char* const kNoDataSource = "连接字符串未指定数据源（Data Source）";
-inline std::string NotADirectory(const std::string& d) { return "数据源“" + d + "”不是可读取的目录"; }
+inline std::string NotADirectory(const std::string& d) {
+  return "数据源“" + d + "”不是可读取的目录";
+}
 
 // Query and statement.
 inline const char* const kConnectionClosed = "数据库连接未打开";
@@ -62,7 +64,9 @@ inline const char* const kFileShrank = "文件已变短";
 inline const char* const kSystemError = "系统错误";
 
 // The table's header.
-inline std::string TooShort(uint64_t len) { return "文件太短，不是 Paradox 表（" + N(len) + " 字节）"; }
+inline std::string TooShort(uint64_t len) {
+  return "文件太短，不是 Paradox 表（" + N(len) + " 字节）";
+}
 inline std::string NotADataTable(unsigned type) {
   return "不是 Paradox 数据表（文件类型 " + N(type) + "）";
 }
@@ -131,7 +135,9 @@ inline const char* const kNoBlobFile = "表没有 .MB 文件";
 inline std::string BlobFileUnreadable(const std::string& why) {
   return "值存放在 .MB 文件中，但该文件无法读取：" + why;
 }
-inline std::string BadBlobReference(const std::string& detail) { return ".MB 文件中的值无效：" + detail; }
+inline std::string BadBlobReference(const std::string& detail) {
+  return ".MB 文件中的值无效：" + detail;
+}
 inline std::string BlobPastEnd(uint64_t need, uint64_t have) {
   return "需要 " + N(need) + " 字节，文件只有 " + N(have) + " 字节";
 }

@@ -2,9 +2,9 @@
 // is owned by the application's window and modal for the whole program.
 #include <windows.h>
 
+#include "common/wide.h"
 #include "desktop/UJCommon.h"
 #include "desktop/texts.h"
-#include "common/wide.h"
 #include "ui/Application.h"
 
 namespace autoreg {

@@ -19,7 +19,8 @@ void TJCursor::EndWait() {
   if (FWaitCount <= 0) Screen().SetCursor(crDefault);
 }
 
-void WriteRegString(const std::string& key, const std::string& name, const std::string& value, RootKey root) {
+void WriteRegString(const std::string& key, const std::string& name, const std::string& value,
+                    RootKey root) {
   TRegistry reg(kKeyAllAccess);
   reg.SetRootKey(root);
   if (!reg.OpenKey(key, true)) throw Exception(desktop_texts::RegistryWriteFailed(name, value));

@@ -20,7 +20,8 @@ int32_t ShowMsg(const std::string& text, int32_t kind);
 // with Exception "注册表写入失败：<name>；<value>" when the key can be neither opened nor
 // created, and with the registry object's "Failed to set data for '<name>'" when the value
 // cannot be set.
-void WriteRegString(const std::string& key, const std::string& name, const std::string& value, RootKey root);
+void WriteRegString(const std::string& key, const std::string& name, const std::string& value,
+                    RootKey root);
 
 // --- Version text (Windows) ---
 // The running executable's FileVersion string from the string table named by the first entry

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "desktop/UJCommon.h"
 #include "common/scoped.h"
 #include "common/wide.h"
 #include "common/winutil.h"
+#include "desktop/UJCommon.h"
 
 namespace autoreg {
 namespace {
@@ -43,7 +43,8 @@ class VersionApi {
 std::string TranslationOf(const VersionApi& api, const void* versionBlock) {
   void* data = nullptr;
   UINT len = 0;
-  if (!api.Query(versionBlock, L"\\VarFileInfo\\Translation", &data, &len) || !data || len < 4) return {};
+  if (!api.Query(versionBlock, L"\\VarFileInfo\\Translation", &data, &len) || !data || len < 4)
+    return {};
   const DWORD entry = *static_cast<const DWORD*>(data);
   char text[9];
   std::snprintf(text, sizeof text, "%04X%04X", static_cast<unsigned>(LOWORD(entry)),
@@ -66,7 +67,8 @@ std::string GetFileVersionStringOf(const std::string& path) {
   const DWORD size = api.GetSize(wpath.c_str(), &handle);
   if (size == 0) return {};
   std::vector<unsigned char> block(size, 0);
-  api.GetInfo(wpath.c_str(), 0, size, block.data());  // outcome not needed: a failed load queries empty
+  api.GetInfo(wpath.c_str(), 0, size,
+              block.data());  // outcome not needed: a failed load queries empty
   const std::string translation = TranslationOf(api, block.data());
   const std::wstring query = L"\\StringFileInfo\\" + Widen(translation) + L"\\FileVersion";
   void* data = nullptr;

@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "desktop/WaitHint.h"
 #include "common/screen.h"
 #include "common/wide.h"
+#include "desktop/WaitHint.h"
 #include "ui/Application.h"
 #include "ui/Scale.h"
 
@@ -60,9 +60,10 @@ void ShowWaitHint(const std::string& text, bool centred) {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   // Sized with the screen's DPI like the window, so the text stays inside at any scale.
-  const Rect rect = WaitHintRect(centred, Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
-                                 Size{work.right - work.left, work.bottom - work.top},
-                                 Size{Scaled(kWaitHintWidth), Scaled(kWaitHintHeight)});
+  const Rect rect =
+      WaitHintRect(centred, Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                   Size{work.right - work.left, work.bottom - work.top},
+                   Size{Scaled(kWaitHintWidth), Scaled(kWaitHintHeight)});
   // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
   // run starts; during the run only painting and sent messages are (see RunAside).
   Application->ProcessMessages();

@@ -79,7 +79,8 @@ void TReplacementFile::Write(const char* data, size_t size) {
 
 void TReplacementFile::Commit() {
   // On a failure the destructor removes the temporary file.
-  if (!file_.Close()) throw Exception(FileError(kCannotWrite, destination_, Reason(GetLastError())));
+  if (!file_.Close())
+    throw Exception(FileError(kCannotWrite, destination_, Reason(GetLastError())));
   if (!MoveFileExW(Widen(temporary_).c_str(), Widen(destination_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     throw Exception(FileError(kCannotCreate, destination_, Reason(GetLastError())));

@@ -43,7 +43,8 @@ inline std::string FileTooLarge(unsigned long long limit) {
 inline constexpr const char* kCannotCreate = "无法创建文件";
 inline constexpr const char* kCannotWrite = "无法写入文件";
 // The registration file's name leads to a pipe or a device, not to a file on disk.
-inline constexpr const char* kNotADiskFile = "这个名称指向的不是磁盘上的普通文件，为安全起见不予写入。";
+inline constexpr const char* kNotADiskFile =
+    "这个名称指向的不是磁盘上的普通文件，为安全起见不予写入。";
 // The reason when the system has no text for an error code: "错误 5".
 inline std::string ErrorNumber(unsigned long code) { return "错误 " + std::to_string(code); }
 inline std::string FileError(const char* what, const std::string& path, const std::string& reason) {

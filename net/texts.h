@@ -16,12 +16,18 @@ inline constexpr const char* kSendFailed = "发送数据失败";
 inline constexpr const char* kAcceptTimedOut = "等待连接超时。";
 inline constexpr const char* kReceiveTimedOut = "接收数据超时。";
 inline constexpr const char* kSendTimedOut = "发送数据超时。";
-inline std::string CannotConnect(const std::string& endpoint) { return "无法连接到服务器 " + endpoint; }
+inline std::string CannotConnect(const std::string& endpoint) {
+  return "无法连接到服务器 " + endpoint;
+}
 inline std::string ConnectTimedOut(const std::string& endpoint) {
   return "连接服务器 " + endpoint + " 超时。";
 }
-inline std::string CannotResolve(const std::string& host) { return "无法解析服务器地址“" + host + "”"; }
-inline std::string CannotListen(const std::string& endpoint) { return "无法在 " + endpoint + " 上等待连接"; }
+inline std::string CannotResolve(const std::string& host) {
+  return "无法解析服务器地址“" + host + "”";
+}
+inline std::string CannotListen(const std::string& endpoint) {
+  return "无法在 " + endpoint + " 上等待连接";
+}
 
 // The user ended the exchange.
 inline constexpr const char* kCancelled = "已取消。";
@@ -62,7 +68,8 @@ inline constexpr const char* kBadPassiveReply = "服务器的被动模式（PASV
 inline constexpr const char* kHiddenPassword = "******";
 inline constexpr const char* kControlConnection = "控制连接";
 inline constexpr const char* kDataConnection = "数据连接";
-inline std::string Connection(const char* which, const std::string& local, const std::string& peer) {
+inline std::string Connection(const char* which, const std::string& local,
+                              const std::string& peer) {
   return std::string(which) + "：本机 " + local + "，服务器 " + peer;
 }
 // announced < 0: the server named no size.

@@ -44,7 +44,9 @@ class TFont {
   std::function<void()> OnChange;
 
   static constexpr COLORREF kSysColorFlag = 0x80000000;
-  static constexpr COLORREF SysColor(int index) { return kSysColorFlag | static_cast<COLORREF>(index); }
+  static constexpr COLORREF SysColor(int index) {
+    return kSysColorFlag | static_cast<COLORREF>(index);
+  }
   // The RGB value of a colour given either way.
   static COLORREF Resolve(COLORREF color);
 

@@ -1,7 +1,6 @@
-#include "ui/Controls.h"
-
-#include "common/wide.h"
 #include "common/scoped.h"
+#include "common/wide.h"
+#include "ui/Controls.h"
 
 namespace autoreg {
 

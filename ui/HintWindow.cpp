@@ -13,10 +13,12 @@ namespace autoreg {
 Rect VirtualDesktop() {
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  return Rect{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  return Rect{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+              top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-THintWindow::THintWindow(TComponent* owner) : TWinControl(owner), color_(TFont::SysColor(COLOR_INFOBK)) {
+THintWindow::THintWindow(TComponent* owner)
+    : TWinControl(owner), color_(TFont::SysColor(COLOR_INFOBK)) {
   // The hint font is the system's status-bar font.
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;

@@ -1,9 +1,8 @@
-#include "ui/Controls.h"
-
 #include <algorithm>
 
-#include "common/wide.h"
 #include "common/scoped.h"
+#include "common/wide.h"
+#include "ui/Controls.h"
 #include "ui/Scale.h"
 
 namespace autoreg {
@@ -43,7 +42,8 @@ void TLabel::AdjustBounds() {
   int width = 0;
   for (const auto& line : lines) {
     SIZE size{};
-    if (!line.empty()) GetTextExtentPoint32W(dc.get(), line.c_str(), static_cast<int>(line.size()), &size);
+    if (!line.empty())
+      GetTextExtentPoint32W(dc.get(), line.c_str(), static_cast<int>(line.size()), &size);
     width = std::max(width, static_cast<int>(size.cx));
   }
   const int height = tm.tmHeight * static_cast<int>(lines.size());
@@ -76,7 +76,8 @@ void TLabel::Paint(HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, Font().ResolvedColor());
   const std::wstring text = Widen(Text());
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_NOCLIP);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
+            DT_LEFT | DT_TOP | DT_NOPREFIX | DT_NOCLIP);
 }
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

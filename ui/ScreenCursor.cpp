@@ -11,7 +11,8 @@ void RefreshCursorUnderPointer() {
   HWND capture = GetCapture();
   HWND hwnd = capture ? capture : WindowFromPoint(pt);
   if (!hwnd || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return;
-  const LRESULT hit = capture ? HTCLIENT : SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+  const LRESULT hit =
+      capture ? HTCLIENT : SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
   SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, WM_MOUSEMOVE));
 }
 
@@ -20,12 +21,19 @@ void RefreshCursorUnderPointer() {
 HCURSOR CursorHandle(TCursor cursor) {
   const wchar_t* id = IDC_ARROW;
   switch (cursor) {
-    case crHourGlass: id = IDC_WAIT; break;
+    case crHourGlass:
+      id = IDC_WAIT;
+      break;
     // Waiting on the database: the pointer still works, so the arrow with the hourglass.
-    case crSQLWait: id = IDC_APPSTARTING; break;
-    case crHandPoint: id = IDC_HAND; break;
+    case crSQLWait:
+      id = IDC_APPSTARTING;
+      break;
+    case crHandPoint:
+      id = IDC_HAND;
+      break;
     case crArrow:
-    case crDefault: break;
+    case crDefault:
+      break;
   }
   return LoadCursorW(nullptr, id);
 }

@@ -75,7 +75,7 @@ void TWinControl::CreateHandle() {
   auto it = classes.find(params.className);
   if (it == classes.end()) {
     WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
+    wc.cbSize = sizeof wc;
     WNDPROC baseProc = DefWindowProcW;
     if (!params.baseClass.empty()) {
       if (!GetClassInfoExW(nullptr, params.baseClass.c_str(), &wc))
@@ -98,13 +98,14 @@ void TWinControl::CreateHandle() {
   if (tabStop_) params.style |= WS_TABSTOP;
 
   creating = this;
-  HWND h = CreateWindowExW(params.exStyle, params.className.c_str(), Widen(text_).c_str(), params.style,
-                           Scaled(left_), Scaled(top_), Scaled(width_), Scaled(height_),
-                           params.parentWindow, nullptr, inst, this);
+  HWND h = CreateWindowExW(params.exStyle, params.className.c_str(), Widen(text_).c_str(),
+                           params.style, Scaled(left_), Scaled(top_), Scaled(width_),
+                           Scaled(height_), params.parentWindow, nullptr, inst, this);
   creating = nullptr;
   if (!h) throw Exception("cannot create a window");
   // Later controls lie above earlier ones.
-  if (params.style & WS_CHILD) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (params.style & WS_CHILD)
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
   HandleCreated();
   for (TWinControl* c : controls_) c->Handle();
@@ -121,8 +122,10 @@ void TWinControl::SetParent(TWinControl* parent) {
   parent_->controls_.push_back(this);
   font_.Assign(parent_->font_);
   if (parent_->HandleAllocated()) {
-    if (hwnd_) ::SetParent(hwnd_, parent_->hwnd_);
-    else CreateHandle();
+    if (hwnd_)
+      ::SetParent(hwnd_, parent_->hwnd_);
+    else
+      CreateHandle();
   }
 }
 
@@ -227,9 +230,7 @@ LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return DefaultHandler(msg, wp, lp);
 }
 
-void TWinControl::WindowDestroyed() {
-  hwnd_ = nullptr;
-}
+void TWinControl::WindowDestroyed() { hwnd_ = nullptr; }
 
 LRESULT CALLBACK TWinControl::StdWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));

@@ -68,8 +68,8 @@ uint16_t StartServer(const fs::path& root, pid_t* pid) {
   int fds[2];
   if (pipe(fds) != 0) return 0;
   *pid = Spawn(
-      {AUTOREG_PYTHON, AUTOREG_FTPSERVER_SCRIPT, "--address", "127.0.0.1", "--port", "0",
-       "--root", root.string(), "--user", "bench", "--password", "bench", "--lifetime", "900"},
+      {AUTOREG_PYTHON, AUTOREG_FTPSERVER_SCRIPT, "--address", "127.0.0.1", "--port", "0", "--root",
+       root.string(), "--user", "bench", "--password", "bench", "--lifetime", "900"},
       fds[1]);
   close(fds[1]);
   std::string out;

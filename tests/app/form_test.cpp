@@ -1,7 +1,6 @@
 // The real TForm1, created in this process: fonts (GDI fonts cannot be read from another
 // process), layout, tab order and the settings behind the help link.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <cstdio>
@@ -51,9 +50,15 @@ TEST_F(FormTest, Fonts) {
     bool bold;
     bool underline;
   } cases[] = {
-      {form_, 12, false, false},          {form_->lbl_1, 12, false, false}, {form_->btn_AutoReg, 19, true, false},
-      {form_->btn_exit, 12, false, false}, {form_->grp_1, 12, false, false}, {form_->lbl_2, 16, false, false},
-      {form_->lbl_3, 16, false, false},   {form_->lbl_4, 16, false, false}, {form_->lbl_5, 16, false, true},
+      {form_, 12, false, false},
+      {form_->lbl_1, 12, false, false},
+      {form_->btn_AutoReg, 19, true, false},
+      {form_->btn_exit, 12, false, false},
+      {form_->grp_1, 12, false, false},
+      {form_->lbl_2, 16, false, false},
+      {form_->lbl_3, 16, false, false},
+      {form_->lbl_4, 16, false, false},
+      {form_->lbl_5, 16, false, true},
       {form_->lbl_6, 16, false, false},
   };
   for (const auto& c : cases) {
@@ -73,7 +78,9 @@ TEST_F(FormTest, TextColoursAsDrawn) {
   struct Case {
     TLabel* label;
     COLORREF ink;
-  } cases[] = {{form_->lbl_3, RGB(128, 0, 0)}, {form_->lbl_5, RGB(128, 0, 0)}, {form_->lbl_1, GetSysColor(COLOR_WINDOWTEXT)}};
+  } cases[] = {{form_->lbl_3, RGB(128, 0, 0)},
+               {form_->lbl_5, RGB(128, 0, 0)},
+               {form_->lbl_1, GetSysColor(COLOR_WINDOWTEXT)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label->Text());
     RECT r;
@@ -88,9 +95,12 @@ TEST_F(FormTest, TextColoursAsDrawn) {
     for (int y = 0; y < r.bottom; ++y)
       for (int x = 0; x < r.right; ++x) {
         const COLORREF p = GetPixel(dc, x, y);
-        if (p == c.ink) ++ink;
-        else if (p == GetSysColor(COLOR_BTNFACE)) ++face;
-        else ++other;
+        if (p == c.ink)
+          ++ink;
+        else if (p == GetSysColor(COLOR_BTNFACE))
+          ++face;
+        else
+          ++other;
       }
     EXPECT_GT(ink, 20) << "text in its colour";
     EXPECT_GT(face, ink) << "on the button face behind it";
@@ -146,7 +156,8 @@ TEST_F(FormTest, TabOrderVisitsTheTwoButtons) {
   form_->Show();
   SetForegroundWindow(form_->Handle());
   EXPECT_EQ(GetFocus(), form_->btn_AutoReg->Handle());
-  const HWND expected[] = {form_->btn_exit->Handle(), form_->btn_AutoReg->Handle(), form_->btn_exit->Handle()};
+  const HWND expected[] = {form_->btn_exit->Handle(), form_->btn_AutoReg->Handle(),
+                           form_->btn_exit->Handle()};
   for (HWND want : expected) {
     form_->SelectNext(true);
     EXPECT_EQ(GetFocus(), want);
@@ -168,7 +179,9 @@ TEST_F(FormTest, CaptionAfterShowNamesTheProductAndThisProgramsVersion) {
 // after the whole object exists, not from TForm's constructor.
 class ToolWindowForm : public TForm {
  public:
-  explicit ToolWindowForm(TComponent* owner) : TForm(owner, L"ToolWindowForm") { SetClientSize(200, 100); }
+  explicit ToolWindowForm(TComponent* owner) : TForm(owner, L"ToolWindowForm") {
+    SetClientSize(200, 100);
+  }
 
  protected:
   void CreateParams(TCreateParams& params) override {

@@ -1,6 +1,5 @@
 // What autoreg.exe declares to Windows: the elevation manifest and the program icon.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <set>
@@ -17,7 +16,8 @@ class ExeResources : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string path = WinPath(AUTOREG_EXE_PATH);
-    module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    module_ = LoadLibraryExA(path.c_str(), nullptr,
+                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module_, nullptr) << path;
   }
   void TearDown() override {
@@ -35,10 +35,11 @@ class ExeResources : public ::testing::Test {
 TEST_F(ExeResources, ManifestAsksForAdministratorAndDeclaresDpiOsVersionsAndCommonControls6) {
   const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
   ASSERT_FALSE(manifest.empty());
-  for (const char* want : {"level=\"requireAdministrator\"", "uiAccess=\"false\"", ">true</dpiAware>",
-                           "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-                           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
-                           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
+  for (const char* want :
+       {"level=\"requireAdministrator\"", "uiAccess=\"false\"", ">true</dpiAware>",
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
     EXPECT_NE(manifest.find(want), std::string::npos) << want;
 }
 
@@ -63,13 +64,14 @@ TEST_F(ExeResources, MainIconHasEverySizeAndDepth) {
     // Every image is there and the system can make an icon of it.
     const std::string image = Resource(MAKEINTRESOURCEW(e->id), RT_ICON);
     ASSERT_EQ(image.size(), e->bytes);
-    HICON icon = CreateIconFromResourceEx(reinterpret_cast<PBYTE>(const_cast<char*>(image.data())),
-                                          static_cast<DWORD>(image.size()), TRUE, 0x00030000, size, size, 0);
+    HICON icon =
+        CreateIconFromResourceEx(reinterpret_cast<PBYTE>(const_cast<char*>(image.data())),
+                                 static_cast<DWORD>(image.size()), TRUE, 0x00030000, size, size, 0);
     EXPECT_NE(icon, nullptr) << size << "x" << e->bitCount;
     if (icon) DestroyIcon(icon);
   }
-  const std::set<std::tuple<int, int>> want = {{16, 4}, {16, 8}, {16, 32}, {32, 4}, {32, 8},
-                                               {32, 32}, {48, 4}, {48, 8}, {48, 32}, {256, 32}};
+  const std::set<std::tuple<int, int>> want = {{16, 4},  {16, 8}, {16, 32}, {32, 4},  {32, 8},
+                                               {32, 32}, {48, 4}, {48, 8},  {48, 32}, {256, 32}};
   EXPECT_EQ(found, want);
 }
 

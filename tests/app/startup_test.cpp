@@ -1,5 +1,7 @@
 // The modules come up in order and go down in reverse; a failure on the way up takes down
 // the ones already up and goes on to the caller.
+#include "app/Startup.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Startup.h"
 #include "box_watch.h"
 #include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
@@ -96,7 +97,8 @@ TEST(RunTool, AStartUpFailureShowsTheFatalBoxNoWindowAndEndsWithCodeOne) {
   for (int at : {0, 3}) {
     SCOPED_TRACE(at);
     std::vector<ModuleHooks> modules = ToolModules();
-    modules.insert(modules.begin() + at, ModuleHooks{"Failing", [] { throw std::runtime_error("no"); }, [] {}});
+    modules.insert(modules.begin() + at,
+                   ModuleHooks{"Failing", [] { throw std::runtime_error("no"); }, [] {}});
     formsMade = 0;
     HHOOK hook = SetWindowsHookExW(WH_CBT, CountForms, nullptr, GetCurrentThreadId());
     test::BoxWatcher watcher(GetCurrentThreadId(), test::Answer::PressOk);

@@ -2,11 +2,11 @@
 //   cp936_probe table   the digest table, as tests/common/cp936_windows.inc holds it
 //   cp936_probe list    every sequence and its UTF-8 decoding, for diffing two builds
 // make_cp936_table.sh runs the Windows build of it under Wine to make cp936_windows.inc.
+#include "cp936_probe.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-
-#include "cp936_probe.h"
 
 using namespace autoreg::cp936probe;
 
@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (table) {
-    std::printf("// Made by tests/common/make_cp936_table.sh from Windows' MultiByteToWideChar(936)\n"
-                "// (under Wine); the Windows build of common_test checks it against the same call.\n");
+    std::printf(
+        "// Made by tests/common/make_cp936_table.sh from Windows' MultiByteToWideChar(936)\n"
+        "// (under Wine); the Windows build of common_test checks it against the same call.\n");
   }
   for (unsigned b = 0; b < 256; ++b) {
     if (table) {

@@ -2,11 +2,11 @@
 // every trail byte (and lone lead bytes, 0x80, 0xFF, invalid trails before ASCII) is checked
 // against the digests of Windows' own decoding in cp936_windows.inc. In the Windows build this
 // checks the table against MultiByteToWideChar; in the native build, our decoder against Windows.
+#include <gtest/gtest.h>
+
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-
-#include <gtest/gtest.h>
 
 #include "cp936_probe.h"
 

@@ -20,15 +20,17 @@ namespace {
 const char* kBase = "Software\\AutoregTest\\Registry";
 
 // Sets a value of any type with raw data bytes, below HKEY_CURRENT_USER.
-void SetRawValue(const std::string& key, const std::string& name, uint32_t type, const std::string& data) {
+void SetRawValue(const std::string& key, const std::string& name, uint32_t type,
+                 const std::string& data) {
 #ifdef _WIN32
   RegKey k;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            k.put(), nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, k.put(), nullptr),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(k.get(), Widen(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                           static_cast<DWORD>(data.size())),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExW(k.get(), Widen(name).c_str(), 0, type,
+                     reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())),
+      ERROR_SUCCESS);
 #else
   MemRegistry::SetValue(RootKey::CurrentUser, key, name, type, data);
 #endif
@@ -103,7 +105,8 @@ TEST(TRegistry, ReadsStringsUpToNulEmptyValuesOfAnyTypeAsEmptyAndRefusesOtherDat
   };
   const std::string invalid = "Invalid data type for '";
   const Case cases[] = {
-      {"expand", kRegExpandSz, text(std::string("%ProgramFiles%\\KP\\Bin\0junk", 27)), "%ProgramFiles%\\KP\\Bin"},
+      {"expand", kRegExpandSz, text(std::string("%ProgramFiles%\\KP\\Bin\0junk", 27)),
+       "%ProgramFiles%\\KP\\Bin"},
       {"sz", kRegSz, text("D:\\KP\\Bin"), "D:\\KP\\Bin"},
       {"empty sz", kRegSz, "", ""},
       {"empty binary", kRegBinary, "", ""},

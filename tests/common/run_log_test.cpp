@@ -86,14 +86,13 @@ TEST(RunRecord, StampsEachEntryAndKeepsOneEntryPerLine) {
   record.Add("USER test");
   record.Add("在服务器上没有找到注册文件：QW47TN1.MZQD\r请确认您是否已缴纳本年度服务费。");
   record.Add("530 bad\r\n+9.999 s  forged\x1b[31m");
-  {
-    StepTime step(record, "下载");
-  }
+  { StepTime step(record, "下载"); }
   const std::string text = record.Text();
   const std::string stamp = "+0.000 s  ";
   const std::string indent(stamp.size(), ' ');
-  const std::string want = stamp + "USER test\r\n" + stamp + "在服务器上没有找到注册文件：QW47TN1.MZQD\r\n" +
-                           indent + "请确认您是否已缴纳本年度服务费。\r\n" + stamp + "530 bad\r\n" + indent +
+  const std::string want = stamp + "USER test\r\n" + stamp +
+                           "在服务器上没有找到注册文件：QW47TN1.MZQD\r\n" + indent +
+                           "请确认您是否已缴纳本年度服务费。\r\n" + stamp + "530 bad\r\n" + indent +
                            "+9.999 s  forged?[31m\r\n" + stamp + "下载：0.000 秒\r\n";
   // The stamps depend on the clock: compare with them brought to +0.000.
   std::string normalised;

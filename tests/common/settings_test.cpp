@@ -59,7 +59,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 TEST(Settings, EveryEncodingAndLineEndNotepadSavesReadsTheSame) {
   const std::string text =
       "; deployed by the provider\n# a second comment\n[FTP] ; the server\n Host = 192.0.2.10 \n"
-      "user=kp01\npassword= p=w;d 密码\n[other]\nhost=ignored\n[Help]\nURL=https://example.org/帮助\n";
+      "user=kp01\npassword= p=w;d "
+      "密码\n[other]\nhost=ignored\n[Help]\nURL=https://example.org/帮助\n";
   struct Encoding {
     const char* name;
     std::string (*encode)(const std::string&);
@@ -86,7 +87,8 @@ TEST(Settings, EveryEncodingAndLineEndNotepadSavesReadsTheSame) {
 
 TEST(Settings, NamesInAnyCaseAndTheFirstOfARepeatedKey) {
   const Settings s = ParseSettings(
-      "[Ftp]\nHOST=192.0.2.1\nhost=192.0.2.2\nMode = Passive\nmode=auto\n[help]\nurl=http://first.example/\n"
+      "[Ftp]\nHOST=192.0.2.1\nhost=192.0.2.2\nMode = "
+      "Passive\nmode=auto\n[help]\nurl=http://first.example/\n"
       "[FTP]\nhost=192.0.2.3\nUser=first\nuser=second\nPassWord=\npassword=late\n"
       "[HELP]\nUrl=http://second.example/\n");
   EXPECT_EQ(s.ftpHost, "192.0.2.1");
@@ -121,7 +123,8 @@ TEST(Settings, AFileOver64KiBIsRefusedWithItsNameAndNothingOfItIsUsed) {
     WriteFile(path, head + std::string(c.size - head.size(), 'x'));
     const Settings s = LoadSettingsFile(path);
     EXPECT_TRUE(s.fileFound);
-    EXPECT_EQ(s.refusal, c.refused ? "设置文件超过 64 KB，不是本程序的设置文件，未读取：" + path : "");
+    EXPECT_EQ(s.refusal,
+              c.refused ? "设置文件超过 64 KB，不是本程序的设置文件，未读取：" + path : "");
     EXPECT_EQ(s.ftpHost, c.refused ? "" : "192.0.2.10");
   }
   std::remove(path.c_str());
@@ -140,7 +143,8 @@ TEST(Settings, AnOversizedFileIsNotReadToItsEnd) {
     const std::string block(4096, ';');
     // Well past the limit (the pipe takes 64 KiB at most before the reader takes some), then
     // held open without an end until the reader is done or the deadline passes.
-    for (size_t sent = 0; sent <= kMaxSettingsFileSize && out; sent += block.size()) out << block << std::flush;
+    for (size_t sent = 0; sent <= kMaxSettingsFileSize && out; sent += block.size())
+      out << block << std::flush;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!loaded && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -190,6 +194,7 @@ TEST(Settings, TheHelpLinkTakesOnlyAWellFormedWebAddress) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(IsWebAddress(c.url), c.taken);
-    EXPECT_EQ(ParseSettings(std::string("[help]\nurl=") + c.url + "\n").helpUrl, c.taken ? c.url : "");
+    EXPECT_EQ(ParseSettings(std::string("[help]\nurl=") + c.url + "\n").helpUrl,
+              c.taken ? c.url : "");
   }
 }

@@ -1,8 +1,9 @@
+#include "common/text.h"
+
 #include <gtest/gtest.h>
 
 #include "common/codepage.h"
 #include "common/screen.h"
-#include "common/text.h"
 
 using namespace autoreg;
 
@@ -12,11 +13,19 @@ TEST(ZeroPad, PadsOnTheLeftAndNeverCuts) {
     int64_t value;
     const char* want;
   } cases[] = {
-      {3, 7, "007"},      {3, 42, "042"},     {3, 0, "000"},   {3, 123, "123"},
-      {3, 1234, "1234"},  {0, 5, "5"},        {-4, 5, "5"},    {5, -12, "00-12"},
-      {3, -2147483648LL, "-2147483648"},      {1, 9223372036854775807LL, "9223372036854775807"},
+      {3, 7, "007"},
+      {3, 42, "042"},
+      {3, 0, "000"},
+      {3, 123, "123"},
+      {3, 1234, "1234"},
+      {0, 5, "5"},
+      {-4, 5, "5"},
+      {5, -12, "00-12"},
+      {3, -2147483648LL, "-2147483648"},
+      {1, 9223372036854775807LL, "9223372036854775807"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ZeroPad(c.width, c.value), c.want) << c.width << "," << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(ZeroPad(c.width, c.value), c.want) << c.width << "," << c.value;
 }
 
 TEST(WithClosingPeriod, AppendsUnlessTheTextAlreadyEndsASentence) {

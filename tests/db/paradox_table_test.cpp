@@ -2,9 +2,8 @@
 // damaged files.
 #include "db/paradox_table.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -368,7 +367,8 @@ TEST(ParadoxTable, EncryptedTablesAreDecryptedWithoutThePassword) {
   def.password.clear();
   fixtures::WriteTable(dir / "plain.DB", def, 700, row);
   // Really scrambled: the first block differs from the plain table's.
-  const std::vector<uint8_t> secret = ReadBytes(dir / "secret.DB"), plain = ReadBytes(dir / "plain.DB");
+  const std::vector<uint8_t> secret = ReadBytes(dir / "secret.DB"),
+                             plain = ReadBytes(dir / "plain.DB");
   ASSERT_EQ(secret.size(), plain.size());
   EXPECT_FALSE(std::equal(secret.begin() + Get16(plain, 0x02), secret.end(),
                           plain.begin() + Get16(plain, 0x02)));
@@ -504,24 +504,32 @@ TEST(ParadoxTable, AMissingOrDamagedMbFileFailsOnlyTheValuesThatNeedIt) {
       {"empty", [](std::vector<uint8_t>& m) { m.clear(); }, "文件只有 0 字节", true},
       {"cut inside a value", [](std::vector<uint8_t>& m) { m.resize(m.size() - 100); }, "文件只有",
        false},
-      {"blocks marked free", [](std::vector<uint8_t>& m) {
+      {"blocks marked free",
+       [](std::vector<uint8_t>& m) {
          for (size_t at = 4096; at < m.size(); at += 4096) m[at] = 4;
-       }, "不存放值", true},
-      {"blocks of no size", [](std::vector<uint8_t>& m) {
+       },
+       "不存放值", true},
+      {"blocks of no size",
+       [](std::vector<uint8_t>& m) {
          for (size_t at = 4096; at < m.size(); at += 4096) m[at + 1] = m[at + 2] = 0;
-       }, "超出", true},
-      {"slots point past their block", [](std::vector<uint8_t>& m) {
+       },
+       "超出", true},
+      {"slots point past their block",
+       [](std::vector<uint8_t>& m) {
          for (size_t at = 4096; at < m.size(); at += 4096)
            if (m[at] == 3)
              for (size_t s = 0; s < 64; ++s) m[at + 12 + 5 * s] = 0xFF;
-       }, "超出", false},
-      {"lengths disagree", [](std::vector<uint8_t>& m) {
+       },
+       "超出", false},
+      {"lengths disagree",
+       [](std::vector<uint8_t>& m) {
          for (size_t at = 4096; at < m.size(); at += 4096) {
            if (m[at] == 2) m[at + 3] ^= 1;
            if (m[at] == 3)
              for (size_t s = 0; s < 64; ++s) m[at + 12 + 5 * s + 4] ^= 1;
          }
-       }, "不符", true},
+       },
+       "不符", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

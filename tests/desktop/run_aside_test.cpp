@@ -1,7 +1,6 @@
 // Input that reaches the program's windows while the network work runs aside is dropped, as
 // a blocked thread would have let it go by: keyboard, mouse, and touch and pen.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include "desktop/RunAside.h"

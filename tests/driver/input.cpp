@@ -47,9 +47,10 @@ WORD KeyCode(const std::wstring& name) {
   struct Named {
     const wchar_t* name;
     WORD vk;
-  } names[] = {{L"enter", VK_RETURN}, {L"tab", VK_TAB},     {L"escape", VK_ESCAPE}, {L"space", VK_SPACE},
-               {L"f4", VK_F4},        {L"alt", VK_MENU},    {L"shift", VK_SHIFT},   {L"ctrl", VK_CONTROL},
-               {L"left", VK_LEFT},    {L"right", VK_RIGHT}, {L"up", VK_UP},         {L"down", VK_DOWN}};
+  } names[] = {{L"enter", VK_RETURN}, {L"tab", VK_TAB},      {L"escape", VK_ESCAPE},
+               {L"space", VK_SPACE},  {L"f4", VK_F4},        {L"alt", VK_MENU},
+               {L"shift", VK_SHIFT},  {L"ctrl", VK_CONTROL}, {L"left", VK_LEFT},
+               {L"right", VK_RIGHT},  {L"up", VK_UP},        {L"down", VK_DOWN}};
   for (const auto& n : names)
     if (name == n.name) return n.vk;
   if (name.size() == 1 && std::iswalnum(name[0])) return static_cast<WORD>(std::towupper(name[0]));

@@ -18,8 +18,10 @@ class Json {
   Json& BeginArray(const char* key) { return Key(key).Raw("["); }
   Json& EndArray() { return Raw("]"); }
   Json& BeginObject(const char* key = nullptr) {
-    if (key) Key(key);
-    else Sep();
+    if (key)
+      Key(key);
+    else
+      Sep();
     first_ = true;
     return Raw("{");
   }

@@ -36,13 +36,14 @@
 //
 // criteria: --hwnd H, --class C, --title T, --title-prefix T, --exe NAME-OR-PATH, --visible
 #include <windows.h>
+// psapi.h needs windows.h first.
+#include <fcntl.h>
+#include <io.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <io.h>
 #include <map>
-#include <psapi.h>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,10 @@ Args Parse(int argc, wchar_t** argv) {
     if (s.rfind(L"--", 0) == 0) {
       bool flag = false;
       for (auto f : kFlags) flag |= s == f;
-      if (flag || i + 1 >= argc) a.opts[s] = L"1";
-      else a.opts[s] = argv[++i];
+      if (flag || i + 1 >= argc)
+        a.opts[s] = L"1";
+      else
+        a.opts[s] = argv[++i];
     } else {
       a.rest.push_back(s);
     }
@@ -138,7 +141,9 @@ int MouseClick(HWND target, POINT pt) {
   HWND under = WindowFromPoint(pt);
   if (under != target) {
     Json j;
-    j.Begin().Str("error", "another window is under the point").Hex("under", reinterpret_cast<uintptr_t>(under));
+    j.Begin()
+        .Str("error", "another window is under the point")
+        .Hex("under", reinterpret_cast<uintptr_t>(under));
     j.Str("under_class", under ? ClassOf(under) : L"").End().Print();
     return 1;
   }
@@ -157,8 +162,10 @@ void DescribeBox(Json& j, HWND box) {
     const std::wstring cls = ClassOf(c);
     const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
     if (_wcsicmp(cls.c_str(), L"Static") == 0) {
-      if ((style & SS_TYPEMASK) == SS_ICON) iconStatic = c;
-      else if (IsWindowVisible(c)) text += TextOf(c);
+      if ((style & SS_TYPEMASK) == SS_ICON)
+        iconStatic = c;
+      else if (IsWindowVisible(c))
+        text += TextOf(c);
     } else if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(c)) {
       j.BeginObject()
           .Int("id", GetDlgCtrlID(c))
@@ -173,7 +180,8 @@ void DescribeBox(Json& j, HWND box) {
   j.Bool("topmost", (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
   if (iconStatic && IsWindowVisible(iconStatic)) {
     long long distance = 0;
-    j.Str("icon", ClassifyIcon(ClientOnScreen(iconStatic), &distance)).Int("icon_distance", distance);
+    j.Str("icon", ClassifyIcon(ClientOnScreen(iconStatic), &distance))
+        .Int("icon_distance", distance);
   } else {
     j.Str("icon", "none");
   }
@@ -227,7 +235,8 @@ std::vector<HWND> CoveringWindows(HWND root) {
   GetWindowRect(root, &mine);
   for (HWND w = GetTopWindow(nullptr); w && w != root; w = GetWindow(w, GW_HWNDNEXT)) {
     RECT r{}, both{};
-    if (IsWindowVisible(w) && GetWindowRect(w, &r) && IntersectRect(&both, &r, &mine)) out.push_back(w);
+    if (IsWindowVisible(w) && GetWindowRect(w, &r) && IntersectRect(&both, &r, &mine))
+      out.push_back(w);
   }
   return out;
 }
@@ -255,9 +264,13 @@ int CmdListWindows(const Args& a, const Criteria& crit, DWORD timeout) {
 }
 
 int CmdDescribeWindow(const Args& a, const Criteria& crit, DWORD timeout) {
-  HWND h = a.command == L"wait-window" ? WaitFor(timeout, [&] { return FirstTop(crit); }) : FirstTop(crit);
-  if (!h && crit.hwnd && IsWindow(crit.hwnd) && a.command != L"wait-window") h = crit.hwnd;  // a child window
-  if (!h) return Fail(a.command == L"wait-window" ? "timeout" : "no such window", a.command == L"wait-window" ? 2 : 1);
+  HWND h = a.command == L"wait-window" ? WaitFor(timeout, [&] { return FirstTop(crit); })
+                                       : FirstTop(crit);
+  if (!h && crit.hwnd && IsWindow(crit.hwnd) && a.command != L"wait-window")
+    h = crit.hwnd;  // a child window
+  if (!h)
+    return Fail(a.command == L"wait-window" ? "timeout" : "no such window",
+                a.command == L"wait-window" ? 2 : 1);
   Json j;
   j.Begin();
   if (a.command == L"children") {
@@ -277,7 +290,8 @@ int CmdDescribeWindow(const Args& a, const Criteria& crit, DWORD timeout) {
 
 int CmdWaitGone(const Args& a, const Criteria& crit, DWORD timeout) {
   if (!crit.hwnd) return Fail("--hwnd is required");
-  const HWND gone = WaitFor(timeout, [&]() -> HWND { return IsWindow(crit.hwnd) ? nullptr : HWND(1); });
+  const HWND gone =
+      WaitFor(timeout, [&]() -> HWND { return IsWindow(crit.hwnd) ? nullptr : HWND(1); });
   if (!gone) return Fail("timeout", 2);
   Json j;
   j.Begin().Bool("gone", true).End().Print();
@@ -295,7 +309,8 @@ int CmdClick(const Args& a, const Criteria& crit, DWORD timeout) {
   POINT pt = Centre(crit.hwnd);
   if (a.Has(L"--x")) {
     RECT c = ClientOnScreen(crit.hwnd);
-    pt = POINT{c.left + static_cast<LONG>(a.Num(L"--x", 0)), c.top + static_cast<LONG>(a.Num(L"--y", 0))};
+    pt = POINT{c.left + static_cast<LONG>(a.Num(L"--x", 0)),
+               c.top + static_cast<LONG>(a.Num(L"--y", 0))};
   }
   return MouseClick(crit.hwnd, pt);
 }
@@ -359,14 +374,16 @@ int CmdPress(const Args& a, const Criteria& crit, DWORD timeout) {
   HWND button = FindButton(crit.hwnd, a.Get(L"--button"));
   if (!button) return Fail("no such button");
   if (a.Get(L"--mode", L"post") == L"mouse") return MouseClick(button, Centre(button));
-  PostMessageW(crit.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  PostMessageW(crit.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
   Json j;
   j.Begin().Int("pressed", GetDlgCtrlID(button)).End().Print();
   return 0;
 }
 
 int CmdCursor(const Args& a, const Criteria& crit, DWORD timeout) {
-  if (a.Has(L"--x")) MoveTo(POINT{static_cast<LONG>(a.Num(L"--x", 0)), static_cast<LONG>(a.Num(L"--y", 0))});
+  if (a.Has(L"--x"))
+    MoveTo(POINT{static_cast<LONG>(a.Num(L"--x", 0)), static_cast<LONG>(a.Num(L"--y", 0))});
   CURSORINFO ci{};
   ci.cbSize = sizeof ci;
   GetCursorInfo(&ci);
@@ -402,7 +419,10 @@ int CmdTextExtent(const Args& a, const Criteria& crit, DWORD timeout) {
   wchar_t face[LF_FACESIZE];
   GetTextFaceW(dc, LF_FACESIZE, face);
   Json j;
-  j.Begin().Int("width", size.cx).Int("line_height", tm.tmHeight).Str("face_used", std::wstring(face));
+  j.Begin()
+      .Int("width", size.cx)
+      .Int("line_height", tm.tmHeight)
+      .Str("face_used", std::wstring(face));
   // Texts after "--" are measured too, in order: one driver start for many lines.
   j.BeginArray("widths");
   for (const std::wstring& t : a.rest) {
@@ -457,8 +477,8 @@ int CmdKill(const Args& a, const Criteria& crit, DWORD timeout) {
   EnumProcesses(pids, sizeof pids, &bytes);
   long long killed = 0;
   for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-    const autoreg::Handle process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pids[i]));
+    const autoreg::Handle process(OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pids[i]));
     if (!process) continue;
     HANDLE p = process.get();
     wchar_t buf[MAX_PATH * 2];
@@ -495,10 +515,16 @@ int CmdRaise(const Args& a, const Criteria& crit, DWORD timeout) {
     return GetForegroundWindow() == root && CoveringWindows(root).empty() ? root : nullptr;
   });
   Json j;
-  j.Begin().Bool("raised", raised != nullptr).Hex("foreground", reinterpret_cast<uintptr_t>(GetForegroundWindow()));
+  j.Begin()
+      .Bool("raised", raised != nullptr)
+      .Hex("foreground", reinterpret_cast<uintptr_t>(GetForegroundWindow()));
   j.BeginArray("covered_by");
   for (HWND w : CoveringWindows(root))
-    j.BeginObject().Hex("hwnd", reinterpret_cast<uintptr_t>(w)).Str("class", ClassOf(w)).Str("exe", ExeOf(w)).End();
+    j.BeginObject()
+        .Hex("hwnd", reinterpret_cast<uintptr_t>(w))
+        .Str("class", ClassOf(w))
+        .Str("exe", ExeOf(w))
+        .End();
   j.EndArray().End().Print();
   return raised ? 0 : 2;
 }
@@ -514,12 +540,14 @@ int CmdModules(const Args& a, const Criteria& crit, DWORD timeout) {
   if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
   DWORD pid = 0;
   GetWindowThreadProcessId(crit.hwnd, &pid);
-  const autoreg::Handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  const autoreg::Handle process(
+      OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
   if (!process) return Fail("cannot open the process");
   std::vector<HMODULE> mods(512);
   DWORD needed = 0;
-  if (!EnumProcessModulesEx(process.get(), mods.data(), static_cast<DWORD>(mods.size() * sizeof(HMODULE)),
-                            &needed, LIST_MODULES_ALL))
+  if (!EnumProcessModulesEx(process.get(), mods.data(),
+                            static_cast<DWORD>(mods.size() * sizeof(HMODULE)), &needed,
+                            LIST_MODULES_ALL))
     return Fail("cannot list the modules");
   mods.resize(std::min<size_t>(mods.size(), needed / sizeof(HMODULE)));
   Json j;

@@ -21,7 +21,8 @@ struct Canvas {
     bi.bmiHeader.biCompression = BI_RGB;
     memory.reset(CreateCompatibleDC(nullptr));
     dc = memory.get();
-    bmp.reset(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+    bmp.reset(
+        CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
     selected = std::make_unique<autoreg::SelectIn>(dc, bmp.get());
   }
   Pixels Read() const {
@@ -46,7 +47,8 @@ long long Distance(const Pixels& a, const Pixels& b) {
   long long d = 0;
   for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
     for (int s = 0; s < 24; s += 8)
-      d += std::abs(static_cast<int>((a.rgb[i] >> s) & 0xFF) - static_cast<int>((b.rgb[i] >> s) & 0xFF));
+      d += std::abs(static_cast<int>((a.rgb[i] >> s) & 0xFF) -
+                    static_cast<int>((b.rgb[i] >> s) & 0xFF));
   return d;
 }
 
@@ -68,16 +70,20 @@ std::string ClassifyIcon(const RECT& rect, long long* distance) {
   struct Candidate {
     const char* name;
     const wchar_t* id;
-  } candidates[] = {{"error", IDI_HAND}, {"question", IDI_QUESTION}, {"warning", IDI_EXCLAMATION},
+  } candidates[] = {{"error", IDI_HAND},
+                    {"question", IDI_QUESTION},
+                    {"warning", IDI_EXCLAMATION},
                     {"information", IDI_ASTERISK}};
   std::string best = "none";
   long long bestDistance = LLONG_MAX;
   for (const auto& cand : candidates) {
     Canvas c(shown.width, shown.height);
-    const autoreg::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF)));
+    const autoreg::GdiObject<HBRUSH> brush(
+        CreateSolidBrush(RGB((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF)));
     RECT all{0, 0, shown.width, shown.height};
     FillRect(c.dc, &all, brush.get());
-    DrawIconEx(c.dc, 0, 0, LoadIconW(nullptr, cand.id), shown.width, shown.height, 0, nullptr, DI_NORMAL);
+    DrawIconEx(c.dc, 0, 0, LoadIconW(nullptr, cand.id), shown.width, shown.height, 0, nullptr,
+               DI_NORMAL);
     const long long d = Distance(c.Read(), shown);
     if (d < bestDistance) {
       bestDistance = d;

@@ -34,8 +34,8 @@ std::wstring ExeOf(HWND h) {
 }
 
 static bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool Matches(HWND h, const Criteria& c) {
@@ -43,7 +43,8 @@ bool Matches(HWND h, const Criteria& c) {
   if (c.visibleOnly && !IsWindowVisible(h)) return false;
   if (!c.cls.empty() && ClassOf(h) != c.cls) return false;
   if (!c.title.empty() && TextOf(h) != c.title) return false;
-  if (!c.titlePrefix.empty() && TextOf(h).compare(0, c.titlePrefix.size(), c.titlePrefix) != 0) return false;
+  if (!c.titlePrefix.empty() && TextOf(h).compare(0, c.titlePrefix.size(), c.titlePrefix) != 0)
+    return false;
   if (!c.exe.empty()) {
     const std::wstring exe = ExeOf(h);
     const bool path = c.exe.find_first_of(L"\\/") != std::wstring::npos;

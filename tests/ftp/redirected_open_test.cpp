@@ -3,7 +3,6 @@
 // table is taken from a pipe. (The identification-only flags of those opens cannot be seen
 // here: Wine lets a pipe's server impersonate its client whatever the client asked for.)
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <string>
@@ -57,7 +56,9 @@ TEST(RedirectedOpen, NeitherTheRegistrationFileNorATableIsTakenFromAPipe) {
     const char* refusal;
   } cases[] = {
       {"registration file",
-       [](const std::string& dir, const std::string& name) { TReplacementFile file(dir + "\\" + name); },
+       [](const std::string& dir, const std::string& name) {
+         TReplacementFile file(dir + "\\" + name);
+       },
        ftp_texts::kNotADiskFile},
       {"table", [](const std::string& dir, const std::string& name) { OpenTableFile(dir, name); },
        "不是普通文件"},

@@ -149,7 +149,15 @@ std::vector<PathCase> Cases() {
       // A value with no data holds no text, whatever its type says.
       {"empty binary", Setup::Value, kRegBinary, "", {}, "", "", kNotFound},
       {"empty none", Setup::Value, kRegNone, "", {}, "", "", kNotFound},
-      {"binary data", Setup::Value, kRegBinary, "KP", {}, "", "", "Invalid data type for 'path'", true},
+      {"binary data",
+       Setup::Value,
+       kRegBinary,
+       "KP",
+       {},
+       "",
+       "",
+       "Invalid data type for 'path'",
+       true},
   };
 }
 

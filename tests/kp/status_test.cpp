@@ -78,7 +78,8 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
     std::string taxpayer = "keep", company = "keep";
     int32_t machine = -1;
     bool result = false;
-    std::string error = FailureText([&] { result = kp.ReadSystemStatus(taxpayer, machine, company); });
+    std::string error =
+        FailureText([&] { result = kp.ReadSystemStatus(taxpayer, machine, company); });
     if (error == "<no failure>") error.clear();
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(taxpayer, c.taxpayer);
@@ -87,8 +88,7 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
     if (std::string(c.installation) == "missing-table") {
       // The program directory comes back in Windows form, natively too.
       const std::string dir = ReplaceAll(Prepared("missing-table"), "/", "\\");
-      EXPECT_EQ(error.rfind(kWrap + "找不到表“系统状态信息”：文件“" + dir, 0), 0u)
-          << error;
+      EXPECT_EQ(error.rfind(kWrap + "找不到表“系统状态信息”：文件“" + dir, 0), 0u) << error;
       EXPECT_NE(error.find("系统状态信息.DB”不存在" + kQuoted), std::string::npos) << error;
     } else {
       EXPECT_EQ(error, c.error);
@@ -159,10 +159,11 @@ TEST(TA_DBAccess, RunQueryRunsNULLUnquotedAndQuotesTheStatementAsPassed) {
   seen.clear();
   Screen().SetCursor(crHourGlass);
   seen.clear();
-  EXPECT_EQ(FailureText([&] { kp.FDBAccess->RunQuery(q, "select * from 'NULL' where 'NULL' = NULL"); }),
-            "执行语句时发生错误：不支持的语句“select * from NULL where NULL = NULL”：只能执行 "
-            "select * from 表名"
-            "\r\r相关语句：select * from 'NULL' where 'NULL' = NULL");
+  EXPECT_EQ(
+      FailureText([&] { kp.FDBAccess->RunQuery(q, "select * from 'NULL' where 'NULL' = NULL"); }),
+      "执行语句时发生错误：不支持的语句“select * from NULL where NULL = NULL”：只能执行 "
+      "select * from 表名"
+      "\r\r相关语句：select * from 'NULL' where 'NULL' = NULL");
   EXPECT_EQ(seen, (std::vector<TCursor>{crSQLWait, crDefault}));
   EXPECT_FALSE(q.Active());
   Screen().OnChange = nullptr;
@@ -233,7 +234,8 @@ TEST(UKP, HooksCreateAndFreeKpAccessWithComAroundIt) {
 // The update needs a taxpayer to name the registration file after, and a name Windows takes.
 TEST(UKP, TaxpayerIdentityThatCannotNameARegistrationFileStopsTheUpdate) {
   const std::string unusable =
-      "开票系统中的税号含有不能用于文件名的字符（\\ / : * ? \" < > | 或控制字符），无法确定注册文件名。\r"
+      "开票系统中的税号含有不能用于文件名的字符（\\ / : * ? \" < > | "
+      "或控制字符），无法确定注册文件名。\r"
       "请在开票系统中核对税号后再试。";
   const std::string none =
       "开票系统中没有税号（系统状态信息表中没有记录），无法确定注册文件名。\r"

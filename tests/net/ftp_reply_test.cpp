@@ -144,7 +144,8 @@ TEST(PassivePort, TakesThePortOfWellFormedRepliesAndRefusesTheRest) {
     SCOPED_TRACE(c.reply);
     const FtpReply reply = Reply(c.reply);
     std::string port;
-    const std::string failure = test::FailureText([&] { port = std::to_string(PassivePort(reply)); });
+    const std::string failure =
+        test::FailureText([&] { port = std::to_string(PassivePort(reply)); });
     EXPECT_EQ(port.empty() ? failure : port, c.result);
   }
 }

@@ -25,12 +25,13 @@ class Watchdog {
                        static_cast<long long>(limit.count()));
           std::fflush(stderr);
           std::fflush(stdout);
-          // Not exit(): the hung thread may hold what an orderly exit would wait for.
+    // Not exit(): the hung thread may hold what an orderly exit would wait for.
 #ifdef _WIN32
           TerminateProcess(GetCurrentProcess(), 3);
 #endif
           std::_Exit(3);
-        }) {}
+        }) {
+  }
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> lock(mutex_);

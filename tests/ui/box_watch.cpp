@@ -49,7 +49,8 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wp, LPARAM lp) {
     auto* cbt = reinterpret_cast<CBT_CREATEWNDW*>(lp);
     const LPCWSTR cls = cbt->lpcs->lpszClass;
     // The dialog class is the atom 0x8002 or its name.
-    if (IS_INTRESOURCE(cls) ? reinterpret_cast<ULONG_PTR>(cls) == 0x8002 : wcscmp(cls, L"#32770") == 0)
+    if (IS_INTRESOURCE(cls) ? reinterpret_cast<ULONG_PTR>(cls) == 0x8002
+                            : wcscmp(cls, L"#32770") == 0)
       ++boxesCreated;
   } else if (code == HCBT_ACTIVATE) {
     // A box that should not be there is counted and sent away, so the test ends either way.
@@ -89,9 +90,15 @@ BoxWatcher::BoxWatcher(DWORD uiThread, Answer answer, HWND watchedWindow, DWORD 
     if (watchedWindow) seen_.watchedWindowEnabled = IsWindowEnabled(watchedWindow);
     EnumChildWindows(box, ReadChild, reinterpret_cast<LPARAM>(&seen_));
     switch (answer) {
-      case Answer::PressOk: PostMessageW(box, WM_COMMAND, IDOK, 0); break;
-      case Answer::PressYes: PostMessageW(box, WM_COMMAND, IDYES, 0); break;
-      case Answer::PressNo: PostMessageW(box, WM_COMMAND, IDNO, 0); break;
+      case Answer::PressOk:
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        break;
+      case Answer::PressYes:
+        PostMessageW(box, WM_COMMAND, IDYES, 0);
+        break;
+      case Answer::PressNo:
+        PostMessageW(box, WM_COMMAND, IDNO, 0);
+        break;
       case Answer::PressEnter:
         // As a key press reaches it: to the focused control, through the box's own loop.
         PostMessageW(gi.hwndFocus, WM_KEYDOWN, VK_RETURN, 1);
@@ -129,8 +136,10 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
     const ULONGLONG left = deadline - now;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 50 ? left : 50), QS_ALLINPUT);
-    if (Application) Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 50 ? left : 50),
+                              QS_ALLINPUT);
+    if (Application)
+      Application->ProcessMessages();
     else {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

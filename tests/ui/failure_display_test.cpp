@@ -79,8 +79,10 @@ class FailureDisplay : public ::testing::Test {
 };
 
 std::wstring W(const std::string& s) {
-  std::wstring w(MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()));
+  std::wstring w(MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0),
+                 L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(),
+                      static_cast<int>(w.size()));
   return w;
 }
 
@@ -89,11 +91,15 @@ TEST_F(FailureDisplay, ShowsTheTextWithThePeriodRuleInAnErrorBoxCaptionedWithThe
     std::function<void()> raise;
     const char* shown;
   } cases[] = {
-      {[] { throw Exception("在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。"); },
+      {[] {
+         throw Exception(
+             "在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。");
+       },
        "在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。"},
       {[] { throw Exception("没有找到[ 开票系统 ]！"); }, "没有找到[ 开票系统 ]！"},
       {[] { throw EDatabaseError("执行语句时发生错误：\r\r"); }, "执行语句时发生错误：\r\r"},
-      {[] { throw ERegistryException("Failed to set data for 'regyccb'."); }, "Failed to set data for 'regyccb'."},
+      {[] { throw ERegistryException("Failed to set data for 'regyccb'."); },
+       "Failed to set data for 'regyccb'."},
       {[] { throw Exception("Connection refused (10061)"); }, "Connection refused (10061)"},
       {[] { throw Exception("注册表写入失败：regyccb；2013"); }, "注册表写入失败：regyccb；2013."},
       {[] { throw std::runtime_error("Socket Error # 10060"); }, "Socket Error # 10060."},
@@ -116,7 +122,8 @@ TEST_F(FailureDisplay, ShowsTheTextWithThePeriodRuleInAnErrorBoxCaptionedWithThe
     ASSERT_EQ(seen.buttons.size(), 1u);
     EXPECT_EQ(seen.buttons[0].id, IDOK);
     EXPECT_EQ(seen.owner, app_->Handle());
-    EXPECT_FALSE(seen.watchedWindowEnabled) << "the program's window must be disabled while the box is up";
+    EXPECT_FALSE(seen.watchedWindowEnabled)
+        << "the program's window must be disabled while the box is up";
     EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
     // The click moved the focus to the failing button; that is where it comes back.
     EXPECT_EQ(GetFocus(), form_->fail->Handle());
@@ -174,7 +181,8 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
   const DWORD tid = GetCurrentThreadId();
   const autoreg::Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::thread watchdog([&] {
-    if (WaitForSingleObject(stop.get(), 30000) == WAIT_TIMEOUT) PostThreadMessageW(tid, WM_QUIT, 99, 0);
+    if (WaitForSingleObject(stop.get(), 30000) == WAIT_TIMEOUT)
+      PostThreadMessageW(tid, WM_QUIT, 99, 0);
   });
   app_->Run();
   SetEvent(stop.get());

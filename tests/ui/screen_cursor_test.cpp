@@ -83,8 +83,9 @@ TEST_F(ScreenCursor, ChangesShowAtOnceOverEveryKindOfWindow) {
     TCursor screen;
     const wchar_t* shown;
   } cases[] = {{crHourGlass, IDC_WAIT}, {crSQLWait, IDC_APPSTARTING}, {crHourGlass, IDC_WAIT}};
-  for (TWinControl* over : {static_cast<TWinControl*>(form_->link), static_cast<TWinControl*>(form_->button),
-                            static_cast<TWinControl*>(form_)}) {
+  for (TWinControl* over :
+       {static_cast<TWinControl*>(form_->link), static_cast<TWinControl*>(form_->button),
+        static_cast<TWinControl*>(form_)}) {
     SCOPED_TRACE(over->Text());
     PointAt(over);
     const HCURSOR own = GetCursor();
@@ -103,7 +104,8 @@ TEST_F(ScreenCursor, ABusyCursorWinsOverTheControlsOwnWhenThePointerMoves) {
   Screen().SetCursor(crHourGlass);
   // The pointer moving over the link, which has a hand of its own, still shows the hourglass.
   for (int i = 0; i < 3; ++i) {
-    SendMessageW(form_->link->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form_->link->Handle()),
+    SendMessageW(form_->link->Handle(), WM_SETCURSOR,
+                 reinterpret_cast<WPARAM>(form_->link->Handle()),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   }

@@ -66,7 +66,8 @@ TEST_F(ShowMsgTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
       {1, Answer::PressNo, IDNO, L"询问", IDI_QUESTION, {IDYES, IDNO}, IDNO},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", answer " << static_cast<int>(c.answer));
+    SCOPED_TRACE(::testing::Message()
+                 << "kind " << c.kind << ", answer " << static_cast<int>(c.answer));
     BoxWatcher watcher(GetCurrentThreadId(), c.answer, form_->Handle());
     const int32_t got = ShowMsg("恭喜，远程抄报文件注册成功！", c.kind);
     const BoxSeen& seen = watcher.Result();

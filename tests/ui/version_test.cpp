@@ -1,7 +1,6 @@
 // The version text: the tool's own executable, and executables whose version block lacks
 // pieces or names several translations.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "app/RegistrationFile.h"
 #include "app/Secret.h"
-#include "common/text.h"
 #include "common/errors.h"
+#include "common/text.h"
 #include "tests/support/failure_text.h"
 
 using namespace autoreg;

@@ -14,11 +14,11 @@
 #include "app/AppSettings.h"
 #include "app/Startup.h"
 #include "app/autoreg.h"
-#include "desktop/UJCommon.h"
-#include "desktop/WaitHint.h"
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
+#include "desktop/UJCommon.h"
+#include "desktop/WaitHint.h"
 #include "ftp/UFtp.h"
 #include "installation.h"
 #include "scripted_ftp_server.h"
@@ -67,7 +67,8 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       GetWindowTextW(h, caption, 256);
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
-      boxes->push_back({caption, text, banner, WaitHint != nullptr, Screen().Cursor(), BusyCursor->WaitCount()});
+      boxes->push_back(
+          {caption, text, banner, WaitHint != nullptr, Screen().Cursor(), BusyCursor->WaitCount()});
       ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
@@ -89,7 +90,8 @@ class UpdateCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     // No invoicing system on this machine: the run fails at its first step.
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe",
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE,
+                    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe",
                     KEY_WOW64_32KEY, 0);
     modules_ = std::make_unique<ModuleStartup>(ToolModules());
     app_ = std::make_unique<TApplication>();
@@ -173,11 +175,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::wstring YearRecord() {
   RegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel\\Vantrelis", 0, KEY_READ | KEY_WOW64_32KEY, key.put()))
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel\\Vantrelis", 0,
+                    KEY_READ | KEY_WOW64_32KEY, key.put()))
     return L"<none>";
   wchar_t value[64] = {};
   DWORD size = sizeof value - sizeof(wchar_t);
-  const LONG rc = RegQueryValueExW(key.get(), L"regyccb", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  const LONG rc = RegQueryValueExW(key.get(), L"regyccb", nullptr, nullptr,
+                                   reinterpret_cast<BYTE*>(value), &size);
   return rc == ERROR_SUCCESS ? value : L"<none>";
 }
 
@@ -193,14 +197,16 @@ class UpdateRun : public UpdateCommand {
     const std::string bin = root_ + "\\KP\\Bin", db = root_ + "\\KP\\DATABASE\\SYSTEM\\SUIT";
     kptest::MakeDirs(bin);
     kptest::MakeDirs(db);
-    kptest::CopyTableFile(kptest::Prepared("short") + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
-                          db + "\\系统状态信息.DB");
+    kptest::CopyTableFile(
+        kptest::Prepared("short") + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
+        db + "\\系统状态信息.DB");
     kptest::SetAppPath(kRegSz, bin);
     local_ = bin + "\\QW47TN91110108MA01ABCD2X001.MZQD";
     WriteFile(local_, std::string(5000, 'o'));  // an older, longer file
     session_.nlst.data = "QW47TN91110108MA01ABCD2X001.MZQD\r\n";
     session_.retr.data = std::string("registration\0\r\n\x1a", 17) + std::string(3000, 'r');
-    WriteFile(root_ + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=" + std::string(kPassword) + "\n");
+    WriteFile(root_ + "\\autoreg.ini",
+              "[ftp]\nhost=127.0.0.1\nuser=test\npassword=" + std::string(kPassword) + "\n");
     LoadAppSettingsFrom(root_ + "\\autoreg.ini");
     DeleteYearKey();
   }
@@ -218,7 +224,9 @@ class UpdateRun : public UpdateCommand {
 
   static void DeleteYearKey() {
     RegKey software;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, software.put())) return;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                      software.put()))
+      return;
     RegDeleteTreeW(software.get(), L"Tesmirel");
   }
 
@@ -242,15 +250,17 @@ TEST_F(UpdateRun, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYea
   GetLocalTime(&now);
   EXPECT_EQ(YearRecord(), std::to_wstring(now.wYear));
   const std::vector<std::string> commands = server.Commands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "RETR QW47TN91110108MA01ABCD2X001.MZQD"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "RETR QW47TN91110108MA01ABCD2X001.MZQD"),
+            commands.end());
 }
 
 TEST_F(UpdateRun, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFileAndSaysWhy) {
   // Below a volatile key no lasting key can be made: the year's key cannot be created.
   RegKey volatileKey;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel", 0, nullptr, REG_OPTION_VOLATILE,
-                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, volatileKey.put(), nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tesmirel", 0, nullptr, REG_OPTION_VOLATILE,
+                      KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, volatileKey.put(), nullptr),
+      ERROR_SUCCESS);
   autoreg::testing::ScriptedFtpServer server(session_);
   ASSERT_TRUE(RunAgainst(server));
   SYSTEMTIME now;
@@ -297,11 +307,13 @@ TEST_F(UpdateRun, EachRunLeavesARecordForTheHotlineWithoutThePassword) {
   const size_t second = text.find("==== ", text.find("==== ") + 1);
   ASSERT_NE(second, std::string::npos) << "one block per run: " << text;
   const std::string success = text.substr(0, second), failure = text.substr(second);
-  for (const char* want : {"窗口", "Windows 版本：", "开票系统程序目录：" , "税号：91110108MA01ABCD2X，开票机号：1，注册文件：QW47TN91110108MA01ABCD2X001.MZQD",
-                           "服务器：127.0.0.1，用户名：test，数据连接方式：active", "控制连接：本机 127.0.0.1:",
-                           "> USER test", "> PASS ******", "> NLST QW47TN91110108MA01ABCD2X001.MZQD",
-                           "> RETR QW47TN91110108MA01ABCD2X001.MZQD", "数据连接：本机 127.0.0.1:", "收到 3017 字节",
-                           "连接服务器并下载用时：", "已写入年份：", "显示给用户：恭喜，远程抄报文件注册成功！"})
+  for (const char* want :
+       {"窗口", "Windows 版本：", "开票系统程序目录：",
+        "税号：91110108MA01ABCD2X，开票机号：1，注册文件：QW47TN91110108MA01ABCD2X001.MZQD",
+        "服务器：127.0.0.1，用户名：test，数据连接方式：active", "控制连接：本机 127.0.0.1:",
+        "> USER test", "> PASS ******", "> NLST QW47TN91110108MA01ABCD2X001.MZQD",
+        "> RETR QW47TN91110108MA01ABCD2X001.MZQD", "数据连接：本机 127.0.0.1:", "收到 3017 字节",
+        "连接服务器并下载用时：", "已写入年份：", "显示给用户：恭喜，远程抄报文件注册成功！"})
     EXPECT_NE(success.find(want), std::string::npos) << want << "\n" << success;
   for (const char* want : {"< 530 Login incorrect: ****** refused.", "显示给用户："})
     EXPECT_NE(failure.find(want), std::string::npos) << want << "\n" << failure;
@@ -391,12 +403,15 @@ Probe ProbeWhileWaiting(HWND form, HWND button, autoreg::testing::ScriptedFtpSer
   Probe probe;
   const DWORD start = GetTickCount();
   bool pressed = false;
-  while (WaitForSingleObject(stop, 100) == WAIT_TIMEOUT && GetTickCount() - start < 30000 && boxesShown == 0) {
+  while (WaitForSingleObject(stop, 100) == WAIT_TIMEOUT && GetTickCount() - start < 30000 &&
+         boxesShown == 0) {
     const auto commands = server.Commands();
     if (std::find(commands.begin(), commands.end(), command) == commands.end()) continue;
     DWORD_PTR result = 0;
-    if (SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) ++probe.answered;
-    else ++probe.unanswered;
+    if (SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result))
+      ++probe.answered;
+    else
+      ++probe.unanswered;
     if (!pressed) {
       PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
       PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
@@ -414,7 +429,8 @@ TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStarts
   } cases[] = {
       {"held transfer", "RETR QW47TN91110108MA01ABCD2X001.MZQD",
        [](autoreg::testing::ScriptedSession& s) { s.retr.stallData = true; }},
-      {"silent server", "USER test", [](autoreg::testing::ScriptedSession& s) { s.replies["USER"] = ""; }},
+      {"silent server", "USER test",
+       [](autoreg::testing::ScriptedSession& s) { s.replies["USER"] = ""; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -428,7 +444,8 @@ TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStarts
     const Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Probe probe;
     std::thread prober([&] {
-      probe = ProbeWhileWaiting(form_->Handle(), form_->btn_AutoReg->Handle(), server, c.heardFirst, stop.get());
+      probe = ProbeWhileWaiting(form_->Handle(), form_->btn_AutoReg->Handle(), server, c.heardFirst,
+                                stop.get());
     });
     const bool boxed = RunAgainst(server);
     SetEvent(stop.get());
@@ -461,7 +478,8 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
       {"empty status table", "empty", 0,
        L"开票系统中没有税号（系统状态信息表中没有记录），无法确定注册文件名。\r"
        L"请先在开票系统中完成初始设置后再试。"},
-      {"settings file over 64 KiB", "short", 64 * 1024, L"设置文件超过 64 KB，不是本程序的设置文件，未读取："},
+      {"settings file over 64 KiB", "short", 64 * 1024,
+       L"设置文件超过 64 KB，不是本程序的设置文件，未读取："},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,8 +488,9 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
     const std::string bin = root + "\\KP\\Bin", db = root + "\\KP\\DATABASE\\SYSTEM\\SUIT";
     kptest::MakeDirs(bin);
     kptest::MakeDirs(db);
-    kptest::CopyTableFile(kptest::Prepared(c.installation) + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
-                          db + "\\系统状态信息.DB");
+    kptest::CopyTableFile(
+        kptest::Prepared(c.installation) + "\\KP\\DATABASE\\SYSTEM\\SUIT\\系统状态信息.DB",
+        db + "\\系统状态信息.DB");
     kptest::SetAppPath(kRegSz, bin);
 
     autoreg::testing::ScriptedSession session;
@@ -480,7 +499,8 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
     autoreg::testing::ScriptedFtpServer server(session);
     FtpClient->Ftp().Port = server.Port();
     const std::string ini = root + "\\autoreg.ini";
-    WriteFile(ini, "[ftp]\nhost=127.0.0.1\nuser=test\npassword=secret\n;" + std::string(c.settingsPadding, 'x'));
+    WriteFile(ini, "[ftp]\nhost=127.0.0.1\nuser=test\npassword=secret\n;" +
+                       std::string(c.settingsPadding, 'x'));
     LoadAppSettingsFrom(ini);
     const std::wstring yearBefore = YearRecord();
 

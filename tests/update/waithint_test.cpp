@@ -1,15 +1,16 @@
 // The busy banner as a window, on the real window system under Wine: where it is, what it is,
 // what it draws, and the cursor rules around it.
+#include "desktop/WaitHint.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <memory>
 
-#include "desktop/UJCommon.h"
-#include "desktop/WaitHint.h"
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
+#include "desktop/UJCommon.h"
 #include "ui/Application.h"
 
 using namespace autoreg;
@@ -135,7 +136,8 @@ TEST_F(WaitHintTest, FontTakesCharacterSetPitchAndQualityFromTheStatusBarFont) {
   NONCLIENTMETRICSW saved{};
   saved.cbSize = sizeof saved;
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof saved, &saved, 0));
-  const ScopeExit restore([&] { SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof saved, &saved, 0); });
+  const ScopeExit restore(
+      [&] { SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof saved, &saved, 0); });
   NONCLIENTMETRICSW ncm = saved;
   ncm.lfStatusFont.lfCharSet = GB2312_CHARSET;
   ncm.lfStatusFont.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
@@ -207,16 +209,20 @@ TEST_F(WaitHintTest, SecondShowReusesTheBannerWithTheNewTextAndPlace) {
   const RECT r = WindowRect(h);
   const RECT desk{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
   // The corner: from the work area's width and height, then kept inside the desktop.
-  const int wantTop = std::min<int>(work.bottom - work.top - 30, GetSystemMetrics(SM_CYVIRTUALSCREEN) - 34);
+  const int wantTop =
+      std::min<int>(work.bottom - work.top - 30, GetSystemMetrics(SM_CYVIRTUALSCREEN) - 34);
   EXPECT_EQ(r.left, std::max<int>(desk.left, work.right - work.left - 500));
   EXPECT_EQ(r.top, wantTop);
   int windows = 0;
-  EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM n) {
-    wchar_t c[32];
-    GetClassNameW(w, c, 32);
-    if (lstrcmpW(c, L"TWndHint") == 0) ++*reinterpret_cast<int*>(n);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&windows));
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM n) {
+        wchar_t c[32];
+        GetClassNameW(w, c, 32);
+        if (lstrcmpW(c, L"TWndHint") == 0) ++*reinterpret_cast<int*>(n);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
   EXPECT_EQ(windows, 1);
 }
 

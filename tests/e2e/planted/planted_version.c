@@ -8,7 +8,8 @@ static HINSTANCE self;
 
 static int FromTheProgram(void* returnAddress) {
   const BYTE* image = (const BYTE*)GetModuleHandleW(NULL);
-  const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)(image + ((const IMAGE_DOS_HEADER*)image)->e_lfanew);
+  const IMAGE_NT_HEADERS* nt =
+      (const IMAGE_NT_HEADERS*)(image + ((const IMAGE_DOS_HEADER*)image)->e_lfanew);
   const BYTE* at = (const BYTE*)returnAddress;
   return at >= image && at < image + nt->OptionalHeader.SizeOfImage;
 }
@@ -53,13 +54,15 @@ __declspec(dllexport) DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR file, LPDWORD
   return real ? real(file, handle) : 0;
 }
 
-__declspec(dllexport) BOOL WINAPI GetFileVersionInfoW(LPCWSTR file, DWORD handle, DWORD len, LPVOID data) {
+__declspec(dllexport) BOOL WINAPI
+    GetFileVersionInfoW(LPCWSTR file, DWORD handle, DWORD len, LPVOID data) {
   LeaveMarkIfFromTheProgram(__builtin_return_address(0));
   InfoFn real = (InfoFn)(void*)Real("GetFileVersionInfoW");
   return real ? real(file, handle, len, data) : FALSE;
 }
 
-__declspec(dllexport) BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR sub, LPVOID* out, PUINT len) {
+__declspec(dllexport) BOOL WINAPI
+    VerQueryValueW(LPCVOID block, LPCWSTR sub, LPVOID* out, PUINT len) {
   LeaveMarkIfFromTheProgram(__builtin_return_address(0));
   QueryFn real = (QueryFn)(void*)Real("VerQueryValueW");
   return real ? real(block, sub, out, len) : FALSE;
