@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The formatter's verdict first: quick, and it rewrites nothing.
+format_ok=1
+scripts/check-format.sh || format_ok=0
 
 jobs=$(nproc)
 for preset in native native-asan windows; do
@@ -17,6 +20,7 @@ wine_env_start headless
 trap wine_env_stop EXIT
 
 status=0
+[ "$format_ok" = 1 ] || status=1
 logs=()
 run_ctest() {
   local dir=$1; shift
