@@ -39,23 +39,19 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     BusyCursor->BeginWait();
     waiting = true;
     run.Update();
-  } catch (const EUpdateFailed& e) {
-    if (e.Stage == UpdateStage::Cancelled) {
-      // Ended by the user: closing goes on to close, Esc says what became of the files.
-      if (RunStop::Requested() == StopRequest::Close) {
-        run.Shown(app_texts::log::kCancelled);
-        Close();
-        return;
-      }
-      run.Shown(app_texts::log::kCancelled);
-      ShowMsg(app_texts::kCancelled, 0);
-      return;
-    }
-    run.Shown(e.what());
-    throw;
   } catch (const std::exception& e) {
-    run.Shown(e.what());
-    throw;
+    const auto* failed = dynamic_cast<const EUpdateFailed*>(&e);
+    if (!failed || failed->Stage != UpdateStage::Cancelled) {
+      run.Shown(e.what());
+      throw;
+    }
+    // Ended by the user: closing goes on to close, Esc says what became of the files.
+    run.Shown(app_texts::log::kCancelled);
+    if (RunStop::Requested() == StopRequest::Close)
+      Close();
+    else
+      ShowMsg(app_texts::kCancelled, 0);
+    return;
   }
   // A close asked for after the new file was in place: the run finished, and now the window
   // closes as asked.

@@ -49,16 +49,14 @@ class Cancellation {
     return instance;
   }
   bool Cancelled() const { return cancelled_; }
-  // The socket to watch, made on first use; none when the system would not give one (then
+  // The socket to watch, made on first use; false when the system would not give one (then
   // a cancel is seen when the wait ends by itself).
-  sys::Handle WakeHandle() {
+  bool WakeHandle(sys::Handle& handle) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!wake_) Open();
-    return wake_ ? wake_.get() : Socket::Owner::Type();
-  }
-  bool HasWake() {
-    WakeHandle();
-    return static_cast<bool>(wake_);
+    if (!wake_) return false;
+    handle = wake_.get();
+    return true;
   }
   void Cancel() {
     cancelled_ = true;
@@ -122,8 +120,9 @@ bool WaitUntil(sys::WaitItem* items, int count, Clock::time_point deadline) {
   sys::WaitItem all[8];
   if (count > 7) count = 7;
   for (int i = 0; i < count; ++i) all[i] = items[i];
-  const bool watchWake = cancel.HasWake();
-  if (watchWake) all[count] = {cancel.WakeHandle(), false, false};
+  sys::Handle wake{};
+  const bool watchWake = cancel.WakeHandle(wake);
+  if (watchWake) all[count] = {wake, false, false};
   for (;;) {
     ThrowIfCancelled();
     const int n = sys::Wait(all, count + (watchWake ? 1 : 0), RemainingMs(deadline));
