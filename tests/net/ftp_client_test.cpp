@@ -134,7 +134,11 @@ TEST(FtpSession, FailsWithTheServersTextOrTheWaitThatRanOut) {
       {"refused", Transfer(C::AfterPreliminary, "550 No such file.\r\n"), "No such file.\r\n"},
       {"refused after connecting at PORT", Transfer(C::AtPort, "550 No such file.\r\n"),
        "No such file.\r\n"},
-      {"1xx outside the accepted set", Transfer(C::AfterPreliminary, "120 Wait.\r\n"), "Wait.\r\n"},
+      // The server does not connect after it: the client closes its listener on reading the
+      // 120, so a connection made then races that close. One full run under Wine hung in
+      // this case past the watchdog's 120 s; the likeliest place is the test server's
+      // blocking connect to the closing listener.
+      {"1xx outside the accepted set", Transfer(C::Never, "120 Wait.\r\n"), "Wait.\r\n"},
       {"425 instead of the connection",
        Transfer(C::Never, "150 Opening.\r\n", "425 Can't open data connection.\r\n"),
        "Can't open data connection.\r\n"},
