@@ -21,6 +21,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -74,39 +75,59 @@ def wine_env():
     return env
 
 
-def wine_reg(*args):
-    proc = subprocess.Popen(["wine", "reg", *args], env=wine_env(), stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if proc.wait(timeout=60) != 0:
-        raise HarnessError(f"wine reg {' '.join(args)} failed")
+def wine_reg(*args, check=True):
+    """Runs `wine reg ARGS`; returns (exit code, what it printed). Output goes to a file, not a
+    pipe (see Driver). reg.exe prints its own errors on standard output, so a failure reports
+    both streams and the code.
+
+    A change that fails is tried again, twice at most, and each failure is told on standard
+    error: now and then, on a loaded machine, a `reg add` under Wine exits 1 having printed
+    nothing, while the same command a moment later succeeds. That is the test bench's fault,
+    never the tool's (no product code runs here), and the retry keeps a real failure, one that
+    repeats, as loud as before."""
+    attempts = 3 if check and args and args[0].lower() in ("add", "delete") else 1
+    for attempt in range(1, attempts + 1):
+        with tempfile.TemporaryFile() as out_file, tempfile.TemporaryFile() as err_file:
+            proc = subprocess.Popen(["wine", "reg", *args], env=wine_env(), stdin=subprocess.DEVNULL,
+                                    stdout=out_file, stderr=err_file)
+            rc = proc.wait(timeout=60)
+            out_file.seek(0)
+            err_file.seek(0)
+            out = out_file.read().decode("utf-8", "replace")
+            err = err_file.read().decode("utf-8", "replace")
+        if rc == 0 or not check:
+            return rc, out
+        failure = f"wine reg {' '.join(args)} -> {rc}; printed {out.strip()!r}, stderr {err.strip()!r}"
+        if attempt == attempts:
+            raise HarnessError(failure)
+        print(f"harness: {failure}; trying again", file=sys.stderr, flush=True)
+        time.sleep(0.5 * attempt)
+
+
+def _reg_data(out, name):
+    """The data of value name (None for the default value) in what `reg query` printed."""
+    for line in out.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) < 2 or not parts[1].startswith("REG_"):
+            continue
+        if name is None or parts[0].lower() == name.lower():
+            data = parts[2].strip() if len(parts) > 2 else ""
+            return int(data, 16) if parts[1] == "REG_DWORD" else data
+    return None
 
 
 def wine_reg_default(key):
     """The default value of a registry key, as text."""
-    with tempfile.TemporaryFile() as f:
-        subprocess.Popen(["wine", "reg", "query", key, "/ve"], env=wine_env(), stdin=subprocess.DEVNULL,
-                         stdout=f, stderr=subprocess.DEVNULL).wait(timeout=60)
-        f.seek(0)
-        out = f.read().decode("utf-8", "replace")
-    for line in out.splitlines():
-        if "REG_SZ" in line:
-            return line.split("REG_SZ", 1)[1].strip()
-    raise HarnessError(f"no default value under {key}")
+    data = _reg_data(wine_reg("query", key, "/ve", check=False)[1], None)
+    if data is None:
+        raise HarnessError(f"no default value under {key}")
+    return data
 
 
-def wine_reg_value(key, name):
-    """A registry value: its text, a DWORD as an int, None when it is absent."""
-    with tempfile.TemporaryFile() as f:
-        subprocess.Popen(["wine", "reg", "query", key, "/v", name], env=wine_env(), stdin=subprocess.DEVNULL,
-                         stdout=f, stderr=subprocess.DEVNULL).wait(timeout=60)
-        f.seek(0)
-        out = f.read().decode("utf-8", "replace")
-    for line in out.splitlines():
-        parts = line.split(None, 2)
-        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
-            data = parts[2].strip() if len(parts) > 2 else ""
-            return int(data, 16) if parts[1] == "REG_DWORD" else data
-    return None
+def wine_reg_value(key, name, *view):
+    """A registry value: its text, a DWORD as an int, None when it is absent. view: "/reg:32"
+    for the 32-bit view."""
+    return _reg_data(wine_reg("query", key, "/v", name, *view, check=False)[1], name)
 
 
 _desktop_ready = {}

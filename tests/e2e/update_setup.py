@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import HarnessError, wait_until, win_path, wine_env
+from harness import HarnessError, wait_until, win_path, wine_env, wine_reg, wine_reg_value
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FTPSERVER = os.path.join(HERE, "..", "ftpserver", "ftpserver.py")
@@ -21,20 +21,12 @@ YEAR_KEY = r"HKLM\Software\Tesmirel\Vantrelis"
 
 def reg(*args, check=True):
     """wine reg in the 32-bit view, the one the invoicing system (a 32-bit program) sees."""
-    proc = subprocess.run(["wine", "reg", *args, "/reg:32"], env=wine_env(), capture_output=True, timeout=60)
-    if check and proc.returncode != 0:
-        raise HarnessError(f"wine reg {' '.join(args)} failed: {proc.stderr!r}")
-    return proc
+    return wine_reg(*args, "/reg:32", check=check)
 
 
 def reg_value(key, name):
     """The text of a REG_SZ value in the 32-bit view, or None when it is absent."""
-    out = reg("query", key, "/v", name, check=False).stdout.decode("utf-8", "replace")
-    for line in out.splitlines():
-        parts = line.strip().split(None, 2)
-        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
-            return parts[2] if len(parts) == 3 else ""
-    return None
+    return wine_reg_value(key, name, "/reg:32")
 
 
 def set_app_path(path):
