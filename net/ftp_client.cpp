@@ -140,6 +140,34 @@ std::string PortArgument(const Endpoint& ep) {
          std::to_string(ep.port >> 8) + "," + std::to_string(ep.port & 255);
 }
 
+std::string ExtendedPortArgument(const Endpoint& ep) {
+  return std::string(ep.v6 ? "|2|" : "|1|") + ep.AddressText() + "|" + std::to_string(ep.port) +
+         "|";
+}
+
+uint16_t ExtendedPassivePort(const FtpReply& reply) {
+  const std::string text = reply.Text();
+  const auto bad = [&] {
+    return EDataConnection(net_texts::kBadExtendedPassiveReply + ServerText(text), false);
+  };
+  // "(<d><d><d><port><d>)": the delimiter is any printable character but a digit, the same
+  // one four times; the port is the only field a server fills in.
+  const size_t open = text.find('(');
+  if (open == std::string::npos || open + 6 > text.size()) throw bad();
+  const char d = text[open + 1];
+  if (d < 33 || d > 126 || IsDigit(d) || text[open + 2] != d || text[open + 3] != d) throw bad();
+  size_t i = open + 4;
+  unsigned port = 0;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i]) && digits < 6) {
+    port = port * 10 + static_cast<unsigned>(text[i++] - '0');
+    ++digits;
+  }
+  if (digits == 0 || digits > 5 || port == 0 || port > 65535) throw bad();
+  if (i + 1 >= text.size() || text[i] != d || text[i + 1] != ')') throw bad();
+  return static_cast<uint16_t>(port);
+}
+
 uint16_t PassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
@@ -272,16 +300,19 @@ void FtpSession::Get(const std::string& name, DataSink& sink) {
 }
 
 Socket FtpSession::OpenPassive() {
+  // Over IPv6 the extended form (EPSV), which names a port only; PASV has no room for an
+  // IPv6 address.
+  const bool extended = control_.PeerEndpoint().v6;
   FtpReply reply;
   try {
-    reply = Command("PASV", {227});
+    reply = extended ? Command("EPSV", {229}) : Command("PASV", {227});
   } catch (const EReply& e) {
     throw EDataConnection(e.what(), false, e.Code);
   }
-  const uint16_t port = PassivePort(reply);
+  const uint16_t port = extended ? ExtendedPassivePort(reply) : PassivePort(reply);
   // The server we talk to, whatever address the reply names: a reply must not send us to
   // another host.
-  const Endpoint server{control_.PeerEndpoint().address, port};
+  const Endpoint server = control_.PeerEndpoint().WithPort(port);
   try {
     return Socket::ConnectTo(server, ConnectTimeout);
   } catch (const ETimeout&) {
@@ -316,9 +347,14 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
     preliminary = std::make_unique<FtpReply>(AwaitPreliminary(deadline));
   } else {
     // Listen where the server reached us, so the address in PORT is one it can reach back.
-    Socket listener = Socket::Listen(Endpoint{control_.LocalEndpoint().address, 0});
+    Socket listener = Socket::Listen(control_.LocalEndpoint().WithPort(0));
+    const Endpoint listening = listener.LocalEndpoint();
     try {
-      Command("PORT " + PortArgument(listener.LocalEndpoint()), {200});
+      // Over IPv6 the extended form (EPRT); over IPv4 PORT, as servers have always had it.
+      if (listening.v6)
+        Command("EPRT " + ExtendedPortArgument(listening), {200});
+      else
+        Command("PORT " + PortArgument(listening), {200});
     } catch (const EReply& e) {
       throw EDataConnection(e.what(), false, e.Code);
     }
@@ -358,7 +394,7 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
 Socket FtpSession::AwaitDataConnection(Socket& listener, TimePoint replyDeadline,
                                        std::unique_ptr<FtpReply>* preliminary,
                                        std::unique_ptr<FtpReply>* early) {
-  const uint32_t serverAddress = control_.PeerEndpoint().address;
+  const Endpoint server = control_.PeerEndpoint();
   const auto sent = Clock::now();
   auto phaseStart = sent;
   for (;;) {
@@ -382,7 +418,7 @@ Socket FtpSession::AwaitDataConnection(Socket& listener, TimePoint replyDeadline
     if (ready == 1) {
       Socket data = listener.Accept(ReplyTimeout);
       // Only the server may deliver the file: anyone else who finds the port is turned away.
-      if (data.PeerEndpoint().address == serverAddress) return data;
+      if (data.PeerEndpoint().SameAddress(server)) return data;
       continue;
     }
     if (!*preliminary) {

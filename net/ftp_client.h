@@ -1,9 +1,9 @@
 // FtpSession: one control connection to an FTP server, its login, and transfers in active mode
-// (the client listens and announces the port with PORT) or passive mode (PASV: the client
-// connects). The downloader the rest of the tool calls, TFtp with its instance FtpClient
-// (ftp/UFtp.h), drives one of these.
-// Texts are UTF-8 here; user name, password and file names go on the wire in the system's
-// ANSI code page, and the server's reply texts come back from it.
+// (the client listens and announces the port with PORT, or EPRT over IPv6) or passive mode
+// (PASV, or EPSV over IPv6: the client connects). The downloader the rest of the tool calls, TFtp
+// with its instance FtpClient (ftp/UFtp.h), drives one of these. Texts are UTF-8 here; user name,
+// password and file names go on the wire in the system's ANSI code page, and the server's reply
+// texts come back from it.
 #pragma once
 
 #include <chrono>
@@ -20,7 +20,7 @@
 
 namespace autoreg::net {
 
-// The data connection of a transfer could not be made: PORT or PASV refused, 425, no
+// The data connection of a transfer could not be made: PORT, EPRT, PASV or EPSV refused, 425, no
 // connection from the server in time, a 227 we cannot read, or our connection to the port it
 // named failed. The downloader may try the other mode on it.
 class EDataConnection : public Exception {
@@ -134,6 +134,14 @@ std::string PortArgument(const Endpoint& ep);
 // address is not returned: we connect to the server we already talk to, wherever the reply
 // points. Raises EDataConnection for anything else.
 uint16_t PassivePort(const FtpReply& reply);
+
+// The argument of EPRT for an endpoint: "|2|::1|1025|" ("|1|...|" for IPv4).
+std::string ExtendedPortArgument(const Endpoint& ep);
+
+// The port a 229 reply names ("229 Entering Extended Passive Mode (|||6446|)"): the same
+// printable delimiter four times around a port from 1 to 65535. We connect to the server we
+// talk to. Raises EDataConnection for anything else.
+uint16_t ExtendedPassivePort(const FtpReply& reply);
 
 // The size a 1xx reply announces ("... (65536 bytes)"), or -1 when it names none.
 long long AnnouncedSize(const FtpReply& reply);

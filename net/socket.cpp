@@ -19,25 +19,69 @@ int RemainingMs(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-sockaddr_in ToSockaddr(const Endpoint& ep) {
-  sockaddr_in sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(ep.address);
-  sa.sin_port = htons(ep.port);
-  return sa;
+// A socket address of either family, and its length.
+struct SockAddr {
+  sockaddr_storage storage;
+  sys::Length length = 0;
+  sockaddr* get() { return reinterpret_cast<sockaddr*>(&storage); }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+SockAddr ToSockaddr(const Endpoint& ep) {
+  SockAddr out;
+  std::memset(&out.storage, 0, sizeof out.storage);
+  if (ep.v6) {
+    sockaddr_in6 sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin6_family = AF_INET6;
+    std::memcpy(&sa.sin6_addr, ep.address6.data(), 16);
+    sa.sin6_port = htons(ep.port);
+    sa.sin6_scope_id = ep.scope;
+    std::memcpy(&out.storage, &sa, sizeof sa);
+    out.length = sizeof sa;
+  } else {
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(ep.address);
+    sa.sin_port = htons(ep.port);
+    std::memcpy(&out.storage, &sa, sizeof sa);
+    out.length = sizeof sa;
+  }
+  return out;
 }
 
-Endpoint FromSockaddr(const sockaddr_in& sa) {
-  return Endpoint{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+Endpoint FromSockaddr(const sockaddr* address) {
+  Endpoint ep;
+  if (address->sa_family == AF_INET6) {
+    sockaddr_in6 sa;
+    std::memcpy(&sa, address, sizeof sa);
+    ep.v6 = true;
+    std::memcpy(ep.address6.data(), &sa.sin6_addr, 16);
+    ep.port = ntohs(sa.sin6_port);
+    ep.scope = sa.sin6_scope_id;
+  } else if (address->sa_family == AF_INET) {
+    sockaddr_in sa;
+    std::memcpy(&sa, address, sizeof sa);
+    ep.address = ntohl(sa.sin_addr.s_addr);
+    ep.port = ntohs(sa.sin_port);
+  }
+  return ep;
 }
 
-// A fresh TCP socket, owned from the moment it exists.
-Socket::Owner NewTcpSocket() {
+// A fresh TCP socket of the family, owned from the moment it exists.
+Socket::Owner NewTcpSocket(bool v6) {
   sys::Startup();
-  Socket::Owner s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  Socket::Owner s(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP));
   if (!s) throw Exception(NetErrorText(net_texts::kCannotCreateSocket, sys::LastError()));
   return s;
+}
+
+// The name or address to resolve: an IPv6 address may come in brackets, as in a URL.
+std::string BareHost(const std::string& host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    return host.substr(1, host.size() - 2);
+  return host;
 }
 
 // What ends the waits of an exchange the user gave up: a flag, and a datagram socket on
@@ -142,11 +186,11 @@ bool WaitUntil(sys::WaitItem* items, int count, Clock::time_point deadline) {
 
 // Connects a fresh socket to remote within the deadline; on failure the owner closes it.
 Socket::Owner ConnectNew(const Endpoint& remote, Clock::time_point deadline) {
-  Socket::Owner s = NewTcpSocket();
+  Socket::Owner s = NewTcpSocket(remote.v6);
   const sys::Handle h = s.get();
-  const sockaddr_in sa = ToSockaddr(remote);
+  const SockAddr sa = ToSockaddr(remote);
   sys::SetNonBlocking(h, true);
-  int rc = ::connect(h, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+  int rc = ::connect(h, sa.get(), sa.length);
   int err = rc == 0 ? 0 : sys::LastError();
   if (rc != 0 && sys::ConnectPending(err)) {
     sys::WaitItem item{h, true, false};
@@ -170,10 +214,52 @@ void CancelNetwork() { Cancellation::Instance().Cancel(); }
 
 void ResetNetworkCancel() { Cancellation::Instance().Reset(); }
 
+bool Endpoint::SameAddress(const Endpoint& other) const {
+  if (v6 != other.v6) return false;
+  return v6 ? address6 == other.address6 && scope == other.scope : address == other.address;
+}
+
+std::string Endpoint::AddressText() const {
+  if (!v6) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+  }
+  unsigned groups[8];
+  for (int i = 0; i < 8; ++i) groups[i] = address6[2 * i] << 8 | address6[2 * i + 1];
+  // The longest run of two or more zero groups (the first of equal runs) becomes "::".
+  int bestStart = -1, bestLength = 1;
+  for (int i = 0; i < 8;) {
+    if (groups[i] != 0) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && groups[j] == 0) ++j;
+    if (j - i > bestLength) {
+      bestStart = i;
+      bestLength = j - i;
+    }
+    i = j;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 8; ++i) {
+    if (i == bestStart) {
+      text += "::";
+      i += bestLength - 1;
+      continue;
+    }
+    if (!text.empty() && text.back() != ':') text += ':';
+    std::string group;
+    for (unsigned g = groups[i]; g != 0 || group.empty(); g >>= 4) group.insert(0, 1, kHex[g & 15]);
+    text += group;
+  }
+  return text;
+}
+
 std::string Endpoint::ToString() const {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
-         std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255) + ":" +
-         std::to_string(port);
+  return v6 ? "[" + AddressText() + "]:" + std::to_string(port)
+            : AddressText() + ":" + std::to_string(port);
 }
 
 std::string NetErrorText(const std::string& what, int code) {
@@ -185,25 +271,19 @@ Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;  // IPv6 as well: some networks have nothing else
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   AddrInfo found;
-  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, found.put());
-  if (rc != 0 || !found) {
-#ifdef _WIN32
-    const std::string reason = sys::ErrorText(rc);
-#else
-    const std::string reason = rc == EAI_SYSTEM ? sys::ErrorText(errno) : gai_strerror(rc);
-#endif
-    throw Exception(net_texts::CannotResolve(host) + "：" + reason);
-  }
+  const int rc = getaddrinfo(BareHost(host).c_str(), nullptr, &hints, found.put());
+  if (rc != 0 || !found)
+    throw Exception(net_texts::CannotResolve(host) + "：" + sys::ResolverErrorText(rc));
   // Try each address in turn; the last failure is the one reported, and a time-out ends the
   // attempts because the time for all of them is spent.
   std::string lastError;
   for (addrinfo* ai = found.get(); ai; ai = ai->ai_next) {
-    Endpoint ep = FromSockaddr(*reinterpret_cast<const sockaddr_in*>(ai->ai_addr));
-    ep.port = port;
+    if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
+    const Endpoint ep = FromSockaddr(ai->ai_addr).WithPort(port);
     try {
       return Socket(ConnectNew(ep, deadline));
     } catch (const ETimeout&) {
@@ -212,6 +292,8 @@ Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
       lastError = e.what();
     }
   }
+  if (lastError.empty())
+    lastError = net_texts::CannotResolve(host) + "：" + net_texts::kNoUsableAddress;
   throw Exception(lastError);
 }
 
@@ -220,10 +302,9 @@ Socket Socket::ConnectTo(const Endpoint& remote, int timeoutMs) {
 }
 
 Socket Socket::Listen(const Endpoint& local, int backlog) {
-  Socket s(NewTcpSocket());
-  const sockaddr_in sa = ToSockaddr(local);
-  if (::bind(s.Native(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
-      ::listen(s.Native(), backlog) != 0)
+  Socket s(NewTcpSocket(local.v6));
+  const SockAddr sa = ToSockaddr(local);
+  if (::bind(s.Native(), sa.get(), sa.length) != 0 || ::listen(s.Native(), backlog) != 0)
     throw Exception(NetErrorText(net_texts::CannotListen(local.ToString()), sys::LastError()));
   return s;
 }
@@ -236,9 +317,9 @@ void Socket::WaitFor(bool forWrite, int timeoutMs, const char* what) const {
 
 Socket Socket::Accept(int timeoutMs) {
   WaitFor(false, timeoutMs, net_texts::kAcceptTimedOut);
-  sockaddr_in sa;
-  sys::Length len = sizeof sa;
-  Owner accepted(::accept(Native(), reinterpret_cast<sockaddr*>(&sa), &len));
+  SockAddr sa;
+  sa.length = sizeof sa.storage;
+  Owner accepted(::accept(Native(), sa.get(), &sa.length));
   if (!accepted) throw Exception(NetErrorText(net_texts::kCannotAccept, sys::LastError()));
   return Socket(std::move(accepted));
 }
@@ -270,19 +351,19 @@ void Socket::WriteAll(const char* data, size_t size, int timeoutMs) {
 }
 
 Endpoint Socket::LocalEndpoint() const {
-  sockaddr_in sa;
-  std::memset(&sa, 0, sizeof sa);
-  sys::Length len = sizeof sa;
-  getsockname(Native(), reinterpret_cast<sockaddr*>(&sa), &len);
-  return FromSockaddr(sa);
+  SockAddr sa;
+  std::memset(&sa.storage, 0, sizeof sa.storage);
+  sa.length = sizeof sa.storage;
+  getsockname(Native(), sa.get(), &sa.length);
+  return FromSockaddr(sa.get());
 }
 
 Endpoint Socket::PeerEndpoint() const {
-  sockaddr_in sa;
-  std::memset(&sa, 0, sizeof sa);
-  sys::Length len = sizeof sa;
-  getpeername(Native(), reinterpret_cast<sockaddr*>(&sa), &len);
-  return FromSockaddr(sa);
+  SockAddr sa;
+  std::memset(&sa.storage, 0, sizeof sa.storage);
+  sa.length = sizeof sa.storage;
+  getpeername(Native(), sa.get(), &sa.length);
+  return FromSockaddr(sa.get());
 }
 
 int Socket::WaitReadable(const Socket* a, const Socket* b, int timeoutMs) {

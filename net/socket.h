@@ -1,8 +1,9 @@
-// RAII TCP sockets over IPv4 with a time limit on every wait. Portable: Winsock on Windows,
-// POSIX elsewhere. Failures are exceptions with a UTF-8 message; a wait that runs out of time
-// raises ETimeout so that callers can say which wait it was.
+// RAII TCP sockets over IPv4 and IPv6 with a time limit on every wait. Portable: Winsock on
+// Windows, POSIX elsewhere. Failures are exceptions with a UTF-8 message; a wait that runs out of
+// time raises ETimeout so that callers can say which wait it was.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,11 +33,25 @@ class ECancelled : public Exception {
 void CancelNetwork();
 void ResetNetworkCancel();
 
-// An IPv4 address (host byte order) and a port.
+// An address and a port: IPv4 (address, host byte order) or IPv6 (v6: address6 in network
+// byte order, and the scope of a link-local address).
 struct Endpoint {
   uint32_t address = 0;
   uint16_t port = 0;
-  std::string ToString() const;  // "127.0.0.1:2121"
+  bool v6 = false;
+  std::array<uint8_t, 16> address6{};
+  uint32_t scope = 0;
+
+  // The same host, whatever the port.
+  bool SameAddress(const Endpoint& other) const;
+  // "127.0.0.1", "::1" (the short form: the longest run of zero groups as "::").
+  std::string AddressText() const;
+  std::string ToString() const;  // "127.0.0.1:2121", "[::1]:2121"
+  Endpoint WithPort(uint16_t p) const {
+    Endpoint e = *this;
+    e.port = p;
+    return e;
+  }
 };
 
 class Socket {
@@ -48,8 +63,9 @@ class Socket {
   // Takes over a socket made elsewhere (the tests' own server binds before connecting).
   explicit Socket(Owner owned) : handle_(std::move(owned)) {}
 
-  // Resolves host (IPv4 only: active mode announces an IPv4 address) and connects to the
-  // first address that answers within timeoutMs in all.
+  // Resolves host (a name, an IPv4 address, or an IPv6 address with or without brackets) and
+  // connects to the first of its addresses, in the resolver's order, that answers within
+  // timeoutMs in all.
   static Socket Connect(const std::string& host, uint16_t port, int timeoutMs);
   // A listening socket on local (port 0: the system chooses).
   static Socket Listen(const Endpoint& local, int backlog = 4);

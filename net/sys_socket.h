@@ -42,8 +42,11 @@ void Startup();
 // Switches a socket between blocking and non-blocking mode.
 bool SetNonBlocking(Handle h, bool on);
 
-// The system's own description of an error code, UTF-8, without a trailing line break.
+// The system's own description of an error code, UTF-8, without a trailing line break; a
+// Chinese text of ours where the system has none.
 std::string ErrorText(int code);
+// The same for what getaddrinfo returned.
+std::string ResolverErrorText(int code);
 
 // One socket to wait on and what for; `ready` is the answer.
 struct WaitItem {

@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "net/sys_socket.h"
+#include "net/texts.h"
 
 namespace autoreg::net::sys {
 
@@ -16,7 +17,30 @@ std::string ErrorText(int code) {
   char buf[256];
   // GNU strerror_r may return a static string instead of filling buf.
   const char* text = strerror_r(code, buf, sizeof buf);
-  return text ? text : "error " + std::to_string(code);
+  return text ? text : net_texts::UnexplainedError(code);
+}
+
+std::string ResolverErrorText(int code) {
+  switch (code) {
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+      return net_texts::kNameNotFound;
+    case EAI_AGAIN:
+      return net_texts::kResolveTryAgain;
+    case EAI_FAIL:
+      return net_texts::kResolveFailed;
+    case EAI_FAMILY:
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+      return net_texts::kAddressFamily;
+    case EAI_SYSTEM:
+      return ErrorText(errno);
+    default:
+      return net_texts::UnexplainedError(code);
+  }
 }
 
 int Wait(WaitItem* items, int count, int timeoutMs) {

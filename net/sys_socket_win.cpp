@@ -1,5 +1,6 @@
 #include "common/winutil.h"
 #include "net/sys_socket.h"
+#include "net/texts.h"
 
 namespace autoreg::net::sys {
 namespace {
@@ -30,8 +31,35 @@ bool SetNonBlocking(Handle h, bool on) {
 
 std::string ErrorText(int code) {
   const std::string text = SystemErrorText(static_cast<unsigned long>(code));
-  if (text.empty()) return "Winsock error " + std::to_string(code);
+  if (text.empty()) return net_texts::UnexplainedError(code);
   return text;
+}
+
+std::string ResolverErrorText(int code) {
+  // Windows gives the resolver's errors as Winsock codes, with texts; Wine has been seen to
+  // pass on the C library's codes (negative), which have none.
+  const std::string text = code > 0 ? SystemErrorText(static_cast<unsigned long>(code)) : "";
+  if (!text.empty()) return text;
+  switch (code) {
+    case WSAHOST_NOT_FOUND:
+    case -2:  // EAI_NONAME
+    case -5:  // EAI_NODATA
+      return net_texts::kNameNotFound;
+    case WSATRY_AGAIN:
+    case -3:  // EAI_AGAIN
+      return net_texts::kResolveTryAgain;
+    case WSANO_RECOVERY:
+    case -4:  // EAI_FAIL
+      return net_texts::kResolveFailed;
+    case WSANO_DATA:
+      return net_texts::kNoUsableAddress;
+    case WSAEAFNOSUPPORT:
+    case -6:  // EAI_FAMILY
+    case -9:  // EAI_ADDRFAMILY
+      return net_texts::kAddressFamily;
+    default:
+      return net_texts::UnexplainedError(code);
+  }
 }
 
 int Wait(WaitItem* items, int count, int timeoutMs) {

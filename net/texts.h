@@ -25,6 +25,16 @@ inline std::string ConnectTimedOut(const std::string& endpoint) {
 inline std::string CannotResolve(const std::string& host) {
   return "无法解析服务器地址“" + host + "”";
 }
+// Why a name did not resolve, where the system gives no text of its own.
+inline constexpr const char* kNameNotFound = "找不到这个名称的服务器，请检查服务器地址是否写对。";
+inline constexpr const char* kResolveTryAgain = "域名解析暂时失败，请检查网络连接后再试。";
+inline constexpr const char* kResolveFailed = "域名解析服务出错。";
+inline constexpr const char* kNoUsableAddress = "这个名称没有可用的 IPv4 或 IPv6 地址。";
+inline constexpr const char* kAddressFamily = "本机不支持这种地址（IPv4 或 IPv6）。";
+// A system error that comes without a text of its own.
+inline std::string UnexplainedError(int code) {
+  return "系统没有说明原因（错误代码 " + std::to_string(code) + "）。";
+}
 inline std::string CannotListen(const std::string& endpoint) {
   return "无法在 " + endpoint + " 上等待连接";
 }
@@ -63,6 +73,7 @@ inline std::string ShortTransfer(unsigned long long announced, unsigned long lon
 }
 // A 227 reply we cannot read; followed by the server's reply text.
 inline constexpr const char* kBadPassiveReply = "服务器的被动模式（PASV）应答无法识别：";
+inline constexpr const char* kBadExtendedPassiveReply = "服务器的被动模式（EPSV）应答无法识别：";
 
 // The record of the exchange (autoreg.log), beside the lines sent and received.
 inline constexpr const char* kHiddenPassword = "******";

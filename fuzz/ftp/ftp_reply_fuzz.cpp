@@ -26,6 +26,10 @@ void ReadReplyText(const FtpReply& reply) {
     if (autoreg::net::PassivePort(reply) == 0) abort();
   } catch (const autoreg::net::EDataConnection&) {
   }
+  try {
+    if (autoreg::net::ExtendedPassivePort(reply) == 0) abort();
+  } catch (const autoreg::net::EDataConnection&) {
+  }
   const long long size = autoreg::net::AnnouncedSize(reply);
   if (size < -1) abort();
   if (size >= 0) {

@@ -147,6 +147,77 @@ TEST(TFtpRealServer, PassiveAndAutoModes) {
   }
 }
 
+// Over IPv6 (the servers on ::1): every mode works as it does over IPv4, with EPRT and EPSV
+// in place of PORT and PASV, which have no room for an IPv6 address; vsftpd refuses active
+// mode, so there "auto" goes from EPRT to EPSV.
+TEST(TFtpRealServer, EveryModeOverIPv6) {
+  const std::string pyftpdlib = AUTOREG_FTP_REAL_DIR_PYFTPDLIB_V6;
+  const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_NOPORT_V6;
+  struct V6Case {
+    const char* server;
+    std::string dir;
+    const char* host;
+    const char* user;
+    TFtpMode mode;
+    bool succeeds;
+    std::vector<std::string> sent;  // the data-connection commands, in order
+  };
+  const V6Case cases[] = {
+      {"pyftpdlib, active", pyftpdlib, "::1", "test", TFtpMode::Active, true, {"EPRT", "EPRT"}},
+      {"pyftpdlib, passive, in brackets",
+       pyftpdlib,
+       "[::1]",
+       "test",
+       TFtpMode::Passive,
+       true,
+       {"EPSV", "EPSV"}},
+      {"pyftpdlib, auto", pyftpdlib, "::1", "test", TFtpMode::Auto, true, {"EPRT", "EPRT"}},
+      {"vsftpd, active", vsftpd, "::1", "anonymous", TFtpMode::Active, false, {"EPRT"}},
+      {"vsftpd, passive", vsftpd, "::1", "anonymous", TFtpMode::Passive, true, {"EPSV", "EPSV"}},
+      {"vsftpd, auto",
+       vsftpd,
+       "[::1]",
+       "anonymous",
+       TFtpMode::Auto,
+       true,
+       {"EPRT", "EPSV", "EPSV"}},
+  };
+  for (const V6Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    TempDir dir("ftp-real-v6");
+    WriteLocal(dir / kName, kPrevious);
+    const size_t logStart = ReadLocal(At("commands.log", c.dir)).value_or("").size();
+    TFtp ftp;
+    ftp.SetMode(c.mode);
+    ftp.Ftp().Port = ServerPort(c.dir);
+    const std::string error =
+        test::FailureText([&] { ftp.Download(c.host, c.user, "secret", dir / kName, kNotFound); });
+    if (c.succeeds) {
+      EXPECT_EQ(error, "<no failure>");
+    } else {
+      const std::string lead = std::string(ftp_texts::kConnectFailure) + "\r\r" +
+                               ftp_texts::kActiveDataConnection + "\r\r";
+      EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
+    }
+    EXPECT_TRUE(ReadLocal(dir / kName) ==
+                (c.succeeds ? ReadLocal(At("root\\" + kName, c.dir)) : kPrevious));
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
+    // What the server was sent for its data connections: the extended commands only. Each
+    // server logs a command as a line of its own (vsftpd in quotes after "FTP command:").
+    const std::string log = ReadLocal(At("commands.log", c.dir)).value_or("").substr(logStart);
+    std::vector<std::string> sent;
+    for (size_t start = 0, lf; (lf = log.find('\n', start)) != std::string::npos; start = lf + 1) {
+      const std::string line = log.substr(start, lf - start);
+      if (line.find("FTP response") != std::string::npos) continue;
+      for (const char* verb : {"EPRT", "EPSV", "PORT", "PASV"}) {
+        const size_t at = line.find(verb);
+        if (at != std::string::npos && (at == 0 || line[at - 1] == '"')) sent.push_back(verb);
+      }
+    }
+    EXPECT_EQ(sent, c.sent);
+  }
+}
+
 // Waits up to 20 s for a condition that another process brings about.
 template <typename F>
 bool WaitFor(F condition) {

@@ -9,11 +9,18 @@
 #                          off: port_enable=NO) or from proftpd (user "test", password
 #                          "secret"), on 127.0.0.1 with a free port, for the data-connection
 #                          modes; nothing is held back, and nothing outside DIR is touched
+#   fixture.sh start DIR pyftpdlib-v6 | vsftpd-noport-v6
+#                          the same two on ::1, for the exchange over IPv6 (EPRT, EPSV)
 #   fixture.sh stop DIR    stop it and wait until it is gone
 set -eu
 cmd=$1
 dir=$2
 kind=${3:-pyftpdlib}
+# The servers listen on IPv4 loopback, or on IPv6's for a kind that ends in -v6.
+case "$kind" in
+*-v6) loopback=::1 ;;
+*) loopback=127.0.0.1 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 # The build passes the Python it found; by hand, the one on PATH.
 python=${PYTHON:-python3}
@@ -37,7 +44,11 @@ fail() {
 
 # A port nobody listens on now (the server binds it a moment later).
 free_port() {
-  "$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  "$python" -c '
+import socket, sys
+s = socket.socket(socket.AF_INET6 if ":" in sys.argv[1] else socket.AF_INET)
+s.bind((sys.argv[1], 0))
+print(s.getsockname()[1])' "$1"
 }
 
 # Waits until the server on $1 greets with 220.
@@ -58,7 +69,7 @@ start_pyftpdlib() {
   touch "$dir/release"
   # Detached from our output so that CTest does not wait for it; the lifetime ends a server
   # whose stop never came.
-  "$python" "$here/ftpserver.py" --address 127.0.0.1 --port 0 --root "$dir/root" \
+  "$python" "$here/ftpserver.py" --address "$loopback" --port 0 --root "$dir/root" \
     --user test --password secret --log "$dir/commands.log" --hold-file "$dir/release" \
     --lifetime 1800 </dev/null >"$dir/server.out" 2>"$dir/server.err" &
   echo $! >"$dir/pid"
@@ -76,13 +87,19 @@ start_vsftpd() {
   [ -x "$vsftpd" ] || vsftpd=$(command -v vsftpd) || { echo "fixture: no vsftpd" >&2; exit 1; }
   # FIXTURE_ADDRESS and FIXTURE_PORT put it where the tool itself looks (port 21 on an
   # address of its own), for the end-to-end tests.
-  address=${FIXTURE_ADDRESS:-127.0.0.1}
-  port=${FIXTURE_PORT:-$(free_port)}
+  address=${FIXTURE_ADDRESS:-$loopback}
+  port=${FIXTURE_PORT:-$(free_port "$address")}
+  case "$address" in
+  *:*) listen="listen=NO
+listen_ipv6=YES
+listen_address6=$address" ;;
+  *) listen="listen=YES
+listen_ipv6=NO
+listen_address=$address" ;;
+  esac
   mkdir -p "$dir/empty"
   cat >"$dir/vsftpd.conf" <<CONF
-listen=YES
-listen_ipv6=NO
-listen_address=$address
+$listen
 listen_port=$port
 background=NO
 anonymous_enable=YES
@@ -109,7 +126,7 @@ CONF
 
 start_proftpd() {
   address=127.0.0.1
-  port=$(free_port)
+  port=$(free_port "$address")
   hash=$("$python" -c 'import crypt; print(crypt.crypt("secret", crypt.mksalt(crypt.METHOD_SHA512)))' 2>/dev/null)
   echo "test:$hash:65534:65534::$dir/root:/bin/false" >"$dir/passwd"
   echo "nogroup:x:65534:" >"$dir/group"
@@ -156,18 +173,18 @@ r = random.Random(4711)
 data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in range(2 * 1024 * 1024 + 4093))
 open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
   case "$kind" in
-  pyftpdlib) start_pyftpdlib ;;
-  vsftpd-noport) start_vsftpd ;;
+  pyftpdlib | pyftpdlib-v6) start_pyftpdlib ;;
+  vsftpd-noport | vsftpd-noport-v6) start_vsftpd ;;
   proftpd) start_proftpd ;;
   *) echo "fixture: unknown server $kind" >&2; exit 2 ;;
   esac
-  echo "fixture: FTP server on 127.0.0.1:$(cat "$dir/port")"
+  echo "fixture: FTP server on $loopback port $(cat "$dir/port")"
   ;;
 stop)
   stop
   ;;
 *)
-  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd] | stop DIR" >&2
+  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd|pyftpdlib-v6|vsftpd-noport-v6] | stop DIR" >&2
   exit 2
   ;;
 esac

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/watchdog.h"
@@ -297,6 +299,32 @@ TEST(FtpSession, AnnouncesTheControlConnectionsOwnAddressInPort) {
   EXPECT_EQ(commands[4].rfind("PORT 127,0,0,1,", 0), 0u) << commands[4];
   EXPECT_EQ(commands[5], "NLST QW47TN1234001.MZQD");
   EXPECT_EQ(commands[6], "<closed>");
+}
+
+// An IPv6 address is taken as the user writes it, with or without brackets; a refused
+// connection names the endpoint and the system's reason, never a bare number.
+TEST(Socket, ConnectsToAnIPv6AddressWithOrWithoutBrackets) {
+  Socket listener = Socket::Listen([] {
+    Endpoint any;
+    any.v6 = true;
+    any.address6[15] = 1;
+    return any;
+  }());
+  const uint16_t port = listener.LocalEndpoint().port;
+  for (const char* host : {"::1", "[::1]"}) {
+    SCOPED_TRACE(host);
+    Socket s = Socket::Connect(host, port, 20000);
+    EXPECT_EQ(s.PeerEndpoint().ToString(), "[::1]:" + std::to_string(port));
+    Socket accepted = listener.Accept(20000);
+    EXPECT_TRUE(accepted.PeerEndpoint().SameAddress(s.LocalEndpoint()));
+  }
+  listener.Close();
+  const std::string failure = FailureText([&] { Socket::Connect("[::1]", port, 20000); });
+  const std::string lead = "无法连接到服务器 [::1]:" + std::to_string(port) + "：";
+  EXPECT_EQ(failure.substr(0, lead.size()), lead) << failure;
+  EXPECT_GT(failure.size(), lead.size()) << failure;
+  EXPECT_EQ(failure.find("rror"), std::string::npos) << failure;
+  std::printf("  refused over IPv6: %s\n", failure.c_str());
 }
 
 TEST(FtpSession, RefusesALineBreakInAnythingSent) {

@@ -150,6 +150,68 @@ TEST(PassivePort, TakesThePortOfWellFormedRepliesAndRefusesTheRest) {
   }
 }
 
+TEST(ExtendedPassivePort, TakesThePortOfWellFormedRepliesAndRefusesTheRest) {
+  const std::string kBad = "服务器的被动模式（EPSV）应答无法识别：";
+  const struct {
+    std::string reply;
+    std::string result;  // the port, or the failure text
+  } cases[] = {
+      {"229 Entering Extended Passive Mode (|||6446|)\r\n", "6446"},
+      {"229 Entering Extended Passive Mode (!!!65535!).\r\n", "65535"},
+      {"229-Extended\r\n229 (|||1|)\r\n", "1"},
+      {"229 Entering Extended Passive Mode.\r\n", kBad + "Entering Extended Passive Mode.\r\n"},
+      {"229 (|||0|)\r\n", kBad + "(|||0|)\r\n"},
+      {"229 (|||65536|)\r\n", kBad + "(|||65536|)\r\n"},
+      {"229 (|||006446|)\r\n", kBad + "(|||006446|)\r\n"},
+      {"229 (||||)\r\n", kBad + "(||||)\r\n"},
+      {"229 (|||6446!)\r\n", kBad + "(|||6446!)\r\n"},
+      {"229 (|||6446|\r\n", kBad + "(|||6446|\r\n"},
+      {"229 (|2|::1|6446|)\r\n", kBad + "(|2|::1|6446|)\r\n"},
+      {"229 (1114461)\r\n", kBad + "(1114461)\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const FtpReply reply = Reply(c.reply);
+    std::string port;
+    const std::string failure =
+        test::FailureText([&] { port = std::to_string(ExtendedPassivePort(reply)); });
+    EXPECT_EQ(port.empty() ? failure : port, c.result);
+  }
+}
+
+// The address in EPRT and in the run's record: IPv6 in its short form, where the longest
+// run of zero groups (the first of equal ones, and never a single one) becomes "::".
+TEST(ExtendedPortArgument, WritesEachAddressInItsShortForm) {
+  const auto v6 = [](std::array<uint8_t, 16> bytes, uint16_t port) {
+    Endpoint ep;
+    ep.v6 = true;
+    ep.address6 = bytes;
+    ep.port = port;
+    return ep;
+  };
+  const struct {
+    Endpoint ep;
+    std::string eprt, shown;
+  } cases[] = {
+      {v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 1025), "|2|::1|1025|", "[::1]:1025"},
+      {v6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 21), "|2|2001:db8::1|21|",
+       "[2001:db8::1]:21"},
+      {v6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 21),
+       "|2|2001:db8:0:1::|21|", "[2001:db8:0:1::]:21"},
+      {v6({0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, 21), "|2|2001::1:0:0:1|21|",
+       "[2001::1:0:0:1]:21"},
+      {v6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, 21),
+       "|2|2001:db8:0:1:1:1:1:1|21|", "[2001:db8:0:1:1:1:1:1]:21"},
+      {v6({}, 5), "|2|::|5|", "[::]:5"},
+      {Endpoint{0x7F000001, 2121}, "|1|127.0.0.1|2121|", "127.0.0.1:2121"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(ExtendedPortArgument(c.ep), c.eprt);
+    EXPECT_EQ(c.ep.ToString(), c.shown);
+  }
+}
+
 TEST(AnnouncedSize, ReadsTheByteCountOfA1xxReply) {
   const struct {
     std::string reply;
