@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""The TLS layer's peer: a TLS server on Python's ssl module (OpenSSL), which runs one test
+program while it listens and reports what it saw.
+
+usage: tls_peer.py DIR [--max-version 1.2] -- COMMAND ARGS...
+
+It makes a fresh self-signed certificate for the name in NAME below (openssl req -x509, the
+key and certificate in DIR), then listens on 127.0.0.1, on ports the system picks:
+- the TLS port: after the handshake, one command per line: "ECHO n" followed by n bytes, which
+  come back unchanged; "BYE", answered with close_notify and the end of the connection;
+- the plain port: pyftpdlib with no TLS at all, a real FTP server that does not speak TLS;
+- the report port: "LOG" gets one line per TLS connection so far, in the order they came, of
+  "key=value" words: id, handshake (1 once complete), version, reused (1/0), app_bytes,
+  closed (1 once its thread is done), error (blanks as "_", "-" for none); then "END".
+COMMAND runs with AUTOREG_TLS_PORT, AUTOREG_TLS_PLAIN_PORT, AUTOREG_TLS_REPORT_PORT,
+AUTOREG_TLS_NAME and AUTOREG_TLS_SHA256 (the certificate's fingerprint, "AB:CD:...") set, and
+its exit status is this script's.
+"""
+import hashlib
+import json
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+
+NAME = "tls-peer.autoreg.test"
+MAX_ECHO = 16 * 1024 * 1024
+
+
+class Log:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.entries = []
+
+    def add(self):
+        with self.lock:
+            entry = {"id": len(self.entries), "handshake": False, "version": None,
+                     "reused": None, "app_bytes": 0, "closed": False, "error": None}
+            self.entries.append(entry)
+            return entry
+
+    def update(self, entry, **values):
+        with self.lock:
+            entry.update(values)
+
+    def dump(self):
+        with self.lock:
+            return json.dumps(self.entries)
+
+    def lines(self):
+        def word(value):
+            if value is None:
+                return "-"
+            if isinstance(value, bool):
+                return "1" if value else "0"
+            return str(value).replace(" ", "_").replace("\n", "_")
+        with self.lock:
+            return "".join(" ".join(f"{k}={word(v)}" for k, v in e.items()) + "\n"
+                           for e in self.entries) + "END\n"
+
+
+def make_certificate(directory):
+    key = os.path.join(directory, "key.pem")
+    cert = os.path.join(directory, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "2", "-subj", "/CN=" + NAME,
+                    "-addext", "subjectAltName=DNS:" + NAME],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(cert) as f:
+        der = ssl.PEM_cert_to_DER_cert(f.read())
+    digest = hashlib.sha256(der).hexdigest().upper()
+    return key, cert, ":".join(digest[i:i + 2] for i in range(0, len(digest), 2))
+
+
+def read_line(conn, entry, log):
+    line = b""
+    while not line.endswith(b"\n"):
+        chunk = conn.recv(1)
+        if not chunk:
+            return None
+        log.update(entry, app_bytes=entry["app_bytes"] + 1)
+        line += chunk
+        if len(line) > 100:
+            raise ValueError("command line too long")
+    return line.strip().decode("ascii")
+
+
+def serve_tls(raw, context, log):
+    entry = log.add()
+    try:
+        raw.settimeout(60)
+        conn = context.wrap_socket(raw, server_side=True, do_handshake_on_connect=False)
+        conn.do_handshake()
+        log.update(entry, handshake=True, version=conn.version(), reused=conn.session_reused)
+        while True:
+            command = read_line(conn, entry, log)
+            if command is None:
+                break
+            if command == "BYE":
+                conn.unwrap()
+                break
+            verb, _, count = command.partition(" ")
+            if verb != "ECHO" or not count.isdigit() or int(count) > MAX_ECHO:
+                raise ValueError("unknown command " + command)
+            want = int(count)
+            data = bytearray()
+            while len(data) < want:
+                chunk = conn.recv(min(65536, want - len(data)))
+                if not chunk:
+                    raise ValueError("connection ended inside ECHO")
+                data += chunk
+                log.update(entry, app_bytes=entry["app_bytes"] + len(chunk))
+            conn.sendall(bytes(data))
+    except Exception as e:  # every failure is part of the report, never the end of the peer
+        log.update(entry, error=f"{type(e).__name__}: {e}")
+    finally:
+        raw.close()
+        log.update(entry, closed=True)
+
+
+def serve_report(conn, log):
+    with conn:
+        conn.settimeout(30)
+        f = conn.makefile("rwb")
+        if f.readline().strip() == b"LOG":
+            f.write(log.lines().encode())
+            f.flush()
+
+
+def accept_loop(listener, handler):
+    while True:
+        try:
+            conn, _ = listener.accept()
+        except OSError:
+            return
+        threading.Thread(target=handler, args=(conn,), daemon=True).start()
+
+
+def listen():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(8)
+    return s
+
+
+def start_plain_ftp(directory):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import FTPServer
+
+    root = os.path.join(directory, "plain-root")
+    os.makedirs(root, exist_ok=True)
+    authorizer = DummyAuthorizer()
+    authorizer.add_anonymous(root)
+    handler = type("PlainHandler", (FTPHandler,), {"authorizer": authorizer})
+    server = FTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, server.socket.getsockname()[1]
+
+
+def main(argv):
+    if "--" not in argv:
+        print(__doc__, file=sys.stderr)
+        return 2
+    split = argv.index("--")
+    options, command = argv[:split], argv[split + 1:]
+    directory = options[0]
+    os.makedirs(directory, exist_ok=True)
+    key, cert, fingerprint = make_certificate(directory)
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    if "--max-version" in options:
+        version = options[options.index("--max-version") + 1]
+        context.maximum_version = {"1.2": ssl.TLSVersion.TLSv1_2}[version]
+
+    log = Log()
+    tls = listen()
+    report = listen()
+    threading.Thread(target=accept_loop, args=(tls, lambda c: serve_tls(c, context, log)),
+                     daemon=True).start()
+    threading.Thread(target=accept_loop, args=(report, lambda c: serve_report(c, log)),
+                     daemon=True).start()
+    plain, plain_port = start_plain_ftp(directory)
+
+    env = dict(os.environ)
+    env.update({"AUTOREG_TLS_PORT": str(tls.getsockname()[1]),
+                "AUTOREG_TLS_PLAIN_PORT": str(plain_port),
+                "AUTOREG_TLS_REPORT_PORT": str(report.getsockname()[1]),
+                "AUTOREG_TLS_NAME": NAME, "AUTOREG_TLS_SHA256": fingerprint})
+    try:
+        status = subprocess.run(command, env=env).returncode
+    finally:
+        try:
+            plain.close_all()
+        except Exception:  # its loop runs in another thread; the process ends anyway
+            pass
+        tls.close()
+        report.close()
+    print("tls peer: connections seen: " + log.dump())
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

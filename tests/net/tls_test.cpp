@@ -1,0 +1,288 @@
+// The TLS layer (SChannel) against a real TLS server: tls_peer.py, Python's ssl module on
+// OpenSSL, which runs this program and says through the environment where it listens and
+// which certificate it has. What the server saw comes from its report port, so a case can say
+// that no byte of application data reached a server whose certificate failed.
+#include "net/tls.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/socket.h"
+#include "net/texts.h"
+#include "tests/support/watchdog.h"
+
+namespace autoreg::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::Watchdog;
+
+constexpr std::chrono::seconds kCaseLimit{120};
+constexpr int kWaitMs = 20000;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+uint16_t EnvPort(const char* name) {
+  const std::string text = Env(name);
+  EXPECT_FALSE(text.empty()) << name << " is not set: run this program under tls_peer.py";
+  return static_cast<uint16_t>(std::atoi(text.c_str()));
+}
+
+std::string PeerName() { return Env("AUTOREG_TLS_NAME"); }
+std::string PeerFingerprint() { return Env("AUTOREG_TLS_SHA256"); }
+
+Socket ConnectTo(const char* portVariable) {
+  return Socket::Connect("127.0.0.1", EnvPort(portVariable), kWaitMs);
+}
+
+// Bytes in which a lost, repeated or reordered piece shows.
+std::string Payload(size_t size) {
+  std::string s(size, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+// One TLS connection as the server recorded it: "id", "handshake", "version", "reused",
+// "app_bytes", "closed", "error".
+using PeerEntry = std::map<std::string, std::string>;
+
+std::vector<PeerEntry> PeerLog() {
+  Socket s = ConnectTo("AUTOREG_TLS_REPORT_PORT");
+  s.WriteAll("LOG\n", kWaitMs);
+  std::string text;
+  char buffer[4096];
+  while (text.size() < 4 || text.compare(text.size() - 4, 4, "END\n") != 0) {
+    const size_t n = s.Read(buffer, sizeof buffer, kWaitMs);
+    if (n == 0) break;
+    text.append(buffer, n);
+  }
+  std::vector<PeerEntry> entries;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line) && line != "END") {
+    PeerEntry entry;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+      const size_t eq = word.find('=');
+      if (eq != std::string::npos) entry[word.substr(0, eq)] = word.substr(eq + 1);
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+size_t PeerConnections() { return PeerLog().size(); }
+
+// The server's record of connection `id`, once the server is done with it.
+PeerEntry FinishedPeerEntry(size_t id) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+  for (;;) {
+    const std::vector<PeerEntry> log = PeerLog();
+    if (log.size() > id && log[id].at("closed") == "1") return log[id];
+    if (Clock::now() >= deadline) {
+      ADD_FAILURE() << "the server did not finish connection " << id;
+      return {};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Reads until the stream ends, in pieces of `piece` bytes, so that one record is returned in
+// several calls and one call never spans more than it asks for.
+std::string ReadExactly(TlsStream& tls, size_t size, size_t piece) {
+  std::string got;
+  std::vector<char> buffer(piece);
+  while (got.size() < size) {
+    const size_t n = tls.Read(buffer.data(), std::min(piece, size - got.size()), kWaitMs);
+    if (n == 0) break;
+    got.append(buffer.data(), n);
+  }
+  return got;
+}
+
+// An echo of `payload`, the server's close_notify, and ours.
+void EchoAndClose(TlsStream& tls, const std::string& payload, size_t piece) {
+  tls.WriteAll("ECHO " + std::to_string(payload.size()) + "\n", kWaitMs);
+  tls.WriteAll(payload, kWaitMs);
+  const std::string back = ReadExactly(tls, payload.size(), piece);
+  EXPECT_EQ(back.size(), payload.size());
+  EXPECT_TRUE(back == payload) << "the echo differs from what was sent";
+  tls.WriteAll("BYE\n", kWaitMs);
+  char rest[16];
+  EXPECT_EQ(tls.Read(rest, sizeof rest, kWaitMs), 0u);
+  EXPECT_TRUE(tls.CloseNotifyReceived()) << "the end was not the server's close_notify";
+  tls.Shutdown(kWaitMs);
+}
+
+std::string WrongPin() {
+  std::string pin = NormalizeFingerprint(PeerFingerprint());
+  pin[0] = pin[0] == '0' ? '1' : '0';
+  return pin;
+}
+
+TEST(TlsTest, PinnedCertificateCarriesDataBothWays) {
+  Watchdog watchdog("pinned round trip", kCaseLimit);
+  ASSERT_TRUE(TlsAvailable());
+  const size_t id = PeerConnections();
+  TlsContext context(PeerName(), PeerFingerprint());
+  Socket socket = ConnectTo("AUTOREG_TLS_PORT");
+  TlsStream tls(context, socket);
+  tls.Handshake(kWaitMs);
+  EXPECT_EQ(tls.Fingerprint(), PeerFingerprint());
+  // 300 KiB: many records each way; read back in pieces smaller than a record.
+  const std::string payload = Payload(300 * 1024);
+  EchoAndClose(tls, payload, 5000);
+
+  const PeerEntry seen = FinishedPeerEntry(id);
+  EXPECT_EQ(seen.at("handshake"), "1");
+  EXPECT_EQ(seen.at("error"), "-");
+  const size_t commands = std::string("ECHO 307200\nBYE\n").size();
+  EXPECT_EQ(seen.at("app_bytes"), std::to_string(payload.size() + commands));
+  std::printf("protocol: %s\n", seen.at("version").c_str());
+}
+
+// A certificate that fails: the failure names its fingerprint, and the server never gets a
+// byte of application data.
+TEST(TlsTest, CertificateThatFailsStopsBeforeAnyData) {
+  struct Case {
+    const char* what;
+    std::string host;
+    std::string pin;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"another pin", PeerName(), WrongPin(), net_texts::kTlsPinMismatch},
+      // Self-signed, so Windows' trust store knows no issuer of it; the name does match.
+      {"no pin, self-signed", PeerName(), "", net_texts::kTlsUntrusted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watchdog watchdog(c.what, kCaseLimit);
+    const size_t id = PeerConnections();
+    TlsContext context(c.host, c.pin);
+    Socket socket = ConnectTo("AUTOREG_TLS_PORT");
+    TlsStream tls(context, socket);
+    try {
+      tls.Handshake(kWaitMs);
+      tls.WriteAll("ECHO 3\nabc", kWaitMs);
+      ADD_FAILURE() << "the handshake passed";
+    } catch (const ETlsFailure& e) {
+      EXPECT_EQ(e.kind, ETlsFailure::Kind::Untrusted) << e.what();
+      EXPECT_EQ(e.fingerprint, PeerFingerprint());
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.text), std::string::npos) << message;
+      EXPECT_NE(message.find(PeerFingerprint()), std::string::npos) << message;
+      std::printf("%s: %s\n", c.what, message.c_str());
+    }
+    EXPECT_EQ(tls.Fingerprint(), "");
+    socket.Close();
+    const PeerEntry seen = FinishedPeerEntry(id);
+    EXPECT_EQ(seen.at("app_bytes"), "0");
+  }
+}
+
+// A real FTP server without TLS (pyftpdlib) greets in plain text: a handshake failure with our
+// reason at once, not a wait for the time limit.
+TEST(TlsTest, ServerWithoutTlsFailsTheHandshake) {
+  Watchdog watchdog("plain server", kCaseLimit);
+  TlsContext context(PeerName(), PeerFingerprint());
+  Socket socket = ConnectTo("AUTOREG_TLS_PLAIN_PORT");
+  TlsStream tls(context, socket);
+  try {
+    tls.Handshake(kWaitMs);
+    ADD_FAILURE() << "the handshake passed";
+  } catch (const ETlsFailure& e) {
+    EXPECT_EQ(e.kind, ETlsFailure::Kind::Handshake);
+    EXPECT_EQ(e.fingerprint, "");
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(net_texts::kTlsHandshakeFailed, 0), 0u) << message;
+    EXPECT_NE(message.find(net_texts::kTlsNotTls), std::string::npos) << message;
+    std::printf("plain server: %s\n", message.c_str());
+  }
+}
+
+// A server that takes the connection and says nothing: the handshake's own time limit, and
+// the user's cancel, end the wait.
+TEST(TlsTest, SilentServerTimesOutOrIsCancelled) {
+  Watchdog watchdog("silent server", kCaseLimit);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "timed out");
+    Socket listener = Socket::Listen(Endpoint{0x7F000001, 0});
+    TlsContext context(PeerName(), PeerFingerprint());
+    Socket socket = Socket::ConnectTo(listener.LocalEndpoint(), kWaitMs);
+    Socket accepted = listener.Accept(kWaitMs);
+    // The canceller waits until the client hello has arrived, so the client is in its wait.
+    std::thread canceller;
+    if (cancel) {
+      canceller = std::thread([&accepted] {
+        char hello[512];
+        try {
+          accepted.Read(hello, sizeof hello, kWaitMs);
+        } catch (const Exception&) {
+        }
+        CancelNetwork();
+      });
+    }
+    TlsStream tls(context, socket);
+    try {
+      tls.Handshake(cancel ? kWaitMs : 300);
+      ADD_FAILURE() << "the handshake passed";
+    } catch (const ECancelled&) {
+      EXPECT_TRUE(cancel);
+    } catch (const ETimeout& e) {
+      EXPECT_FALSE(cancel);
+      EXPECT_STREQ(e.what(), net_texts::kTlsHandshakeTimedOut);
+    }
+    if (canceller.joinable()) canceller.join();
+    ResetNetworkCancel();
+  }
+}
+
+// The second connection of one context offers the first one's session. Whether the server
+// takes it depends on the system's TLS; what the stream reports must match what the server saw.
+TEST(TlsTest, SecondConnectionOfAContextResumesItsSession) {
+  Watchdog watchdog("resumption", kCaseLimit);
+  TlsContext context(PeerName(), PeerFingerprint());
+  std::vector<std::string> reused;
+  for (int i = 0; i < 2; ++i) {
+    const size_t id = PeerConnections();
+    Socket socket = ConnectTo("AUTOREG_TLS_PORT");
+    TlsStream tls(context, socket);
+    tls.Handshake(kWaitMs);
+    EchoAndClose(tls, Payload(1000), 1000);
+    const PeerEntry seen = FinishedPeerEntry(id);
+    EXPECT_EQ(seen.at("error"), "-");
+    reused.push_back(seen.at("reused"));
+    std::printf("connection %d: %s, server says reused=%s, SChannel says resumed=%d\n", i + 1,
+                seen.at("version").c_str(), seen.at("reused").c_str(), tls.Resumed() ? 1 : 0);
+    if (i == 0) {
+      EXPECT_EQ(seen.at("reused"), "0");
+    }
+    if (tls.Resumed()) {
+      EXPECT_EQ(seen.at("reused"), "1");
+    }
+  }
+  RecordProperty("server_saw_resumption", reused[1]);
+}
+
+}  // namespace
+}  // namespace autoreg::net
