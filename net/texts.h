@@ -91,6 +91,10 @@ inline constexpr const char* kTlsNoCommonProtocol =
     "本机与服务器没有共同支持的 TLS 版本或加密算法（Windows 7 需要启用 TLS 1.1/1.2）";
 inline constexpr const char* kTlsClientCertWanted =
     "服务器要求客户端证书，本程序不提供客户端证书。";
+inline constexpr const char* kTlsUnrecognizedName = "服务器不接受设置中的服务器名称";
+inline std::string TlsServerAlert(int alert) {
+  return "服务器拒绝了 TLS 握手（TLS 警报 " + std::to_string(alert) + "）";
+}
 inline constexpr const char* kTlsRecordTooLarge = "服务器发送的 TLS 数据过大。";
 inline constexpr const char* kTlsDecryptFailed = "TLS 数据解密失败";
 inline constexpr const char* kTlsEncryptFailed = "TLS 数据加密失败";

@@ -32,8 +32,11 @@ using Clock = std::chrono::steady_clock;
 // completing anything is refused rather than followed.
 constexpr size_t kMaxIncoming = 256 * 1024;
 constexpr size_t kReadChunk = 32 * 1024;
-// The first byte of a TLS record says its type; 21 is an alert.
+// A TLS record starts with its type (20 to 24; 21 is an alert), the protocol's major version
+// (3) and minor version, and its length in two bytes, which is never above 2^14 + 2048.
 constexpr unsigned char kAlertRecord = 21;
+constexpr size_t kRecordHeader = 5;
+constexpr size_t kMaxRecordBody = 16384 + 2048;
 
 // What we ask of every connection: privacy and integrity, and the certificate left to us.
 constexpr ULONG kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
@@ -138,9 +141,26 @@ ETlsFailure HandshakeFailure(SECURITY_STATUS status) {
                                                        "：" + Explain(code, OwnReason(code)));
 }
 
-ETlsFailure HandshakeFailure(const char* reason) {
+ETlsFailure HandshakeFailure(const std::string& reason) {
   return ETlsFailure(ETlsFailure::Kind::Handshake,
                      std::string(net_texts::kTlsHandshakeFailed) + "：" + reason);
+}
+
+// What a server means by the alert it answers the hello with (sent before any key exists, so
+// we can read it): the same words whichever Windows passes it on, and whatever code it gives.
+std::string AlertReason(int alert) {
+  switch (alert) {
+    case 40:  // handshake_failure: nothing offered was acceptable
+    case 70:  // protocol_version
+    case 71:  // insufficient_security
+      return net_texts::kTlsNoCommonProtocol;
+    case 112:  // unrecognized_name
+      return net_texts::kTlsUnrecognizedName;
+    case 116:  // certificate_required
+      return net_texts::kTlsClientCertWanted;
+    default:
+      return net_texts::TlsServerAlert(alert);
+  }
 }
 
 // The SHA-256 of data, 32 raw bytes.
@@ -226,6 +246,7 @@ struct TlsStream::Impl {
   void Negotiate(Clock::time_point deadline, bool initial);
   void ReadMore(Clock::time_point deadline, bool inHandshake);
   void CheckFirstRecord();
+  ETlsFailure Failure(SECURITY_STATUS status) const;
   void CheckCertificate();
   std::string CertificateDigest();
   bool DecryptOne(Clock::time_point deadline);
@@ -244,6 +265,7 @@ struct TlsStream::Impl {
   bool closeNotify = false;
   bool resumed = false;
   bool sawServerBytes = false;
+  std::string firstRecord;    // the header and first bytes the server sent, for its alert
   std::string checkedDigest;  // the certificate that passed
   SecPkgContext_StreamSizes sizes{};
   std::vector<char> in;  // ciphertext received and not yet used
@@ -274,6 +296,8 @@ void TlsStream::Impl::ReadMore(Clock::time_point deadline, bool inHandshake) {
     if (inHandshake) throw HandshakeFailure(net_texts::kTlsPeerClosedInHandshake);
     return;
   }
+  if (inHandshake && firstRecord.size() < kRecordHeader + 2)
+    firstRecord.append(in.data() + inUsed, std::min(n, kRecordHeader + 2 - firstRecord.size()));
   inUsed += n;
   if (inHandshake && !sawServerBytes) CheckFirstRecord();
 }
@@ -285,7 +309,19 @@ void TlsStream::Impl::CheckFirstRecord() {
   const auto* b = reinterpret_cast<const unsigned char*>(in.data());
   if (inUsed >= 1 && (b[0] < 20 || b[0] > 24)) throw HandshakeFailure(net_texts::kTlsNotTls);
   if (inUsed >= 2 && b[1] != 3) throw HandshakeFailure(net_texts::kTlsNotTls);
-  if (inUsed >= 2) sawServerBytes = true;
+  if (inUsed < kRecordHeader) return;
+  if ((static_cast<size_t>(b[3]) << 8 | b[4]) > kMaxRecordBody)
+    throw HandshakeFailure(net_texts::kTlsRecordTooLarge);
+  sawServerBytes = true;
+}
+
+// The handshake failed: in the server's words when it answered with an alert, otherwise in
+// the system's.
+ETlsFailure TlsStream::Impl::Failure(SECURITY_STATUS status) const {
+  const auto* b = reinterpret_cast<const unsigned char*>(firstRecord.data());
+  if (firstRecord.size() == kRecordHeader + 2 && b[0] == kAlertRecord && b[3] == 0 && b[4] == 2)
+    return HandshakeFailure(AlertReason(b[6]));
+  return HandshakeFailure(status);
 }
 
 void TlsStream::Impl::Negotiate(Clock::time_point deadline, bool initial) {
@@ -329,7 +365,7 @@ void TlsStream::Impl::Negotiate(Clock::time_point deadline, bool initial) {
       needRead = false;
       continue;
     }
-    if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) throw HandshakeFailure(status);
+    if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) throw Failure(status);
     // What SChannel did not take is the start of the next message.
     if (!first && inBuffers[1].BufferType == SECBUFFER_EXTRA && inBuffers[1].cbBuffer > 0) {
       const size_t extra = inBuffers[1].cbBuffer;

@@ -2,17 +2,19 @@
 """The TLS layer's peer: a TLS server on Python's ssl module (OpenSSL), which runs one test
 program while it listens and reports what it saw.
 
-usage: tls_peer.py DIR [--max-version 1.2] -- COMMAND ARGS...
+usage: tls_peer.py DIR -- COMMAND ARGS...
 
 It makes a fresh self-signed certificate for the name in NAME below (openssl req -x509, the
 key and certificate in DIR), then listens on 127.0.0.1, on ports the system picks:
 - the TLS port: after the handshake, one command per line: "ECHO n" followed by n bytes, which
   come back unchanged; "BYE", answered with close_notify and the end of the connection;
+- the TLS 1.3 port: the same, with nothing older than TLS 1.3 on offer (a client whose
+  system cannot do TLS 1.3 meets a server it shares no protocol with);
 - the plain port: pyftpdlib with no TLS at all, a real FTP server that does not speak TLS;
 - the report port: "LOG" gets one line per TLS connection so far, in the order they came, of
   "key=value" words: id, handshake (1 once complete), version, reused (1/0), app_bytes,
   closed (1 once its thread is done), error (blanks as "_", "-" for none); then "END".
-COMMAND runs with AUTOREG_TLS_PORT, AUTOREG_TLS_PLAIN_PORT, AUTOREG_TLS_REPORT_PORT,
+COMMAND runs with AUTOREG_TLS_PORT, AUTOREG_TLS13_PORT, AUTOREG_TLS_PLAIN_PORT, AUTOREG_TLS_REPORT_PORT,
 AUTOREG_TLS_NAME and AUTOREG_TLS_SHA256 (the certificate's fingerprint, "AB:CD:...") set, and
 its exit status is this script's.
 """
@@ -172,14 +174,17 @@ def main(argv):
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
-    if "--max-version" in options:
-        version = options[options.index("--max-version") + 1]
-        context.maximum_version = {"1.2": ssl.TLSVersion.TLSv1_2}[version]
+    context13 = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context13.load_cert_chain(cert, key)
+    context13.minimum_version = ssl.TLSVersion.TLSv1_3
 
     log = Log()
     tls = listen()
+    tls13 = listen()
     report = listen()
     threading.Thread(target=accept_loop, args=(tls, lambda c: serve_tls(c, context, log)),
+                     daemon=True).start()
+    threading.Thread(target=accept_loop, args=(tls13, lambda c: serve_tls(c, context13, log)),
                      daemon=True).start()
     threading.Thread(target=accept_loop, args=(report, lambda c: serve_report(c, log)),
                      daemon=True).start()
@@ -187,6 +192,7 @@ def main(argv):
 
     env = dict(os.environ)
     env.update({"AUTOREG_TLS_PORT": str(tls.getsockname()[1]),
+                "AUTOREG_TLS13_PORT": str(tls13.getsockname()[1]),
                 "AUTOREG_TLS_PLAIN_PORT": str(plain_port),
                 "AUTOREG_TLS_REPORT_PORT": str(report.getsockname()[1]),
                 "AUTOREG_TLS_NAME": NAME, "AUTOREG_TLS_SHA256": fingerprint})
@@ -198,6 +204,7 @@ def main(argv):
         except Exception:  # its loop runs in another thread; the process ends anyway
             pass
         tls.close()
+        tls13.close()
         report.close()
     print("tls peer: connections seen: " + log.dump())
     return status

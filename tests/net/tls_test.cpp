@@ -220,6 +220,67 @@ TEST(TlsTest, ServerWithoutTlsFailsTheHandshake) {
   }
 }
 
+// A server that offers only TLS 1.3: where the system has it, data passes; where it does not
+// (Windows 7, Wine's SChannel), the user reads that the two share no protocol, in Chinese.
+TEST(TlsTest, ServerWithOnlyTls13) {
+  Watchdog watchdog("TLS 1.3 only", kCaseLimit);
+  const size_t id = PeerConnections();
+  TlsContext context(PeerName(), PeerFingerprint());
+  Socket socket = ConnectTo("AUTOREG_TLS13_PORT");
+  TlsStream tls(context, socket);
+  try {
+    tls.Handshake(kWaitMs);
+    EchoAndClose(tls, Payload(40000), 40000);
+    const PeerEntry seen = FinishedPeerEntry(id);
+    EXPECT_EQ(seen.at("version"), "TLSv1.3");
+    EXPECT_EQ(seen.at("error"), "-");
+    std::printf("TLS 1.3: the system has it\n");
+  } catch (const ETlsFailure& e) {
+    EXPECT_EQ(e.kind, ETlsFailure::Kind::Handshake);
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(net_texts::kTlsHandshakeFailed, 0), 0u) << message;
+    // The server's own alert says why, whatever code the system gives.
+    EXPECT_NE(message.find(net_texts::kTlsNoCommonProtocol), std::string::npos) << message;
+    socket.Close();
+    const PeerEntry seen = FinishedPeerEntry(id);
+    EXPECT_EQ(seen.at("handshake"), "0");
+    std::printf("TLS 1.3: %s\n  the server: %s\n", message.c_str(), seen.at("error").c_str());
+  }
+}
+
+// A "server" whose first record claims a length no record has and then never ends: refused
+// at once, not buffered.
+TEST(TlsTest, EndlessRecordIsRefused) {
+  Watchdog watchdog("endless record", kCaseLimit);
+  Socket listener = Socket::Listen(Endpoint{0x7F000001, 0});
+  TlsContext context(PeerName(), PeerFingerprint());
+  Socket socket = Socket::ConnectTo(listener.LocalEndpoint(), kWaitMs);
+  Socket accepted = listener.Accept(kWaitMs);
+  std::thread server([&accepted] {
+    try {
+      char hello[4096];
+      accepted.Read(hello, sizeof hello, kWaitMs);
+      const char header[] = {22, 3, 3, '\xff', '\xff'};
+      accepted.WriteAll(header, sizeof header, kWaitMs);
+      const std::string filler(16384, '\x01');
+      for (int i = 0; i < 128; ++i) accepted.WriteAll(filler, kWaitMs);
+    } catch (const Exception&) {
+      // The client has gone: what this case waits for.
+    }
+  });
+  TlsStream tls(context, socket);
+  try {
+    tls.Handshake(kWaitMs);
+    ADD_FAILURE() << "the handshake passed";
+  } catch (const ETlsFailure& e) {
+    EXPECT_EQ(e.kind, ETlsFailure::Kind::Handshake);
+    const std::string message = e.what();
+    EXPECT_NE(message.find(net_texts::kTlsRecordTooLarge), std::string::npos) << message;
+  }
+  socket.Close();
+  server.join();
+}
+
 // A server that takes the connection and says nothing: the handshake's own time limit, and
 // the user's cancel, end the wait.
 TEST(TlsTest, SilentServerTimesOutOrIsCancelled) {
