@@ -4,10 +4,13 @@ program while it listens and reports what it saw.
 
 usage: tls_peer.py DIR -- COMMAND ARGS...
 
-It makes a fresh self-signed certificate for the name in NAME below (openssl req -x509, the
-key and certificate in DIR), then listens on 127.0.0.1, on ports the system picks:
-- the TLS port: after the handshake, one command per line: "ECHO n" followed by n bytes, which
-  come back unchanged; "BYE", answered with close_notify and the end of the connection;
+It makes fresh certificates with openssl in DIR: a self-signed one for the name in NAME below,
+and a test CA with a certificate it issued for the same name. Then it listens on 127.0.0.1, on
+ports the system picks:
+- the TLS port, with the self-signed certificate: after the handshake, one command per line:
+  "ECHO n" followed by n bytes, which come back unchanged; "BYE", answered with close_notify
+  and the end of the connection; "DROP", answered by closing the socket without close_notify;
+- the CA port: the same with the CA-issued certificate (and the CA after it);
 - the TLS 1.3 port: the same, with nothing older than TLS 1.3 on offer (a client whose
   system cannot do TLS 1.3 meets a server it shares no protocol with);
 - the plain port: pyftpdlib with no TLS at all, a real FTP server that does not speak TLS;
@@ -76,6 +79,36 @@ def make_certificate(directory):
     return key, cert, ":".join(digest[i:i + 2] for i in range(0, len(digest), 2))
 
 
+def make_ca_and_certificate(directory):
+    """A CA, and a certificate it issued for NAME: the chain file (leaf, then CA), its key, and
+    the CA's DER."""
+    def path(name):
+        return os.path.join(directory, name)
+
+    def run(*args):
+        subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("ca-key.pem"),
+        "-out", path("ca.pem"), "-days", "2", "-subj", "/CN=autoreg test CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", path("issued-key.pem"),
+        "-out", path("issued.csr"), "-subj", "/CN=" + NAME)
+    with open(path("issued.ext"), "w") as f:
+        f.write(f"subjectAltName=DNS:{NAME}\nextendedKeyUsage=serverAuth\n"
+                "basicConstraints=CA:FALSE\n")
+    run("x509", "-req", "-in", path("issued.csr"), "-CA", path("ca.pem"),
+        "-CAkey", path("ca-key.pem"), "-CAcreateserial", "-out", path("issued.pem"),
+        "-days", "2", "-extfile", path("issued.ext"))
+    with open(path("issued.pem")) as leaf, open(path("ca.pem")) as ca:
+        ca_pem = ca.read()
+        chain = leaf.read() + ca_pem
+    with open(path("issued-chain.pem"), "w") as f:
+        f.write(chain)
+    return path("issued-chain.pem"), path("issued-key.pem"), ssl.PEM_cert_to_DER_cert(ca_pem)
+
+
 def read_line(conn, entry, log):
     line = b""
     while not line.endswith(b"\n"):
@@ -91,6 +124,7 @@ def read_line(conn, entry, log):
 
 def serve_tls(raw, context, log):
     entry = log.add()
+    conn = raw
     try:
         raw.settimeout(60)
         conn = context.wrap_socket(raw, server_side=True, do_handshake_on_connect=False)
@@ -102,6 +136,8 @@ def serve_tls(raw, context, log):
                 break
             if command == "BYE":
                 conn.unwrap()
+                break
+            if command == "DROP":
                 break
             verb, _, count = command.partition(" ")
             if verb != "ECHO" or not count.isdigit() or int(count) > MAX_ECHO:
@@ -118,7 +154,8 @@ def serve_tls(raw, context, log):
     except Exception as e:  # every failure is part of the report, never the end of the peer
         log.update(entry, error=f"{type(e).__name__}: {e}")
     finally:
-        raw.close()
+        # The wrapped socket owns the connection now; closing it sends nothing more.
+        conn.close()
         log.update(entry, closed=True)
 
 
@@ -174,6 +211,9 @@ def main(argv):
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
+    ca_chain, ca_key, ca_der = make_ca_and_certificate(directory)
+    context_ca = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context_ca.load_cert_chain(ca_chain, ca_key)
     context13 = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context13.load_cert_chain(cert, key)
     context13.minimum_version = ssl.TLSVersion.TLSv1_3
@@ -181,7 +221,10 @@ def main(argv):
     log = Log()
     tls = listen()
     tls13 = listen()
+    tls_ca = listen()
     report = listen()
+    threading.Thread(target=accept_loop, args=(tls_ca, lambda c: serve_tls(c, context_ca, log)),
+                     daemon=True).start()
     threading.Thread(target=accept_loop, args=(tls, lambda c: serve_tls(c, context, log)),
                      daemon=True).start()
     threading.Thread(target=accept_loop, args=(tls13, lambda c: serve_tls(c, context13, log)),
@@ -193,6 +236,8 @@ def main(argv):
     env = dict(os.environ)
     env.update({"AUTOREG_TLS_PORT": str(tls.getsockname()[1]),
                 "AUTOREG_TLS13_PORT": str(tls13.getsockname()[1]),
+                "AUTOREG_TLS_CA_PORT": str(tls_ca.getsockname()[1]),
+                "AUTOREG_TLS_CA_DER": ca_der.hex(),
                 "AUTOREG_TLS_PLAIN_PORT": str(plain_port),
                 "AUTOREG_TLS_REPORT_PORT": str(report.getsockname()[1]),
                 "AUTOREG_TLS_NAME": NAME, "AUTOREG_TLS_SHA256": fingerprint})
@@ -205,6 +250,7 @@ def main(argv):
             pass
         tls.close()
         tls13.close()
+        tls_ca.close()
         report.close()
     print("tls peer: connections seen: " + log.dump())
     return status

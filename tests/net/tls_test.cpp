@@ -5,6 +5,7 @@
 #include "net/tls.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +16,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+// After windows.h.
+#include <wincrypt.h>
 
+#include "common/winutil.h"
 #include "net/socket.h"
 #include "net/texts.h"
 #include "tests/support/watchdog.h"
@@ -139,11 +143,13 @@ std::string WrongPin() {
   return pin;
 }
 
+// The pin alone decides: the certificate is self-signed and carries another name than the
+// host the context is for, and still passes.
 TEST(TlsTest, PinnedCertificateCarriesDataBothWays) {
   Watchdog watchdog("pinned round trip", kCaseLimit);
   ASSERT_TRUE(TlsAvailable());
   const size_t id = PeerConnections();
-  TlsContext context(PeerName(), PeerFingerprint());
+  TlsContext context("not-the-certificate-name.example", PeerFingerprint());
   Socket socket = ConnectTo("AUTOREG_TLS_PORT");
   TlsStream tls(context, socket);
   tls.Handshake(kWaitMs);
@@ -218,6 +224,108 @@ TEST(TlsTest, ServerWithoutTlsFailsTheHandshake) {
     EXPECT_NE(message.find(net_texts::kTlsNotTls), std::string::npos) << message;
     std::printf("plain server: %s\n", message.c_str());
   }
+}
+
+// The test CA in the current user's root store for one scope (the Wine prefix is the tests'
+// own). crypt32 is loaded the way the tool loads it, so this program too imports KnownDLLs only.
+class TrustedTestRoot {
+ public:
+  explicit TrustedTestRoot(const std::string& derHex) {
+    std::string der;
+    for (size_t i = 0; i + 1 < derHex.size(); i += 2)
+      der += static_cast<char>(std::stoi(derHex.substr(i, 2), nullptr, 16));
+    const auto crypt32 = static_cast<HMODULE>(LoadSystemLibrary(L"crypt32.dll"));
+    if (!crypt32) return;
+    openStore_ = Lookup<decltype(&CertOpenStore)>(crypt32, "CertOpenStore");
+    add_ = Lookup<decltype(&CertAddEncodedCertificateToStore)>(crypt32,
+                                                               "CertAddEncodedCertificateToStore");
+    delete_ = Lookup<decltype(&CertDeleteCertificateFromStore)>(crypt32,
+                                                                "CertDeleteCertificateFromStore");
+    close_ = Lookup<decltype(&CertCloseStore)>(crypt32, "CertCloseStore");
+    commit_ = Lookup<decltype(&CertControlStore)>(crypt32, "CertControlStore");
+    if (!openStore_ || !add_ || !delete_ || !close_ || !commit_) return;
+    store_ = openStore_(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    if (!store_) return;
+    add_(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+         static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &added_);
+    // Written through now, so that the chain engine's own view of the store has it.
+    if (added_ && !commit_(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr)) {
+      delete_(added_);
+      added_ = nullptr;
+    }
+  }
+  ~TrustedTestRoot() {
+    if (added_) {
+      delete_(added_);
+      commit_(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
+    }
+    if (store_) close_(store_, 0);
+  }
+  bool Added() const { return added_ != nullptr; }
+
+ private:
+  template <typename F>
+  static F Lookup(HMODULE module, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  }
+  decltype(&CertOpenStore) openStore_ = nullptr;
+  decltype(&CertAddEncodedCertificateToStore) add_ = nullptr;
+  decltype(&CertDeleteCertificateFromStore) delete_ = nullptr;
+  decltype(&CertCloseStore) close_ = nullptr;
+  decltype(&CertControlStore) commit_ = nullptr;
+  HCERTSTORE store_ = nullptr;
+  PCCERT_CONTEXT added_ = nullptr;
+};
+
+// Without a pin, Windows decides: a certificate from an issuer it trusts passes for the name it
+// carries, and for no other. (CTest runs this case in a process of its own: the chain engine
+// reads the root store once per process, so the CA must be there before the first check.)
+TEST(TlsTest, TrustedIssuerPassesForTheCertificateNameOnly) {
+  Watchdog watchdog("trusted issuer", kCaseLimit);
+  const TrustedTestRoot root(Env("AUTOREG_TLS_CA_DER"));
+  ASSERT_TRUE(root.Added());
+  struct Case {
+    std::string host;
+    bool passes;
+  };
+  const Case cases[] = {{PeerName(), true}, {"other-name.autoreg.test", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    const size_t id = PeerConnections();
+    TlsContext context(c.host, "");
+    Socket socket = ConnectTo("AUTOREG_TLS_CA_PORT");
+    TlsStream tls(context, socket);
+    try {
+      tls.Handshake(kWaitMs);
+      EXPECT_TRUE(c.passes) << "passed for a name the certificate does not carry";
+      EXPECT_FALSE(tls.Fingerprint().empty());
+      EchoAndClose(tls, Payload(20000), 20000);
+    } catch (const ETlsFailure& e) {
+      EXPECT_FALSE(c.passes) << e.what();
+      EXPECT_EQ(e.kind, ETlsFailure::Kind::Untrusted);
+      const std::string message = e.what();
+      EXPECT_NE(message.find(net_texts::kCertNameMismatch), std::string::npos) << message;
+      EXPECT_FALSE(e.fingerprint.empty());
+      std::printf("%s: %s\n", c.host.c_str(), message.c_str());
+    }
+    socket.Close();
+    const PeerEntry seen = FinishedPeerEntry(id);
+    EXPECT_EQ(seen.at("app_bytes") != "0", c.passes) << seen.at("app_bytes");
+  }
+}
+
+// A server that just closes, without close_notify: the end of the stream, but one the caller
+// can tell from a complete transfer.
+TEST(TlsTest, EndWithoutCloseNotifyIsToldApart) {
+  Watchdog watchdog("end without close_notify", kCaseLimit);
+  TlsContext context(PeerName(), PeerFingerprint());
+  Socket socket = ConnectTo("AUTOREG_TLS_PORT");
+  TlsStream tls(context, socket);
+  tls.Handshake(kWaitMs);
+  tls.WriteAll("DROP\n", kWaitMs);
+  char buffer[16];
+  EXPECT_EQ(tls.Read(buffer, sizeof buffer, kWaitMs), 0u);
+  EXPECT_FALSE(tls.CloseNotifyReceived());
 }
 
 // A server that offers only TLS 1.3: where the system has it, data passes; where it does not
