@@ -46,7 +46,8 @@ class TlsContext {
  public:
   // host: the name the certificate must carry, as the user wrote it in the settings.
   // pinnedSha256: NormalizeFingerprint's form, or "" to check against the trust store and
-  // the host name. Raises Exception when this build or this Windows has no usable TLS.
+  // the host name. Raises Exception when this build or this Windows has no usable TLS, or
+  // when pinnedSha256 is neither "" nor a fingerprint (a bad pin never means "no pin").
   TlsContext(std::string host, std::string pinnedSha256);
   ~TlsContext();
   TlsContext(const TlsContext&) = delete;

@@ -243,7 +243,7 @@ struct TlsStream::Impl {
     if (haveContext) Sspi().DeleteSecurityContext(&handle);
   }
 
-  void Negotiate(Clock::time_point deadline, bool initial);
+  void Negotiate(Clock::time_point deadline);
   void ReadMore(Clock::time_point deadline, bool inHandshake);
   void CheckFirstRecord();
   ETlsFailure Failure(SECURITY_STATUS status) const;
@@ -324,9 +324,10 @@ ETlsFailure TlsStream::Impl::Failure(SECURITY_STATUS status) const {
   return HandshakeFailure(status);
 }
 
-void TlsStream::Impl::Negotiate(Clock::time_point deadline, bool initial) {
+void TlsStream::Impl::Negotiate(Clock::time_point deadline) {
   const SecurityFunctionTableW& sspi = Sspi();
-  bool needRead = !initial ? false : haveContext;
+  // The first call has nothing to read yet; a later negotiation starts with what is left over.
+  bool needRead = false;
   int incompleteCredentials = 0;
   for (;;) {
     if (needRead) ReadMore(deadline, true);
@@ -483,7 +484,7 @@ bool TlsStream::Impl::DecryptOne(Clock::time_point deadline) {
     // The server has more to say to the handshake: a TLS 1.3 session ticket or key update, or
     // a renegotiation. SChannel takes it through the handshake call, starting with what is
     // left over.
-    Negotiate(deadline, false);
+    Negotiate(deadline);
     // Should that have brought another certificate, it passes the same check as the first.
     if (CertificateDigest() != checkedDigest) CheckCertificate();
   }
@@ -499,7 +500,7 @@ void TlsStream::Handshake(int timeoutMs) {
   Impl& s = *impl_;
   if (s.established || s.haveContext) throw Exception(net_texts::kTlsNotConnected);
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  s.Negotiate(deadline, true);
+  s.Negotiate(deadline);
   s.CheckCertificate();
   const SECURITY_STATUS status =
       Sspi().QueryContextAttributesW(&s.handle, SECPKG_ATTR_STREAM_SIZES, &s.sizes);
