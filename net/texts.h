@@ -90,4 +90,48 @@ inline std::string Received(unsigned long long received, long long announced) {
   return text;
 }
 
+// TLS.
+inline constexpr const char* kNoTls = "此版本的程序不支持 TLS 加密连接。";
+// Followed by "：" and the system's reason.
+inline constexpr const char* kTlsUnavailable = "无法使用 Windows 的 TLS 功能（SChannel）";
+inline constexpr const char* kTlsHandshakeFailed = "TLS 握手失败";
+inline constexpr const char* kTlsHandshakeTimedOut = "TLS 握手超时。";
+inline constexpr const char* kTlsPeerClosedInHandshake = "服务器在 TLS 握手完成前关闭了连接。";
+inline constexpr const char* kTlsNotTls = "服务器的应答不是 TLS 数据，它可能不支持 TLS";
+inline constexpr const char* kTlsNoCommonProtocol =
+    "本机与服务器没有共同支持的 TLS 版本或加密算法（Windows 7 需要启用 TLS 1.1/1.2）";
+inline constexpr const char* kTlsClientCertWanted =
+    "服务器要求客户端证书，本程序不提供客户端证书。";
+inline constexpr const char* kTlsUnrecognizedName = "服务器不接受设置中的服务器名称";
+inline std::string TlsServerAlert(int alert) {
+  return "服务器拒绝了 TLS 握手（TLS 警报 " + std::to_string(alert) + "）";
+}
+inline constexpr const char* kTlsRecordTooLarge = "服务器发送的 TLS 数据过大。";
+inline constexpr const char* kTlsDecryptFailed = "TLS 数据解密失败";
+inline constexpr const char* kTlsEncryptFailed = "TLS 数据加密失败";
+inline constexpr const char* kTlsNoCertificate = "服务器没有提供证书。";
+inline constexpr const char* kTlsCannotHash = "无法计算证书的 SHA-256 指纹";
+inline constexpr const char* kTlsNotConnected = "TLS 连接尚未建立。";
+inline constexpr const char* kTlsBadPin =
+    "设置中的证书指纹（fingerprint）不是 SHA-256 指纹：应为 64 个十六进制数字，可用冒号分隔。";
+inline constexpr const char* kTlsPinMismatch =
+    "服务器证书的指纹与设置中的指纹（fingerprint）不符。";
+inline constexpr const char* kTlsUntrusted = "服务器的证书不受信任";
+inline std::string TlsFingerprintIs(const std::string& fingerprint) {
+  return "证书的 SHA-256 指纹：" + fingerprint;
+}
+// Why Windows did not trust a certificate, in our words; the system's text follows where it
+// has one.
+inline constexpr const char* kCertUntrustedRoot =
+    "签发证书的根证书不在 Windows 的受信任列表中（例如自签名证书）";
+inline constexpr const char* kCertNoIssuer = "找不到证书的签发者";
+inline constexpr const char* kCertNameMismatch = "证书上的名称与设置中的服务器地址不符";
+inline constexpr const char* kCertExpired = "证书已过期或尚未生效";
+inline constexpr const char* kCertWrongUsage = "此证书不能用于服务器";
+inline constexpr const char* kCertRevoked = "证书已被吊销";
+inline constexpr const char* kCertBadSignature = "证书的签名无效";
+inline constexpr const char* kTlsUnknownReason = "Windows 没有说明原因";
+// A Windows error code, after the reason.
+inline std::string TlsErrorCode(const std::string& hex) { return "（错误代码 " + hex + "）"; }
+
 }  // namespace autoreg::net_texts

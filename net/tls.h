@@ -1,0 +1,105 @@
+// TLS for the FTP exchange, client side only, over a connected Socket. On Windows it is the
+// system's own TLS (SChannel, loaded at run time so that the exe keeps importing only
+// KnownDLLs); other builds have none, and every call there fails with a message saying so.
+//
+// The server's certificate is always checked by this layer, never left to defaults: against
+// a pinned SHA-256 fingerprint when the settings give one (and then against nothing else),
+// otherwise against Windows' trust store and the host name. A failed check is an ETlsFailure
+// before anything of the caller's is sent, so no password follows a bad handshake.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "common/errors.h"
+#include "net/socket.h"
+
+namespace autoreg::net {
+
+// The TLS handshake failed, or the server's certificate did not pass. The run must stop.
+class ETlsFailure : public Exception {
+ public:
+  enum class Kind { Handshake, Untrusted };
+  ETlsFailure(Kind failureKind, const std::string& message, std::string sha256 = {})
+      : Exception(message), kind(failureKind), fingerprint(std::move(sha256)) {}
+  Kind kind;
+  // The SHA-256 of the server's certificate (DER) as "AB:CD:...", when known ("" otherwise).
+  std::string fingerprint;
+};
+
+// Whether this build has TLS at all.
+bool TlsAvailable();
+
+// "ab:CD:..." or "abcd..." (64 hex digits, colons between pairs optional, either case, blanks
+// around it ignored) -> 64 lower-case hex digits; "" when the text is not a SHA-256 fingerprint.
+std::string NormalizeFingerprint(const std::string& text);
+// 32 raw bytes, or NormalizeFingerprint's form -> "AB:CD:..." as the user reads it; "" for
+// anything else.
+std::string DisplayFingerprint(const std::string& digestOrHex);
+
+// One FTP session's TLS settings and the credentials its connections share: a data
+// connection made with the control connection's context resumes its TLS session where the
+// system allows it (servers such as vsftpd demand that).
+class TlsContext {
+ public:
+  // host: the name the certificate must carry, as the user wrote it in the settings.
+  // pinnedSha256: NormalizeFingerprint's form, or "" to check against the trust store and
+  // the host name. Raises Exception when this build or this Windows has no usable TLS, or
+  // when pinnedSha256 is neither "" nor a fingerprint (a bad pin never means "no pin").
+  TlsContext(std::string host, std::string pinnedSha256);
+  ~TlsContext();
+  TlsContext(const TlsContext&) = delete;
+  TlsContext& operator=(const TlsContext&) = delete;
+
+  const std::string& Host() const { return host_; }
+  const std::string& PinnedSha256() const { return pin_; }
+
+  struct Impl;
+
+ private:
+  friend class TlsStream;
+  std::string host_;
+  std::string pin_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One TLS connection over an already-connected socket. All I/O goes through the Socket, so
+// its time limits and CancelNetwork apply. The context and the socket must outlive it.
+class TlsStream {
+ public:
+  TlsStream(TlsContext& context, Socket& socket);
+  ~TlsStream();
+  TlsStream(const TlsStream&) = delete;
+  TlsStream& operator=(const TlsStream&) = delete;
+
+  // The handshake and the certificate check, within timeoutMs in all.
+  // ETlsFailure (Handshake or Untrusted), ETimeout, ECancelled, or Exception for the socket.
+  void Handshake(int timeoutMs);
+  // At least one byte of plaintext, up to size; 0 at the server's close_notify or when the
+  // connection ends. timeoutMs bounds the whole call.
+  size_t Read(char* buffer, size_t size, int timeoutMs);
+  void WriteAll(const char* data, size_t size, int timeoutMs);
+  void WriteAll(const std::string& data, int timeoutMs) {
+    WriteAll(data.data(), data.size(), timeoutMs);
+  }
+  // Sends close_notify, best effort: failures are swallowed, the socket stays open.
+  void Shutdown(int timeoutMs);
+
+  // The handshake resumed an earlier session of the same context (false when the system
+  // does not say).
+  bool Resumed() const;
+  // Read has returned 0 because the server sent close_notify (not because the connection
+  // just ended), which tells a complete transfer from a cut one.
+  bool CloseNotifyReceived() const;
+  // The SHA-256 of the server's certificate that passed the check, as "AB:CD:..."; "" before.
+  std::string Fingerprint() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace autoreg::net

@@ -1,0 +1,592 @@
+// TLS through Windows' own SChannel, reached through SSPI's function table. secur32.dll and
+// crypt32.dll are not KnownDLLs, so they are loaded at run time from the system folder (the
+// elevated tool never takes a DLL from beside itself); the certificate's SHA-256 comes from
+// advapi32, which the exe imports anyway.
+#include <windows.h>
+// The headers below need these first.
+#include <wincrypt.h>
+#define SECURITY_WIN32
+#include <schannel.h>
+#include <security.h>
+#include <sspi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/scoped.h"
+#include "common/wide.h"
+#include "common/winutil.h"
+#include "net/texts.h"
+#include "net/tls.h"
+
+namespace autoreg::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The most ciphertext held while SChannel asks for more. A record is at most about 18 KiB,
+// and SChannel takes the handshake a record at a time; a server that sends more without
+// completing anything is refused rather than followed.
+constexpr size_t kMaxIncoming = 256 * 1024;
+constexpr size_t kReadChunk = 32 * 1024;
+// A TLS record starts with its type (20 to 24; 21 is an alert), the protocol's major version
+// (3) and minor version, and its length in two bytes, which is never above 2^14 + 2048.
+constexpr unsigned char kAlertRecord = 21;
+constexpr size_t kRecordHeader = 5;
+constexpr size_t kMaxRecordBody = 16384 + 2048;
+
+// What we ask of every connection: privacy and integrity, and the certificate left to us.
+constexpr ULONG kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
+                                ISC_REQ_CONFIDENTIALITY | ISC_REQ_EXTENDED_ERROR |
+                                ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
+                                ISC_REQ_MANUAL_CRED_VALIDATION;
+
+// The libraries, loaded once and kept for the life of the process: the function pointers
+// taken from them are used by every connection.
+struct SystemTls {
+  PSecurityFunctionTableW sspi = nullptr;
+  decltype(&CertGetCertificateChain) getChain = nullptr;
+  decltype(&CertVerifyCertificateChainPolicy) verifyPolicy = nullptr;
+  decltype(&CertFreeCertificateChain) freeChain = nullptr;
+  decltype(&CertFreeCertificateContext) freeCertificate = nullptr;
+  std::string error;  // why TLS cannot be used, "" when it can
+};
+
+template <typename F>
+F Lookup(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Our reason (when we have one), the system's text (when it has one), and the code, so that
+// the user never reads a bare number.
+std::string Explain(DWORD code, const char* own = nullptr) {
+  std::string text = own ? own : "";
+  const std::string system = SystemErrorText(code);
+  if (!system.empty()) text += (text.empty() ? "" : "。") + system;
+  if (text.empty()) text = net_texts::kTlsUnknownReason;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+  return text + net_texts::TlsErrorCode(hex);
+}
+
+SystemTls LoadSystemTls() {
+  SystemTls s;
+  const auto secur32 = static_cast<HMODULE>(LoadSystemLibrary(L"secur32.dll"));
+  if (!secur32) {
+    s.error = Explain(GetLastError());
+    return s;
+  }
+  const auto init = Lookup<INIT_SECURITY_INTERFACE_W>(secur32, "InitSecurityInterfaceW");
+  s.sspi = init ? init() : nullptr;
+  const auto crypt32 = static_cast<HMODULE>(LoadSystemLibrary(L"crypt32.dll"));
+  if (!crypt32) {
+    s.error = Explain(GetLastError());
+    return s;
+  }
+  s.getChain = Lookup<decltype(s.getChain)>(crypt32, "CertGetCertificateChain");
+  s.verifyPolicy = Lookup<decltype(s.verifyPolicy)>(crypt32, "CertVerifyCertificateChainPolicy");
+  s.freeChain = Lookup<decltype(s.freeChain)>(crypt32, "CertFreeCertificateChain");
+  s.freeCertificate = Lookup<decltype(s.freeCertificate)>(crypt32, "CertFreeCertificateContext");
+  if (!s.sspi || !s.getChain || !s.verifyPolicy || !s.freeChain || !s.freeCertificate)
+    s.error = Explain(ERROR_PROC_NOT_FOUND);
+  return s;
+}
+
+const SystemTls& System() {
+  static const SystemTls system = LoadSystemTls();
+  return system;
+}
+
+const SecurityFunctionTableW& Sspi() { return *System().sspi; }
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Our own words for the failures a user can do something about; the system's text follows.
+const char* OwnReason(DWORD code) {
+  switch (static_cast<HRESULT>(code)) {
+    case SEC_E_ILLEGAL_MESSAGE:
+    case SEC_E_INVALID_TOKEN:
+      return net_texts::kTlsNotTls;
+    case SEC_E_ALGORITHM_MISMATCH:
+    case SEC_E_UNSUPPORTED_FUNCTION:
+      return net_texts::kTlsNoCommonProtocol;
+    case CERT_E_UNTRUSTEDROOT:
+      return net_texts::kCertUntrustedRoot;
+    case CERT_E_CHAINING:
+      return net_texts::kCertNoIssuer;
+    case CERT_E_CN_NO_MATCH:
+      return net_texts::kCertNameMismatch;
+    case CERT_E_EXPIRED:
+      return net_texts::kCertExpired;
+    case CERT_E_WRONG_USAGE:
+      return net_texts::kCertWrongUsage;
+    case CRYPT_E_REVOKED:
+      return net_texts::kCertRevoked;
+    case TRUST_E_CERT_SIGNATURE:
+      return net_texts::kCertBadSignature;
+    default:
+      return nullptr;
+  }
+}
+
+ETlsFailure HandshakeFailure(SECURITY_STATUS status) {
+  const auto code = static_cast<DWORD>(status);
+  return ETlsFailure(ETlsFailure::Kind::Handshake, std::string(net_texts::kTlsHandshakeFailed) +
+                                                       "：" + Explain(code, OwnReason(code)));
+}
+
+ETlsFailure HandshakeFailure(const std::string& reason) {
+  return ETlsFailure(ETlsFailure::Kind::Handshake,
+                     std::string(net_texts::kTlsHandshakeFailed) + "：" + reason);
+}
+
+// What a server means by the alert it answers the hello with (sent before any key exists, so
+// we can read it): the same words whichever Windows passes it on, and whatever code it gives.
+std::string AlertReason(int alert) {
+  switch (alert) {
+    case 40:  // handshake_failure: nothing offered was acceptable
+    case 70:  // protocol_version
+    case 71:  // insufficient_security
+      return net_texts::kTlsNoCommonProtocol;
+    case 112:  // unrecognized_name
+      return net_texts::kTlsUnrecognizedName;
+    case 116:  // certificate_required
+      return net_texts::kTlsClientCertWanted;
+    default:
+      return net_texts::TlsServerAlert(alert);
+  }
+}
+
+// The SHA-256 of data, 32 raw bytes.
+std::string Sha256(const BYTE* data, DWORD size) {
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+    throw Exception(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
+  ScopeExit releaseProvider([&] { CryptReleaseContext(provider, 0); });
+  HCRYPTHASH hash = 0;
+  if (!CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash))
+    throw Exception(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
+  ScopeExit destroyHash([&] { CryptDestroyHash(hash); });
+  BYTE digest[32];
+  DWORD length = sizeof digest;
+  if (!CryptHashData(hash, data, size, 0) ||
+      !CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) || length != sizeof digest)
+    throw Exception(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+// The name a certificate is checked against: an IPv6 literal loses its brackets.
+std::string CertificateName(const std::string& host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    return host.substr(1, host.size() - 2);
+  return host;
+}
+
+// What SSPI allocated for us, freed by SSPI.
+class ContextBuffer {
+ public:
+  explicit ContextBuffer(void* p) : p_(p) {}
+  ~ContextBuffer() {
+    if (p_) Sspi().FreeContextBuffer(p_);
+  }
+  ContextBuffer(const ContextBuffer&) = delete;
+  ContextBuffer& operator=(const ContextBuffer&) = delete;
+
+ private:
+  void* p_;
+};
+
+}  // namespace
+
+struct TlsContext::Impl {
+  CredHandle credentials{};
+  ~Impl() { Sspi().FreeCredentialsHandle(&credentials); }
+};
+
+bool TlsAvailable() { return System().error.empty(); }
+
+TlsContext::TlsContext(std::string host, std::string pinnedSha256)
+    : host_(CertificateName(host)), pin_(NormalizeFingerprint(pinnedSha256)) {
+  // A pin that is not a fingerprint must never quietly become "no pin".
+  if (pin_.empty() && !pinnedSha256.empty()) throw Exception(net_texts::kTlsBadPin);
+  const SystemTls& system = System();
+  if (!system.error.empty())
+    throw Exception(std::string(net_texts::kTlsUnavailable) + "：" + system.error);
+  SCHANNEL_CRED cred{};
+  cred.dwVersion = SCHANNEL_CRED_VERSION;
+  // Protocols: the system's defaults, so the machine's own policy (and its updates) decide.
+  cred.grbitEnabledProtocols = 0;
+  cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+  CredHandle handle{};
+  TimeStamp expiry{};
+  const SECURITY_STATUS status = system.sspi->AcquireCredentialsHandleW(
+      nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr, &cred, nullptr,
+      nullptr, &handle, &expiry);
+  if (status != SEC_E_OK)
+    throw Exception(std::string(net_texts::kTlsUnavailable) + "：" +
+                    Explain(static_cast<DWORD>(status)));
+  impl_ = std::make_unique<Impl>();
+  impl_->credentials = handle;
+}
+
+TlsContext::~TlsContext() = default;
+
+struct TlsStream::Impl {
+  Impl(TlsContext& c, Socket& s) : context(c), socket(s), target(Widen(c.Host())) {}
+  ~Impl() {
+    if (haveContext) Sspi().DeleteSecurityContext(&handle);
+  }
+
+  void Negotiate(Clock::time_point deadline);
+  void ReadMore(Clock::time_point deadline, bool inHandshake);
+  void CheckFirstRecord();
+  ETlsFailure Failure(SECURITY_STATUS status) const;
+  void CheckCertificate();
+  std::string CertificateDigest();
+  bool DecryptOne(Clock::time_point deadline);
+  void Send(const void* data, size_t size, int timeoutMs) {
+    socket.WriteAll(static_cast<const char*>(data), size, timeoutMs);
+  }
+
+  TlsContext& context;
+  Socket& socket;
+  std::wstring target;
+  CtxtHandle handle{};
+  bool haveContext = false;
+  bool established = false;
+  bool shutDown = false;
+  bool ended = false;
+  bool closeNotify = false;
+  bool resumed = false;
+  bool sawServerBytes = false;
+  std::string firstRecord;    // the header and first bytes the server sent, for its alert
+  std::string checkedDigest;  // the certificate that passed
+  SecPkgContext_StreamSizes sizes{};
+  std::vector<char> in;  // ciphertext received and not yet used
+  size_t inUsed = 0;
+  std::string plain;  // decrypted and not yet returned
+  size_t plainPos = 0;
+  std::vector<char> out;
+};
+
+// Takes more ciphertext from the socket, within the bound.
+void TlsStream::Impl::ReadMore(Clock::time_point deadline, bool inHandshake) {
+  if (inUsed == in.size()) {
+    if (in.size() >= kMaxIncoming) throw Exception(net_texts::kTlsRecordTooLarge);
+    in.resize(std::min(kMaxIncoming, in.size() + kReadChunk));
+  }
+  const int left = RemainingMs(deadline);
+  if (left == 0)
+    throw ETimeout(inHandshake ? net_texts::kTlsHandshakeTimedOut : net_texts::kReceiveTimedOut);
+  size_t n = 0;
+  try {
+    n = socket.Read(in.data() + inUsed, in.size() - inUsed, left);
+  } catch (const ETimeout&) {
+    if (inHandshake) throw ETimeout(net_texts::kTlsHandshakeTimedOut);
+    throw;
+  }
+  if (n == 0) {
+    ended = true;
+    if (inHandshake) throw HandshakeFailure(net_texts::kTlsPeerClosedInHandshake);
+    return;
+  }
+  if (inHandshake && firstRecord.size() < kRecordHeader + 2)
+    firstRecord.append(in.data() + inUsed, std::min(n, kRecordHeader + 2 - firstRecord.size()));
+  inUsed += n;
+  if (inHandshake && !sawServerBytes) CheckFirstRecord();
+}
+
+// A server that answers the hello with anything but a TLS record (a plain FTP server's
+// greeting or error line) is told apart at once, instead of waiting for the rest of a
+// "record" whose length is made of text.
+void TlsStream::Impl::CheckFirstRecord() {
+  const auto* b = reinterpret_cast<const unsigned char*>(in.data());
+  if (inUsed >= 1 && (b[0] < 20 || b[0] > 24)) throw HandshakeFailure(net_texts::kTlsNotTls);
+  if (inUsed >= 2 && b[1] != 3) throw HandshakeFailure(net_texts::kTlsNotTls);
+  if (inUsed < kRecordHeader) return;
+  if ((static_cast<size_t>(b[3]) << 8 | b[4]) > kMaxRecordBody)
+    throw HandshakeFailure(net_texts::kTlsRecordTooLarge);
+  sawServerBytes = true;
+}
+
+// The handshake failed: in the server's words when it answered with an alert, otherwise in
+// the system's.
+ETlsFailure TlsStream::Impl::Failure(SECURITY_STATUS status) const {
+  const auto* b = reinterpret_cast<const unsigned char*>(firstRecord.data());
+  if (firstRecord.size() == kRecordHeader + 2 && b[0] == kAlertRecord && b[3] == 0 && b[4] == 2)
+    return HandshakeFailure(AlertReason(b[6]));
+  return HandshakeFailure(status);
+}
+
+void TlsStream::Impl::Negotiate(Clock::time_point deadline) {
+  const SecurityFunctionTableW& sspi = Sspi();
+  // The first call has nothing to read yet; a later negotiation starts with what is left over.
+  bool needRead = false;
+  int incompleteCredentials = 0;
+  for (;;) {
+    if (needRead) ReadMore(deadline, true);
+    needRead = true;
+    SecBuffer inBuffers[2] = {{static_cast<ULONG>(inUsed), SECBUFFER_TOKEN, in.data()},
+                              {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc inDesc{SECBUFFER_VERSION, 2, inBuffers};
+    SecBuffer outBuffers[1] = {{0, SECBUFFER_TOKEN, nullptr}};
+    SecBufferDesc outDesc{SECBUFFER_VERSION, 1, outBuffers};
+    ULONG attributes = 0;
+    TimeStamp expiry{};
+    const bool first = !haveContext;
+    const SECURITY_STATUS status = sspi.InitializeSecurityContextW(
+        &context.impl_->credentials, first ? nullptr : &handle,
+        const_cast<SEC_WCHAR*>(target.c_str()), kContextFlags, 0, 0, first ? nullptr : &inDesc, 0,
+        first ? &handle : nullptr, &outDesc, &attributes, &expiry);
+    if (first && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED)) haveContext = true;
+    const ContextBuffer outOwner(outBuffers[0].pvBuffer);
+    // Whatever SChannel has to say goes out, an alert on failure included.
+    if (outBuffers[0].pvBuffer && outBuffers[0].cbBuffer > 0) {
+      if (FAILED(status)) {
+        try {
+          Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, std::max(1, RemainingMs(deadline)));
+        } catch (const Exception&) {
+        }
+      } else {
+        const int left = RemainingMs(deadline);
+        if (left == 0) throw ETimeout(net_texts::kTlsHandshakeTimedOut);
+        Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, left);
+      }
+    }
+    if (status == SEC_E_INCOMPLETE_MESSAGE) continue;
+    if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
+      // The server asks for a client certificate; we have none to give and go on without.
+      if (++incompleteCredentials > 1) throw HandshakeFailure(net_texts::kTlsClientCertWanted);
+      needRead = false;
+      continue;
+    }
+    if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) throw Failure(status);
+    // What SChannel did not take is the start of the next message.
+    if (!first && inBuffers[1].BufferType == SECBUFFER_EXTRA && inBuffers[1].cbBuffer > 0) {
+      const size_t extra = inBuffers[1].cbBuffer;
+      std::memmove(in.data(), in.data() + inUsed - extra, extra);
+      inUsed = extra;
+      if (status == SEC_I_CONTINUE_NEEDED) needRead = false;
+    } else if (!first) {
+      inUsed = 0;
+    }
+    if (status == SEC_E_OK) return;
+  }
+}
+
+std::string TlsStream::Impl::CertificateDigest() {
+  PCCERT_CONTEXT certificate = nullptr;
+  const SECURITY_STATUS status =
+      Sspi().QueryContextAttributesW(&handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate);
+  if (status != SEC_E_OK || !certificate)
+    throw ETlsFailure(ETlsFailure::Kind::Untrusted, net_texts::kTlsNoCertificate);
+  ScopeExit free([&] { System().freeCertificate(certificate); });
+  return Sha256(certificate->pbCertEncoded, certificate->cbCertEncoded);
+}
+
+void TlsStream::Impl::CheckCertificate() {
+  const SystemTls& system = System();
+  PCCERT_CONTEXT certificate = nullptr;
+  const SECURITY_STATUS status =
+      Sspi().QueryContextAttributesW(&handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate);
+  if (status != SEC_E_OK || !certificate)
+    throw ETlsFailure(ETlsFailure::Kind::Untrusted, net_texts::kTlsNoCertificate);
+  ScopeExit free([&] { system.freeCertificate(certificate); });
+  const std::string digest = Sha256(certificate->pbCertEncoded, certificate->cbCertEncoded);
+  const std::string shown = DisplayFingerprint(digest);
+  const auto untrusted = [&](const std::string& reason) {
+    return ETlsFailure(ETlsFailure::Kind::Untrusted,
+                       reason + net_texts::TlsFingerprintIs(shown) + "。", shown);
+  };
+
+  if (!context.PinnedSha256().empty()) {
+    // The pin alone decides: the provider has vouched for exactly this certificate.
+    if (NormalizeFingerprint(shown) != context.PinnedSha256())
+      throw untrusted(net_texts::kTlsPinMismatch);
+    checkedDigest = digest;
+    return;
+  }
+
+  LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
+  CERT_CHAIN_PARA chainPara{};
+  chainPara.cbSize = sizeof chainPara;
+  chainPara.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
+  chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
+  chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!system.getChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, 0,
+                       nullptr, &chain) ||
+      !chain)
+    throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" + Explain(GetLastError()) + "。");
+  ScopeExit freeChain([&] { system.freeChain(chain); });
+
+  std::wstring name = Widen(context.Host());
+  HTTPSPolicyCallbackData ssl{};
+  ssl.cbStruct = sizeof ssl;
+  ssl.dwAuthType = AUTHTYPE_SERVER;
+  ssl.fdwChecks = 0;
+  ssl.pwszServerName = name.data();
+  CERT_CHAIN_POLICY_PARA policy{};
+  policy.cbSize = sizeof policy;
+  policy.pvExtraPolicyPara = &ssl;
+  CERT_CHAIN_POLICY_STATUS verdict{};
+  verdict.cbSize = sizeof verdict;
+  if (!system.verifyPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict))
+    throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" + Explain(GetLastError()) + "。");
+  if (verdict.dwError != 0)
+    throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" +
+                    Explain(verdict.dwError, OwnReason(verdict.dwError)) + "。");
+  checkedDigest = digest;
+}
+
+// Decrypts the record at the front of the input. False when it is not complete yet.
+bool TlsStream::Impl::DecryptOne(Clock::time_point deadline) {
+  SecBuffer buffers[4] = {{static_cast<ULONG>(inUsed), SECBUFFER_DATA, in.data()},
+                          {0, SECBUFFER_EMPTY, nullptr},
+                          {0, SECBUFFER_EMPTY, nullptr},
+                          {0, SECBUFFER_EMPTY, nullptr}};
+  SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
+  const bool alertRecord = static_cast<unsigned char>(in[0]) == kAlertRecord;
+  const SECURITY_STATUS status = Sspi().DecryptMessage(&handle, &desc, 0, nullptr);
+  if (status == SEC_E_INCOMPLETE_MESSAGE) return false;
+  if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE && status != SEC_I_CONTEXT_EXPIRED)
+    throw Exception(std::string(net_texts::kTlsDecryptFailed) + "：" +
+                    Explain(static_cast<DWORD>(status)));
+  size_t extra = 0;
+  plain.clear();
+  plainPos = 0;
+  for (const SecBuffer& b : buffers) {
+    if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0 && b.pvBuffer)
+      plain.assign(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
+    if (b.BufferType == SECBUFFER_EXTRA) extra = b.cbBuffer;
+  }
+  // Decryption happens in place, so the plaintext is copied out before the rest moves up.
+  if (extra > 0 && extra <= inUsed) {
+    std::memmove(in.data(), in.data() + inUsed - extra, extra);
+    inUsed = extra;
+  } else {
+    inUsed = 0;
+  }
+  // SChannel says close_notify with SEC_I_CONTEXT_EXPIRED. Wine's SSPI instead returns an
+  // alert record that decrypts to nothing without an error; such a record is a warning alert,
+  // and the one warning a server sends unasked is close_notify. (Under TLS 1.3 the record
+  // type is hidden, but there the status says it.)
+  if (status == SEC_I_CONTEXT_EXPIRED || (status == SEC_E_OK && alertRecord && plain.empty())) {
+    closeNotify = true;
+    ended = true;
+  } else if (status == SEC_I_RENEGOTIATE) {
+    // The server has more to say to the handshake: a TLS 1.3 session ticket or key update, or
+    // a renegotiation. SChannel takes it through the handshake call, starting with what is
+    // left over.
+    Negotiate(deadline);
+    // Should that have brought another certificate, it passes the same check as the first.
+    if (CertificateDigest() != checkedDigest) CheckCertificate();
+  }
+  return true;
+}
+
+TlsStream::TlsStream(TlsContext& context, Socket& socket)
+    : impl_(std::make_unique<Impl>(context, socket)) {}
+
+TlsStream::~TlsStream() = default;
+
+void TlsStream::Handshake(int timeoutMs) {
+  Impl& s = *impl_;
+  if (s.established || s.haveContext) throw Exception(net_texts::kTlsNotConnected);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  s.Negotiate(deadline);
+  s.CheckCertificate();
+  const SECURITY_STATUS status =
+      Sspi().QueryContextAttributesW(&s.handle, SECPKG_ATTR_STREAM_SIZES, &s.sizes);
+  if (status != SEC_E_OK) throw HandshakeFailure(status);
+  SecPkgContext_SessionInfo session{};
+  if (Sspi().QueryContextAttributesW(&s.handle, SECPKG_ATTR_SESSION_INFO, &session) == SEC_E_OK)
+    s.resumed = (session.dwFlags & SSL_SESSION_RECONNECT) != 0;
+  s.established = true;
+}
+
+size_t TlsStream::Read(char* buffer, size_t size, int timeoutMs) {
+  Impl& s = *impl_;
+  if (!s.established) throw Exception(net_texts::kTlsNotConnected);
+  if (size == 0) return 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (s.plainPos < s.plain.size()) {
+      const size_t n = std::min(size, s.plain.size() - s.plainPos);
+      std::memcpy(buffer, s.plain.data() + s.plainPos, n);
+      s.plainPos += n;
+      return n;
+    }
+    if (s.closeNotify) return 0;
+    if (s.inUsed > 0 && s.DecryptOne(deadline)) continue;
+    if (s.ended) return 0;
+    s.ReadMore(deadline, false);
+  }
+}
+
+void TlsStream::WriteAll(const char* data, size_t size, int timeoutMs) {
+  Impl& s = *impl_;
+  if (!s.established || s.shutDown) throw Exception(net_texts::kTlsNotConnected);
+  const size_t header = s.sizes.cbHeader;
+  const size_t most = s.sizes.cbMaximumMessage;
+  const size_t trailer = s.sizes.cbTrailer;
+  s.out.resize(header + most + trailer);
+  while (size > 0) {
+    const size_t chunk = std::min(size, most);
+    std::memcpy(s.out.data() + header, data, chunk);
+    SecBuffer buffers[4] = {
+        {static_cast<ULONG>(header), SECBUFFER_STREAM_HEADER, s.out.data()},
+        {static_cast<ULONG>(chunk), SECBUFFER_DATA, s.out.data() + header},
+        {static_cast<ULONG>(trailer), SECBUFFER_STREAM_TRAILER, s.out.data() + header + chunk},
+        {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
+    const SECURITY_STATUS status = Sspi().EncryptMessage(&s.handle, 0, &desc, 0);
+    if (status != SEC_E_OK)
+      throw Exception(std::string(net_texts::kTlsEncryptFailed) + "：" +
+                      Explain(static_cast<DWORD>(status)));
+    // The trailer may be shorter than the most it can be; what goes out is what was written.
+    s.Send(s.out.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer,
+           timeoutMs);
+    data += chunk;
+    size -= chunk;
+  }
+}
+
+void TlsStream::Shutdown(int timeoutMs) {
+  Impl& s = *impl_;
+  if (!s.established || s.shutDown) return;
+  s.shutDown = true;
+  const SecurityFunctionTableW& sspi = Sspi();
+  DWORD type = SCHANNEL_SHUTDOWN;
+  SecBuffer token{sizeof type, SECBUFFER_TOKEN, &type};
+  SecBufferDesc tokenDesc{SECBUFFER_VERSION, 1, &token};
+  if (sspi.ApplyControlToken(&s.handle, &tokenDesc) != SEC_E_OK) return;
+  SecBuffer outBuffers[1] = {{0, SECBUFFER_TOKEN, nullptr}};
+  SecBufferDesc outDesc{SECBUFFER_VERSION, 1, outBuffers};
+  ULONG attributes = 0;
+  TimeStamp expiry{};
+  const SECURITY_STATUS status = sspi.InitializeSecurityContextW(
+      &s.context.impl_->credentials, &s.handle, const_cast<SEC_WCHAR*>(s.target.c_str()),
+      kContextFlags, 0, 0, nullptr, 0, nullptr, &outDesc, &attributes, &expiry);
+  const ContextBuffer outOwner(outBuffers[0].pvBuffer);
+  if (FAILED(status) || !outBuffers[0].pvBuffer || outBuffers[0].cbBuffer == 0) return;
+  try {
+    s.Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, timeoutMs);
+  } catch (const Exception&) {
+    // The connection is going anyway; a peer that no longer listens changes nothing.
+  }
+}
+
+bool TlsStream::Resumed() const { return impl_->resumed; }
+
+bool TlsStream::CloseNotifyReceived() const { return impl_->closeNotify; }
+
+std::string TlsStream::Fingerprint() const { return DisplayFingerprint(impl_->checkedDigest); }
+
+}  // namespace autoreg::net
