@@ -23,11 +23,11 @@ int RunUpdate(bool quiet) {
   try {
     run.Update();
   } catch (const EUpdateFailed& e) {
-    run.Shown(quiet ? app_texts::log::kNothingShown : e.what());
+    run.Shown(quiet ? app_texts::log::NotShown(e.what()) : e.what());
     if (!quiet) ShowFailureBox(e.what());
     return ExitCodeFor(e.Stage);
   }
-  run.Shown(quiet ? app_texts::log::kNothingShown : app_texts::kSuccess);
+  run.Shown(quiet ? app_texts::log::NotShown(app_texts::kSuccess) : app_texts::kSuccess);
   if (!quiet) ShowMsg(app_texts::kSuccess, 0);
   return kExitSuccess;
 }
@@ -46,7 +46,7 @@ int RunCheck(bool quiet) {
             item.text + "\r";
   list += std::string("\r") +
           (code == kExitSuccess ? app_texts::check::kAllPassed : app_texts::check::kSomeFailed);
-  run.Shown(quiet ? app_texts::log::kNothingShown : list);
+  run.Shown(quiet ? app_texts::log::NotShown(list) : list);
   if (!quiet)
     Application->MessageBox(list, app_texts::kApplicationTitle,
                             MB_OK | (code == kExitSuccess ? MB_ICONINFORMATION : MB_ICONWARNING));

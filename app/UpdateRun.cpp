@@ -165,15 +165,19 @@ TUpdateRun::Identity TUpdateRun::ReadIdentity() {
 void TUpdateRun::ReadSettings() {
   AtStage(UpdateStage::Settings, [&] {
     const Settings& settings = AppSettings();
+    bool tls = false;
     try {
       CheckFtpSettings(settings);
       FtpClient->SetMode(ParseFtpMode(settings.ftpMode));
+      tls = ParseFtpTls(settings.ftpTls);
+      FtpClient->SetTls(tls, ParseFtpFingerprint(settings.ftpFingerprint, tls));
     } catch (const std::exception& e) {
       Item(false, app_texts::check::Settings(false, e.what()));
       throw;
     }
     const std::string mode = settings.ftpMode.empty() ? "active" : settings.ftpMode;
-    record_.Add(app_texts::log::Server(settings.ftpHost, settings.ftpUser, mode));
+    record_.Add(app_texts::log::Server(settings.ftpHost, settings.ftpUser, mode, tls,
+                                       !settings.ftpFingerprint.empty()));
     Item(true, app_texts::check::Settings(true, ExecutableDirectory() + "autoreg.ini"));
   });
 }

@@ -53,16 +53,21 @@ inline constexpr const char* kStepDownload = "连接服务器并下载用时";
 inline constexpr const char* kStepCheck = "连接服务器并检查用时";
 inline constexpr const char* kYearWritten = "已写入年份：";
 inline constexpr const char* kShown = "显示给用户：";
-inline constexpr const char* kNothingShown = "（静默运行，未显示）";
+// A quiet run shows nothing; its record still says what the user would have read.
+inline std::string NotShown(const std::string& text) { return "（静默运行，未显示）" + text; }
 inline constexpr const char* kCancelled = "cancelled（用户取消，原有的注册文件和年份没有改动）";
 inline constexpr const char* kClosedAfterSuccess =
     "（新的注册文件和年份已写入；用户关闭了窗口，未显示）";
 inline std::string Identity(const std::string& taxpayer, int32_t machine, const std::string& file) {
   return "税号：" + taxpayer + "，开票机号：" + std::to_string(machine) + "，注册文件：" + file;
 }
-inline std::string Server(const std::string& host, const std::string& user,
-                          const std::string& mode) {
-  return "服务器：" + host + "，用户名：" + user + "，数据连接方式：" + mode;
+// tls: FTP over TLS is on; pinned: the settings name the certificate's fingerprint.
+inline std::string Server(const std::string& host, const std::string& user, const std::string& mode,
+                          bool tls = false, bool pinned = false) {
+  return "服务器：" + host + "，用户名：" + user + "，数据连接方式：" + mode +
+         (tls ? (pinned ? "，加密：TLS（explicit，按设置中的证书指纹核对）"
+                        : "，加密：TLS（explicit）")
+              : "");
 }
 }  // namespace log
 

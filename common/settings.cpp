@@ -142,6 +142,8 @@ Settings ParseSettings(std::string_view bytes) {
   if (!value("ftp/user").empty()) s.ftpUser = value("ftp/user");
   s.ftpPassword = value("ftp/password");
   s.ftpMode = value("ftp/mode");
+  s.ftpTls = value("ftp/tls");
+  s.ftpFingerprint = value("ftp/fingerprint");
   if (IsWebAddress(value("help/url"))) s.helpUrl = value("help/url");
   return s;
 }

@@ -1,5 +1,6 @@
-// The tool's five settings, from autoreg.ini beside the executable:
-//   [ftp] host=, user= (default "test"), password= (no default), mode= (default active)
+// The tool's settings, from autoreg.ini beside the executable:
+//   [ftp] host=, user= (default "test"), password= (no default), mode= (default active),
+//         tls= (default off), fingerprint= (no default)
 //   [help] url=
 // The file is read the way Windows users write it: UTF-8 with or without a BOM, or UTF-16
 // (little- or big-endian) with a BOM; CR LF, LF or lone CR line ends; ";" and "#" comment
@@ -32,7 +33,9 @@ struct Settings {
   std::string ftpPassword;
   std::string
       ftpMode;  // [ftp] mode=: active (also when empty), passive or auto; ParseFtpMode reads it
-  std::string helpUrl;  // "" when the file gives no well-formed web address (IsWebAddress)
+  std::string ftpTls;  // [ftp] tls=: off (also when empty) or explicit; ParseFtpTls reads it
+  std::string ftpFingerprint;  // [ftp] fingerprint=: ParseFtpFingerprint reads it
+  std::string helpUrl;         // "" when the file gives no well-formed web address (IsWebAddress)
 };
 
 // Parses the bytes of an ini file (any of the encodings above).

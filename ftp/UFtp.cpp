@@ -21,6 +21,22 @@ TFtpMode ParseFtpMode(std::string_view text) {
   throw Exception(ftp_texts::BadMode(value));
 }
 
+bool ParseFtpTls(std::string_view text) {
+  const std::string value = TrimBlanks(text);
+  if (value.empty() || EqualsIgnoringAsciiCase(value, "off")) return false;
+  if (EqualsIgnoringAsciiCase(value, "explicit")) return true;
+  throw Exception(ftp_texts::BadTls(value));
+}
+
+std::string ParseFtpFingerprint(std::string_view text, bool tls) {
+  const std::string value = TrimBlanks(text);
+  if (value.empty()) return "";
+  const std::string normal = net::NormalizeFingerprint(value);
+  if (normal.empty()) throw Exception(ftp_texts::BadFingerprint(value));
+  if (!tls) throw Exception(ftp_texts::kFingerprintWithoutTls);
+  return normal;
+}
+
 namespace {
 
 std::string Parts(const std::string& a, const std::string& b) { return a + kPartSeparator + b; }
@@ -38,6 +54,9 @@ int ReplyCode(const std::exception& e) {
 // made in the mode at hand.
 std::string Cause(const std::exception& e, const char* dataHint) {
   if (ReplyCode(e) == 421) return Parts(ftp_texts::kServerBusy, e.what());
+  if (const auto* tls = dynamic_cast<const net::ETlsFailure*>(&e))
+    if (tls->kind == net::ETlsFailure::Kind::Untrusted)
+      return Parts(e.what(), ftp_texts::kConfirmFingerprint);
   if (dynamic_cast<const net::EDataConnection*>(&e)) return Parts(dataHint, e.what());
   return e.what();
 }

@@ -20,6 +20,15 @@ enum class TFtpMode { Active, Passive, Auto };
 // active. Anything else raises, naming the value.
 TFtpMode ParseFtpMode(std::string_view text);
 
+// The [ftp] tls setting: "off" (also when empty) or "explicit", in any case. Anything else
+// raises, naming the value.
+bool ParseFtpTls(std::string_view text);
+
+// The [ftp] fingerprint setting: "" when empty, else the SHA-256 fingerprint it holds in
+// NormalizeFingerprint's form. Raises for anything that is not one, and for a fingerprint
+// without TLS, which would protect nothing while seeming to.
+std::string ParseFtpFingerprint(std::string_view text, bool tls);
+
 // How long auto waits for the server's connection in active mode before it turns passive.
 inline constexpr int kAutoAcceptTimeoutMs = 10000;
 
@@ -73,6 +82,12 @@ class TFtp {
   bool LoggedIn() const { return FLoggedIn; }
   bool PassiveUsed() const { return FFtp->Passive; }
   void SetMode(TFtpMode mode) { FMode = mode; }
+  // FTP over TLS (explicit), and the fingerprint the server's certificate must have ("": the
+  // trust store and the host name decide).
+  void SetTls(bool on, const std::string& fingerprint) {
+    FFtp->Tls = on;
+    FFtp->Fingerprint = fingerprint;
+  }
   TFtpMode Mode() const { return FMode; }
   // Auto mode's wait for the server's connection before it turns passive.
   int AutoAcceptTimeout = kAutoAcceptTimeoutMs;

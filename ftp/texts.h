@@ -61,4 +61,22 @@ inline std::string BadMode(const std::string& value) {
   return "设置文件中 [ftp] 节的 mode 只能是 active、passive 或 auto，现在是“" + value + "”。";
 }
 
+// The [ftp] tls and fingerprint settings.
+inline std::string BadTls(const std::string& value) {
+  return "设置文件中 [ftp] 节的 tls 只能是 off 或 explicit，现在是“" + value + "”。";
+}
+inline std::string BadFingerprint(const std::string& value) {
+  return "设置文件中 [ftp] 节的 fingerprint 不是 SHA-256 指纹（应为 64 "
+         "个十六进制数字，可用冒号分隔），"
+         "现在是“" +
+         value + "”。";
+}
+inline constexpr const char* kFingerprintWithoutTls =
+    "设置文件中 [ftp] 节写了 fingerprint，但 tls 不是 explicit：不加密时证书指纹不起作用。"
+    "请同时写上 tls=explicit，或删去 fingerprint。";
+// After the text of a certificate that did not pass, which shows its fingerprint.
+inline constexpr const char* kConfirmFingerprint =
+    "请向服务商核实这个指纹。核实无误后，可以把它写入 autoreg.ini 的 [ftp] 节："
+    "fingerprint=指纹。";
+
 }  // namespace autoreg::ftp_texts

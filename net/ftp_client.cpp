@@ -72,21 +72,21 @@ class StringSink : public DataSink {
 // another, cannot stretch the wait for a command's answer.
 class FtpSession::ControlStream : public ByteStream {
  public:
-  ControlStream(Socket& socket, int timeoutMs) : socket_(socket), timeoutMs_(timeoutMs) {}
+  ControlStream(FtpSession& session, int timeoutMs) : session_(session), timeoutMs_(timeoutMs) {}
   void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   size_t Read(char* buffer, size_t size) override {
     const int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count());
     if (left <= 0) throw ETimeout(TimeoutText(net_texts::kWaitReply, timeoutMs_));
     try {
-      return socket_.Read(buffer, size, left);
+      return session_.ReadControl(buffer, size, left);
     } catch (const ETimeout&) {
       throw ETimeout(TimeoutText(net_texts::kWaitReply, timeoutMs_));
     }
   }
 
  private:
-  Socket& socket_;
+  FtpSession& session_;
   int timeoutMs_;
   Clock::time_point deadline_ = Clock::now();
 };
@@ -217,6 +217,8 @@ FtpSession::~FtpSession() = default;
 void FtpSession::Disconnect() {
   reader_.reset();
   stream_.reset();
+  controlTls_.reset();
+  tlsContext_.reset();
   control_.Close();
   replyOwed_ = false;
 }
@@ -225,10 +227,41 @@ void FtpSession::Send(const std::string& line) {
   Note("> " + (line.compare(0, 5, "PASS ") == 0 ? std::string("PASS ") + net_texts::kHiddenPassword
                                                 : CodePageToUtf8(AnsiCodePage(), line)));
   try {
-    control_.WriteAll(line + "\r\n", ReplyTimeout);
+    if (controlTls_)
+      controlTls_->WriteAll(line + "\r\n", ReplyTimeout);
+    else
+      control_.WriteAll(line + "\r\n", ReplyTimeout);
   } catch (const ETimeout&) {
     throw ETimeout(TimeoutText(net_texts::kWaitSend, ReplyTimeout));
   }
+}
+
+size_t FtpSession::ReadControl(char* buffer, size_t size, int timeoutMs) {
+  return controlTls_ ? controlTls_->Read(buffer, size, timeoutMs)
+                     : control_.Read(buffer, size, timeoutMs);
+}
+
+void FtpSession::StartTls() {
+  try {
+    Command("AUTH TLS", {234});
+  } catch (const EReply& e) {
+    throw ETlsRefused(net_texts::TlsRefused(e.what()), e.Code);
+  }
+  // Whatever came after the 234 came in clear, before the handshake: taken as the server's
+  // words later, it would be someone's injected reply. Nothing of it is used.
+  if (reader_->HasBuffered()) throw ETlsRefused(net_texts::kClearTextAfterAuth, 234);
+  // The host as the user wrote it, without the brackets of an IPv6 address.
+  std::string host = Host;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  tlsContext_ = std::make_unique<TlsContext>(host, Fingerprint);
+  controlTls_ = std::make_unique<TlsStream>(*tlsContext_, control_);
+  try {
+    controlTls_->Handshake(ReplyTimeout);
+  } catch (const ETimeout&) {
+    throw ETimeout(TimeoutText(net_texts::kWaitTlsHandshake, ReplyTimeout));
+  }
+  Note(net_texts::TlsBegun(net_texts::kControlConnection, controlTls_->Fingerprint(), false));
 }
 
 FtpSession::TimePoint FtpSession::ReplyDeadline() const {
@@ -262,6 +295,8 @@ FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int>
 void FtpSession::Connect() {
   const std::string user = WireText(Username, net_texts::kUserName);
   const std::string password = WireText(Password, net_texts::kPassword);
+  // Asked for TLS in a build without it: nothing is sent at all.
+  if (Tls && !TlsAvailable()) throw Exception(net_texts::kNoTls);
   Disconnect();
   try {
     try {
@@ -271,7 +306,7 @@ void FtpSession::Connect() {
     }
     Note(net_texts::Connection(net_texts::kControlConnection, control_.LocalEndpoint().ToString(),
                                control_.PeerEndpoint().ToString()));
-    stream_ = std::make_unique<ControlStream>(control_, ReplyTimeout);
+    stream_ = std::make_unique<ControlStream>(*this, ReplyTimeout);
     reader_ = std::make_unique<ReplyReader>(*stream_);
     // A server that is busy may say so first (120 "ready in n minutes"); the 220 must come
     // within one reply's time all the same.
@@ -279,7 +314,13 @@ void FtpSession::Connect() {
     FtpReply greeting = ReadReply(deadline);
     while (IsPreliminary(greeting.code)) greeting = ReadReply(deadline);
     if (greeting.code != 220) throw ReplyFailure(greeting);
+    if (Tls) StartTls();
     if (Command("USER " + user, {230, 331}).code == 331) Command("PASS " + password, {230});
+    if (Tls) {
+      // Data connections in TLS too: without PROT P the file would still come in clear.
+      Command("PBSZ 0", {200});
+      Command("PROT P", {200});
+    }
     Command("TYPE I", {200});
     Command("SYST", {200, 215, 500});
   } catch (...) {
@@ -371,6 +412,19 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
   }
   Note(net_texts::Connection(net_texts::kDataConnection, data.LocalEndpoint().ToString(),
                              data.PeerEndpoint().ToString()));
+  // The server begins its side of the data connection's TLS once it has taken the command,
+  // so the handshake comes after its 1xx reply, in either mode.
+  std::unique_ptr<TlsStream> dataTls;
+  if (tlsContext_) {
+    dataTls = std::make_unique<TlsStream>(*tlsContext_, data);
+    try {
+      dataTls->Handshake(ReplyTimeout);
+    } catch (const ETimeout&) {
+      throw ETimeout(TimeoutText(net_texts::kWaitTlsHandshake, ReplyTimeout));
+    }
+    Note(net_texts::TlsBegun(net_texts::kDataConnection, dataTls->Fingerprint(),
+                             dataTls->Resumed()));
+  }
   unsigned long long received = 0;
   {
     // Said also when the transfer fails half-way: how far it got is what the hotline asks.
@@ -378,7 +432,14 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
       Note(net_texts::Received(received,
                                checkSize && preliminary ? AnnouncedSize(*preliminary) : -1));
     });
-    ReceiveAll(data, sink, received);
+    ReceiveAll(data, dataTls.get(), sink, received);
+  }
+  if (dataTls) {
+    // Under TLS the end of the data is the server's close_notify: a connection that merely
+    // ends may have been cut short by someone on the way, and the file with it.
+    if (!dataTls->CloseNotifyReceived()) throw Exception(net_texts::kTlsDataCut);
+    dataTls->Shutdown(1000);
+    dataTls.reset();
   }
   data.Close();
   // The data took its own time, watched by ReceiveAll; the closing reply has a full one.
@@ -436,7 +497,8 @@ Socket FtpSession::AwaitDataConnection(Socket& listener, TimePoint replyDeadline
   }
 }
 
-void FtpSession::ReceiveAll(Socket& data, DataSink& sink, unsigned long long& received) {
+void FtpSession::ReceiveAll(Socket& data, TlsStream* tls, DataSink& sink,
+                            unsigned long long& received) {
   std::unique_ptr<char[]> buffer(new char[kDataBuffer]);
   // The current window: when it began, and what came in it. Each time the minimum has come,
   // a new window begins.
@@ -448,7 +510,9 @@ void FtpSession::ReceiveAll(Socket& data, DataSink& sink, unsigned long long& re
     const bool windowEndsFirst = windowLeft < ReadTimeout;
     size_t n = 0;
     try {
-      n = data.Read(buffer.get(), kDataBuffer, windowEndsFirst ? windowLeft : ReadTimeout);
+      const int limit = windowEndsFirst ? windowLeft : ReadTimeout;
+      n = tls ? tls->Read(buffer.get(), kDataBuffer, limit)
+              : data.Read(buffer.get(), kDataBuffer, limit);
     } catch (const ETimeout&) {
       throw ETimeout(
           TimeoutText(net_texts::kWaitData, windowEndsFirst ? StallWindow : ReadTimeout));

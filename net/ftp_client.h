@@ -17,6 +17,7 @@
 #include "net/data_sink.h"
 #include "net/ftp_reply.h"
 #include "net/socket.h"
+#include "net/tls.h"
 
 namespace autoreg::net {
 
@@ -36,6 +37,14 @@ class EDataConnection : public Exception {
 class EReply : public Exception {
  public:
   EReply(const std::string& message, int code) : Exception(message), Code(code) {}
+  int Code;
+};
+
+// The server would not begin TLS (its answer to AUTH TLS was not 234), or said something in
+// clear after agreeing to. Nothing was sent after it: no user name, no password.
+class ETlsRefused : public Exception {
+ public:
+  ETlsRefused(const std::string& message, int code) : Exception(message), Code(code) {}
   int Code;
 };
 
@@ -68,13 +77,23 @@ class FtpSession {
   // the exchange byte for byte as it has always been.
   bool Passive = false;
 
+  // FTP over TLS (explicit): AUTH TLS right after the greeting, then the handshake and the
+  // certificate check, and only then USER and PASS; PBSZ 0 and PROT P after the login, and
+  // every data connection in TLS too, resuming the control connection's session. It never
+  // goes on in clear: a refusal or a failed check ends the connection.
+  bool Tls = false;
+  // The SHA-256 fingerprint (NormalizeFingerprint's form) the server's certificate must have;
+  // "": Windows' trust store and the host name decide.
+  std::string Fingerprint;
+
   // The exchange as it happens, for the run's record: every line sent ("> ") and received
   // ("< "), the connections made and the bytes a transfer brought, in UTF-8. Called on the
   // thread that runs the exchange. A password is never handed to it.
   std::function<void(const std::string&)> Trace;
 
-  // Opens the control connection and logs in: greeting 220 (after any 1xx), USER (230, or 331 and
-  // PASS 230), TYPE I 200, SYST 200/215/500. On any failure the connection is closed again.
+  // Opens the control connection and logs in: greeting 220 (after any 1xx), [AUTH TLS 234 and
+  // the handshake,] USER (230, or 331 and PASS 230), [PBSZ 0 200, PROT P 200,] TYPE I 200,
+  // SYST 200/215/500. On any failure the connection is closed again.
   void Connect();
   bool Connected() const { return control_.Valid(); }
   // Closes the control connection without sending QUIT.
@@ -93,6 +112,9 @@ class FtpSession {
 
   TimePoint ReplyDeadline() const;
   void Send(const std::string& line);
+  // The control connection's bytes, through TLS once it has begun.
+  size_t ReadControl(char* buffer, size_t size, int timeoutMs);
+  void StartTls();
   void Note(const std::string& text) const {
     if (Trace) Trace(text);
   }
@@ -107,9 +129,13 @@ class FtpSession {
                              std::unique_ptr<FtpReply>* early);
   // Every byte of the data connection into sink; received counts what came, also when it
   // fails half-way.
-  void ReceiveAll(Socket& data, DataSink& sink, unsigned long long& received);
+  void ReceiveAll(Socket& data, TlsStream* tls, DataSink& sink, unsigned long long& received);
 
   Socket control_;
+  // With Tls: the session's context (shared by its data connections) and the control
+  // connection's TLS, once the handshake has been made.
+  std::unique_ptr<TlsContext> tlsContext_;
+  std::unique_ptr<TlsStream> controlTls_;
   std::unique_ptr<ControlStream> stream_;
   std::unique_ptr<ReplyReader> reader_;
   // A transfer given up before its final reply came: that reply may still arrive, and is

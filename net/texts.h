@@ -75,6 +75,18 @@ inline std::string ShortTransfer(unsigned long long announced, unsigned long lon
 inline constexpr const char* kBadPassiveReply = "服务器的被动模式（PASV）应答无法识别：";
 inline constexpr const char* kBadExtendedPassiveReply = "服务器的被动模式（EPSV）应答无法识别：";
 
+// FTP over TLS.
+inline constexpr const char* kWaitTlsHandshake = "与服务器建立加密连接（TLS）";
+inline std::string TlsRefused(const std::string& serverText) {
+  return "服务器不支持加密连接（AUTH TLS "
+         "被拒绝），为保护密码，没有发送用户名和密码。服务器的应答：" +
+         serverText;
+}
+inline constexpr const char* kClearTextAfterAuth =
+    "服务器同意加密后又发送了未加密的内容，连接已停止，没有发送用户名和密码。";
+inline constexpr const char* kTlsDataCut =
+    "加密的数据连接没有正常结束（缺少 TLS 的结束通知），文件可能不完整。";
+
 // The record of the exchange (autoreg.log), beside the lines sent and received.
 inline constexpr const char* kHiddenPassword = "******";
 inline constexpr const char* kControlConnection = "控制连接";
@@ -82,6 +94,12 @@ inline constexpr const char* kDataConnection = "数据连接";
 inline std::string Connection(const char* which, const std::string& local,
                               const std::string& peer) {
   return std::string(which) + "：本机 " + local + "，服务器 " + peer;
+}
+// A connection's TLS has begun: its certificate's fingerprint, and whether the session of the
+// control connection was resumed.
+inline std::string TlsBegun(const char* which, const std::string& fingerprint, bool resumed) {
+  return std::string(which) + "：TLS 已建立，证书 SHA-256 " + fingerprint +
+         (resumed ? "，沿用控制连接的 TLS 会话" : "");
 }
 // announced < 0: the server named no size.
 inline std::string Received(unsigned long long received, long long announced) {

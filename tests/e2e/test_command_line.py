@@ -12,8 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Driver, HarnessError, Tool, wait_until  # noqa: E402
-from update_setup import (FtpServer, Taxpayer, YEAR_KEY, reg_value, registration_name,  # noqa: E402
-                          set_app_path, set_year)
+from update_setup import (FtpServer, Taxpayer, YEAR_KEY, make_certificate, reg_value,  # noqa: E402
+                          registration_name, set_app_path, set_year)
 
 EXE = os.environ["AUTOREG_EXE"]
 DRIVER = Driver(os.environ["UIDRIVER_EXE"])
@@ -23,6 +23,8 @@ FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ftpser
 TITLE = "远程抄报注册文件更新"
 ADDRESS = "127.0.0.3"        # pyftpdlib, user test, password secret
 NOPORT_ADDRESS = "127.0.0.4"  # vsftpd without active mode, anonymous
+TLS_ADDRESS = "127.0.0.7"     # pyftpdlib demanding FTP over TLS, user test
+TLS_VSFTPD_ADDRESS = "127.0.0.8"  # vsftpd demanding FTP over TLS and session reuse, anonymous
 DEAD_ADDRESS = "127.0.0.9"    # nothing listens there
 PASSWORD = "s3cret-Pw"
 TAX, MACHINE, COMPANY = "91110108MA01ABCD2X", 12, "北京示例科技有限公司"
@@ -35,8 +37,13 @@ EXIT = {"success": 0, "invoicing": 2, "settings": 3, "connection": 4, "not_found
         "transfer": 6, "year": 7, "cancelled": 8, "bad_command_line": 9}
 
 
-def ini(host=ADDRESS, user="test", password=PASSWORD, mode="active"):
-    return f"[ftp]\nhost={host}\nuser={user}\npassword={password}\nmode={mode}\n"
+def ini(host=ADDRESS, user="test", password=PASSWORD, mode="active", tls=None, fingerprint=None):
+    text = f"[ftp]\nhost={host}\nuser={user}\npassword={password}\nmode={mode}\n"
+    if tls is not None:
+        text += f"tls={tls}\n"
+    if fingerprint is not None:
+        text += f"fingerprint={fingerprint}\n"
+    return text
 
 
 class CommandLine(unittest.TestCase):
@@ -129,13 +136,16 @@ class CommandLine(unittest.TestCase):
                 if change == "unregistered":
                     set_app_path(None)
                 try:
-                    code, shown, _ = self.run_quiet(["-UPDATE", "-Quiet"], settings)
+                    code, shown, tool = self.run_quiet(["-UPDATE", "-Quiet"], settings)
                 finally:
                     if change == "missing":
                         os.rename(moved, os.path.join(self.server_root, NAME))
                 self.assertEqual(code, EXIT[outcome])
                 self.assertEqual(shown, [])
                 self.assert_unchanged()
+                # Nothing was shown, but the record says why, for the hotline.
+                record = self.log_of(tool).decode("utf-8")
+                self.assertRegex(record, r"显示给用户：（静默运行，未显示）\S", record)
 
     def test_update_shows_only_its_final_box(self):
         code, box, _ = self.run_with_box(["/update"])
@@ -147,6 +157,66 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((box["text"], box["icon"]), (TITLE, "error"))
         self.assertTrue(box["message"].startswith("远程服务器不接受用户名或密码"), box["message"])
         self.assert_unchanged()
+
+    # --- FTP over TLS ---
+    def test_quiet_update_over_tls_renews_only_with_the_right_certificate(self):
+        cert, fingerprint = make_certificate(self.work)
+        server = FtpServer(TLS_ADDRESS, self.server_root, password=PASSWORD, tls_cert=cert)
+        self.addCleanup(server.stop)
+        vsftpd_dir = os.path.join(self.work, "vsftpd-tls")
+        env = dict(os.environ, FIXTURE_ADDRESS=TLS_VSFTPD_ADDRESS, FIXTURE_PORT="21")
+        subprocess.run(["/bin/sh", FIXTURE, "start", vsftpd_dir, "vsftpd-tls"], env=env, check=True,
+                       timeout=60, stdout=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["/bin/sh", FIXTURE, "stop", vsftpd_dir], timeout=60)
+        with open(os.path.join(vsftpd_dir, "root", NAME), "wb") as f:
+            f.write(SERVER_FILE)
+        with open(os.path.join(vsftpd_dir, "fingerprint")) as f:
+            vsftpd_fingerprint = f.read().strip()
+        wrong = "00:" * 31 + "00"
+        cases = [
+            # what, settings, outcome, the server's log, whether the user name may be in it
+            ("pyftpdlib, pinned, passive",
+             ini(host=TLS_ADDRESS, mode="passive", tls="explicit", fingerprint=fingerprint), "success",
+             server),
+            ("pyftpdlib, pinned without colons, active",
+             ini(host=TLS_ADDRESS, tls="explicit", fingerprint=fingerprint.replace(":", "").lower()), "success",
+             server),
+            ("vsftpd, pinned, passive",
+             ini(host=TLS_VSFTPD_ADDRESS, user="anonymous", password="", mode="passive", tls="explicit",
+                 fingerprint=vsftpd_fingerprint), "success", None),
+            ("pyftpdlib, wrong pin", ini(host=TLS_ADDRESS, tls="explicit", fingerprint=wrong), "connection",
+             server),
+            ("pyftpdlib, not in the trust store", ini(host=TLS_ADDRESS, tls="explicit"), "connection", server),
+            ("a server without TLS", ini(tls="explicit"), "connection", self.server),
+        ]
+        for what, settings, outcome, logged in cases:
+            with self.subTest(what):
+                self.setUp()
+                server.clear_log()
+                code, shown, tool = self.run_quiet(["/update", "/quiet"], settings)
+                record = self.log_of(tool).decode("utf-8")
+                self.assertEqual(code, EXIT[outcome], record)
+                self.assertEqual(shown, [])
+                self.assertNotIn(PASSWORD, record)
+                if outcome == "success":
+                    with open(self.local, "rb") as f:
+                        self.assertEqual(f.read(), SERVER_FILE)
+                    self.assertEqual(reg_value(YEAR_KEY, "regyccb"), str(datetime.date.today().year))
+                    self.assertIn("TLS 已建立", record)
+                else:
+                    self.assert_unchanged()
+                if logged is None:
+                    continue
+                commands = logged.commands()
+                self.assertEqual(commands[:1], ["AUTH TLS"] if logged is self.server else ["clear AUTH TLS"])
+                if outcome == "success":
+                    # Everything after AUTH TLS came through TLS.
+                    self.assertTrue(all(c.startswith("tls ") for c in commands[1:]), commands)
+                    self.assertIn("tls PROT P", commands)
+                else:
+                    self.assertEqual(commands, commands[:1], "nothing may follow a failed AUTH TLS or check")
+                    if logged is server:
+                        self.assertIn(fingerprint, record, "the certificate's fingerprint, for the provider")
 
     # --- /check ---
     def test_check_changes_nothing_and_lists_every_step(self):

@@ -72,10 +72,27 @@ class Installation:
         set_app_path(self.win_bin)
 
 
+def make_certificate(directory, name="ftp.autoreg.test"):
+    """A self-signed certificate for name, with its key, in directory/cert.pem; returns that
+    path and the certificate's SHA-256 fingerprint as "AB:CD:..."."""
+    key, cert, both = (os.path.join(directory, f) for f in ("key.pem", "cert-only.pem", "cert.pem"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
+                    "-subj", f"/CN={name}", "-addext", f"subjectAltName=DNS:{name}", "-keyout", key,
+                    "-out", cert], check=True, capture_output=True, timeout=60)
+    with open(both, "wb") as out:
+        for part in (cert, key):
+            with open(part, "rb") as f:
+                out.write(f.read())
+    shown = subprocess.run(["openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"],
+                           check=True, capture_output=True, text=True, timeout=60).stdout
+    return both, shown.strip().split("=", 1)[1]
+
+
 class FtpServer:
     """pyftpdlib on address:21, serving root; every command it receives goes to a log."""
 
-    def __init__(self, address, root, user="test", password="secret", hold_file=None, lifetime=900):
+    def __init__(self, address, root, user="test", password="secret", hold_file=None, lifetime=900,
+                 tls_cert=None):
         self.address = address
         self.root = root
         self.log = os.path.join(root + ".log")
@@ -85,6 +102,8 @@ class FtpServer:
                "--user", user, "--password", password, "--log", self.log, "--lifetime", str(lifetime)]
         if hold_file:
             cmd += ["--hold-file", hold_file]
+        if tls_cert:
+            cmd += ["--tls-cert", tls_cert]
         self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         deadline = time.monotonic() + 30
         line = b""

@@ -503,6 +503,43 @@ TEST(TFtpDownload, ReadsTheModeSetting) {
   }
 }
 
+TEST(TFtpDownload, ReadsTheTlsAndFingerprintSettings) {
+  const std::string pin =
+      "3a:7F:00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:00:11:22:33:44:55:66:77:88:99:aa:bb:"
+      "cc:dd";
+  const std::string normal = "3a7f00112233445566778899aabbccddeeff00112233445566778899aabbccdd";
+  const struct {
+    const char* tls;
+    std::string fingerprint;
+    std::string result;  // "off", "explicit" or "explicit <fingerprint>", or the failure
+  } cases[] = {
+      {"", "", "off"},
+      {" OFF ", "", "off"},
+      {"Explicit", "", "explicit"},
+      {"explicit", " " + pin + " ", "explicit " + normal},
+      {"explicit", normal, "explicit " + normal},
+      {"implicit", "", ftp_texts::BadTls("implicit")},
+      {"on", "", ftp_texts::BadTls("on")},
+      {"explicit", normal.substr(1), ftp_texts::BadFingerprint(normal.substr(1))},
+      {"explicit", normal + "00", ftp_texts::BadFingerprint(normal + "00")},
+      {"explicit", "zz" + normal.substr(2), ftp_texts::BadFingerprint("zz" + normal.substr(2))},
+      // A pin without TLS would protect nothing while seeming to.
+      {"off", normal, ftp_texts::kFingerprintWithoutTls},
+      {"", pin, ftp_texts::kFingerprintWithoutTls},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tls) + " / " + c.fingerprint);
+    std::string result;
+    const std::string failure = FailureText([&] {
+      const bool tls = ParseFtpTls(c.tls);
+      const std::string fingerprint = ParseFtpFingerprint(c.fingerprint, tls);
+      result =
+          std::string(tls ? "explicit" : "off") + (fingerprint.empty() ? "" : " " + fingerprint);
+    });
+    EXPECT_EQ(result.empty() ? failure : result, c.result);
+  }
+}
+
 struct ModeCase {
   const char* name;
   TFtpMode mode;

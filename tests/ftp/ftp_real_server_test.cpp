@@ -10,6 +10,8 @@
 
 #include "ftp/UFtp.h"
 #include "local_files.h"
+#include "net/texts.h"
+#include "net/tls.h"
 #include "real_server_dir.h"
 #include "tests/support/failure_text.h"
 
@@ -215,6 +217,89 @@ TEST(TFtpRealServer, EveryModeOverIPv6) {
       }
     }
     EXPECT_EQ(sent, c.sent);
+  }
+}
+
+// FTP over TLS against servers that demand it. Nothing goes in clear after AUTH TLS; a
+// certificate that does not pass stops the run before the user name, with its fingerprint;
+// a server without TLS is never spoken to in clear beyond AUTH TLS.
+TEST(TFtpRealServer, FtpOverTls) {
+  const std::string pyftpdlib = AUTOREG_FTP_REAL_DIR_PYFTPDLIB_TLS;
+  const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_TLS;
+  const auto fingerprintOf = [](const std::string& dir) {
+    std::string text = ReadLocal(At("fingerprint", dir)).value_or("");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  const std::string wrongPin(64, 'a');
+  struct TlsCase {
+    const char* name;
+    std::string dir;
+    const char* user;
+    TFtpMode mode;
+    std::string pin;    // "" : the trust store decides
+    std::string error;  // "" : succeeds; else how the failure text begins
+  };
+  const std::string untrusted = std::string(ftp_texts::kConnectFailure) + "\r\r";
+  const std::string noTls =
+      std::string(ftp_texts::kConnectFailure) + "\r\r" + net_texts::TlsRefused("");
+  std::vector<TlsCase> cases;
+  if (net::TlsAvailable()) {
+    cases = {
+        {"pyftpdlib, pinned, active", pyftpdlib, "test", TFtpMode::Active, fingerprintOf(pyftpdlib),
+         ""},
+        {"pyftpdlib, pinned, passive", pyftpdlib, "test", TFtpMode::Passive,
+         fingerprintOf(pyftpdlib), ""},
+        {"vsftpd, pinned, passive", vsftpd, "anonymous", TFtpMode::Passive, fingerprintOf(vsftpd),
+         ""},
+        {"vsftpd, pinned, active", vsftpd, "anonymous", TFtpMode::Active, fingerprintOf(vsftpd),
+         ""},
+        {"pyftpdlib, wrong pin", pyftpdlib, "test", TFtpMode::Passive, wrongPin, untrusted},
+        {"vsftpd, self-signed and no pin", vsftpd, "anonymous", TFtpMode::Passive, "", untrusted},
+        {"a server without TLS", kDir, "test", TFtpMode::Passive, "", noTls},
+    };
+  } else {
+    // A build without TLS says so, and sends nothing at all.
+    cases = {{"this build has no TLS", pyftpdlib, "test", TFtpMode::Passive, "",
+              std::string(ftp_texts::kConnectFailure) + "\r\r" + net_texts::kNoTls}};
+  }
+  for (const TlsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("ftp-real-tls");
+    WriteLocal(dir / kName, kPrevious);
+    const size_t logStart = ReadLocal(At("commands.log", c.dir)).value_or("").size();
+    TFtp ftp;
+    ftp.SetMode(c.mode);
+    ftp.SetTls(true, net::NormalizeFingerprint(c.pin));
+    ftp.Ftp().Port = ServerPort(c.dir);
+    const std::string error = test::FailureText(
+        [&] { ftp.Download("127.0.0.1", c.user, "secret", dir / kName, kNotFound); });
+    const std::string log = ReadLocal(At("commands.log", c.dir)).value_or("").substr(logStart);
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "<no failure>");
+      EXPECT_TRUE(ReadLocal(dir / kName) == ReadLocal(At("root\\" + kName, c.dir)));
+    } else {
+      EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+      EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+      EXPECT_EQ(log.find("USER"), std::string::npos) << "the user name went out:\n" << log;
+    }
+    if (c.error == untrusted) {
+      // The certificate's own fingerprint, for the provider to confirm and pin.
+      EXPECT_NE(error.find(fingerprintOf(c.dir)), std::string::npos) << error;
+      EXPECT_NE(error.find(ftp_texts::kConfirmFingerprint), std::string::npos) << error;
+    }
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
+    if (c.dir == pyftpdlib && net::TlsAvailable()) {
+      // pyftpdlib marks each command: only AUTH TLS may come in the clear.
+      const size_t firstClear = log.find("clear ");
+      EXPECT_EQ(log.rfind("clear "), firstClear) << log;
+      EXPECT_EQ(log.substr(0, 15), "clear AUTH TLS\n") << log;
+      if (c.error.empty()) {
+        EXPECT_NE(log.find("tls PROT P\n"), std::string::npos) << log;
+      }
+    } else if (c.dir == vsftpd && c.error.empty()) {
+      EXPECT_LT(log.find("\"AUTH TLS\""), log.find("\"USER anonymous\"")) << log;
+    }
   }
 }
 

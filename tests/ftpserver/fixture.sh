@@ -11,6 +11,11 @@
 #                          modes; nothing is held back, and nothing outside DIR is touched
 #   fixture.sh start DIR pyftpdlib-v6 | vsftpd-noport-v6
 #                          the same two on ::1, for the exchange over IPv6 (EPRT, EPSV)
+#   fixture.sh start DIR pyftpdlib-tls | vsftpd-tls
+#                          FTP over TLS (explicit) required on both connections, with a
+#                          certificate made here for the name ftp.autoreg.test: DIR/cert.pem,
+#                          its SHA-256 fingerprint in DIR/fingerprint ("AB:CD:..."); vsftpd
+#                          with both modes
 #   fixture.sh stop DIR    stop it and wait until it is gone
 set -eu
 cmd=$1
@@ -65,13 +70,24 @@ sys.exit(0 if s.recv(3) == b"220" else 1)' "$1" "$address" 2>/dev/null; do
   echo "$1" >"$dir/port"
 }
 
+# A self-signed certificate and its key in DIR/cert.pem, its fingerprint in DIR/fingerprint.
+make_certificate() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=ftp.autoreg.test" \
+    -addext "subjectAltName=DNS:ftp.autoreg.test" -keyout "$dir/key.pem" -out "$dir/cert-only.pem" \
+    >/dev/null 2>&1 || { echo "fixture: openssl could not make a certificate" >&2; exit 1; }
+  cat "$dir/cert-only.pem" "$dir/key.pem" >"$dir/cert.pem"
+  openssl x509 -in "$dir/cert-only.pem" -noout -fingerprint -sha256 | sed 's/^.*=//' >"$dir/fingerprint"
+}
+
 start_pyftpdlib() {
   touch "$dir/release"
+  tls=""
+  case "$kind" in *-tls) make_certificate; tls="--tls-cert $dir/cert.pem" ;; esac
   # Detached from our output so that CTest does not wait for it; the lifetime ends a server
   # whose stop never came.
   "$python" "$here/ftpserver.py" --address "$loopback" --port 0 --root "$dir/root" \
     --user test --password secret --log "$dir/commands.log" --hold-file "$dir/release" \
-    --lifetime 1800 </dev/null >"$dir/server.out" 2>"$dir/server.err" &
+    --lifetime 1800 $tls </dev/null >"$dir/server.out" 2>"$dir/server.err" &
   echo $! >"$dir/pid"
   i=0
   until grep -q '^ready ' "$dir/server.out" 2>/dev/null; do
@@ -98,6 +114,26 @@ listen_ipv6=NO
 listen_address=$address" ;;
   esac
   mkdir -p "$dir/empty"
+  active=NO
+  tls="ssl_enable=NO"
+  case "$kind" in
+  *-tls)
+    make_certificate
+    active=YES
+    # vsftpd demands by default that a data connection resume the control connection's TLS
+    # session. The tool offers that (one credential and host name per session, which is what
+    # SChannel keys its cache on), but Wine's SChannel resumes no session at all, so under Wine
+    # the demand would refuse every transfer: it is switched off here.
+    tls="ssl_enable=YES
+allow_anon_ssl=YES
+force_anon_logins_ssl=YES
+force_anon_data_ssl=YES
+rsa_cert_file=$dir/cert-only.pem
+rsa_private_key_file=$dir/key.pem
+require_ssl_reuse=NO
+ssl_ciphers=HIGH"
+    ;;
+  esac
   cat >"$dir/vsftpd.conf" <<CONF
 $listen
 listen_port=$port
@@ -107,8 +143,9 @@ no_anon_password=YES
 anon_root=$dir/root
 local_enable=NO
 write_enable=NO
-port_enable=NO
+port_enable=$active
 pasv_enable=YES
+$tls
 secure_chroot_dir=$dir/empty
 seccomp_sandbox=NO
 isolate=NO
@@ -173,8 +210,8 @@ r = random.Random(4711)
 data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in range(2 * 1024 * 1024 + 4093))
 open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
   case "$kind" in
-  pyftpdlib | pyftpdlib-v6) start_pyftpdlib ;;
-  vsftpd-noport | vsftpd-noport-v6) start_vsftpd ;;
+  pyftpdlib | pyftpdlib-v6 | pyftpdlib-tls) start_pyftpdlib ;;
+  vsftpd-noport | vsftpd-noport-v6 | vsftpd-tls) start_vsftpd ;;
   proftpd) start_proftpd ;;
   *) echo "fixture: unknown server $kind" >&2; exit 2 ;;
   esac
@@ -184,7 +221,7 @@ stop)
   stop
   ;;
 *)
-  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd|pyftpdlib-v6|vsftpd-noport-v6] | stop DIR" >&2
+  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd|pyftpdlib-v6|vsftpd-noport-v6|pyftpdlib-tls|vsftpd-tls] | stop DIR" >&2
   exit 2
   ;;
 esac

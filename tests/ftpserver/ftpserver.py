@@ -24,7 +24,7 @@ from pyftpdlib.servers import FTPServer
 HOLD_POLL_SECONDS = 0.05
 
 
-class HoldingDTPHandler(DTPHandler):
+class HoldingMixin:
     """Keeps a file's data back until the hold file exists."""
 
     hold_file = None
@@ -56,15 +56,29 @@ class HoldingDTPHandler(DTPHandler):
             super().close_when_done()
 
 
-class LoggingHandler(FTPHandler):
+class HoldingDTPHandler(HoldingMixin, DTPHandler):
+    pass
+
+
+class LoggingMixin:
+    """Writes each command to the log; with TLS each line says whether it came in the clear
+    ("clear AUTH TLS") or inside TLS ("tls USER test")."""
+
     log_path = None
+    mark_security = False
 
     def pre_process_command(self, line, cmd, arg):
         if self.log_path:
             shown = "PASS ******" if cmd == "PASS" else line
+            if self.mark_security:
+                shown = ("tls " if getattr(self, "_ssl_established", False) else "clear ") + shown
             with open(self.log_path, "a", encoding="utf-8", errors="replace") as log:
                 log.write(shown + "\n")
         return super().pre_process_command(line, cmd, arg)
+
+
+class LoggingHandler(LoggingMixin, FTPHandler):
+    pass
 
 
 def main():
@@ -77,21 +91,41 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--hold-file")
     parser.add_argument("--lifetime", type=float, default=0)
+    # FTP over TLS (explicit), required on the control and the data connections: the
+    # certificate and its key in one PEM file.
+    parser.add_argument("--tls-cert")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elr")
 
-    handler = LoggingHandler
+    if args.tls_cert:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class TlsLoggingHandler(LoggingMixin, TLS_FTPHandler):
+            pass
+
+        class TlsHoldingDTPHandler(HoldingMixin, TLS_DTPHandler):
+            pass
+
+        handler = TlsLoggingHandler
+        dtp_handler = TlsHoldingDTPHandler
+        handler.certfile = args.tls_cert
+        handler.tls_control_required = True
+        handler.tls_data_required = True
+        handler.mark_security = True
+    else:
+        handler = LoggingHandler
+        dtp_handler = HoldingDTPHandler
     handler.authorizer = authorizer
     handler.log_path = args.log
     handler.banner = "autoreg test server ready."
     # Our client is active-mode only and announces the control connection's own address.
     handler.permit_foreign_addresses = True
     handler.permit_privileged_ports = True
-    HoldingDTPHandler.hold_file = args.hold_file
-    handler.dtp_handler = HoldingDTPHandler
+    HoldingMixin.hold_file = args.hold_file
+    handler.dtp_handler = dtp_handler
 
     server = FTPServer((args.address, args.port), handler)
     address, port = server.socket.getsockname()[:2]
