@@ -218,9 +218,11 @@ void Exchange(F&& work) {
 
 std::string ModeText(const TFtp& ftp) {
   const bool passive = ftp.PassiveUsed();
+  const bool ipv6 = ftp.IPv6Used();
   if (ftp.Mode() == TFtpMode::Auto)
-    return passive ? app_texts::check::kAutoWentPassive : app_texts::check::kAutoStayedActive;
-  return passive ? app_texts::check::kPassive : app_texts::check::kActive;
+    return passive ? app_texts::check::AutoWentPassive(ipv6)
+                   : app_texts::check::AutoStayedActive(ipv6);
+  return passive ? app_texts::check::Passive(ipv6) : app_texts::check::Active(ipv6);
 }
 
 }  // namespace

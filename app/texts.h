@@ -93,10 +93,17 @@ inline std::string DataConnection(bool ok, const std::string& detail) {
 inline std::string OnServer(bool ok, const std::string& detail) {
   return (ok ? "服务器上有注册文件：" : "服务器上没有注册文件：") + detail;
 }
-inline constexpr const char* kActive = "主动模式（PORT）";
-inline constexpr const char* kPassive = "被动模式（PASV）";
-inline constexpr const char* kAutoStayedActive = "自动：主动模式（PORT）可用";
-inline constexpr const char* kAutoWentPassive = "自动：主动模式不通，被动模式（PASV）可用";
+// The data connection's mode, with the command that made it (EPRT and EPSV over IPv6).
+inline std::string Active(bool ipv6) {
+  return ipv6 ? "主动模式（EPRT，IPv6）" : "主动模式（PORT）";
+}
+inline std::string Passive(bool ipv6) {
+  return ipv6 ? "被动模式（EPSV，IPv6）" : "被动模式（PASV）";
+}
+inline std::string AutoStayedActive(bool ipv6) { return "自动：" + Active(ipv6) + "可用"; }
+inline std::string AutoWentPassive(bool ipv6) {
+  return "自动：主动模式不通，" + Passive(ipv6) + "可用";
+}
 inline constexpr const char* kAllPassed = "检查通过：可以更新注册文件。";
 inline constexpr const char* kSomeFailed = "检查未通过，请按上面打“✗”的一项处理。";
 }  // namespace check

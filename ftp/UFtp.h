@@ -81,6 +81,9 @@ class TFtp {
   // connections ended up passive (in auto mode: whether it had to turn passive).
   bool LoggedIn() const { return FLoggedIn; }
   bool PassiveUsed() const { return FFtp->Passive; }
+  // Whether the last control connection went over IPv6 (and so EPRT or EPSV made its data
+  // connections).
+  bool IPv6Used() const { return FFtp->OverIPv6(); }
   void SetMode(TFtpMode mode) { FMode = mode; }
   // FTP over TLS (explicit), and the fingerprint the server's certificate must have ("": the
   // trust store and the host name decide).

@@ -304,6 +304,7 @@ void FtpSession::Connect() {
     } catch (const ETimeout&) {
       throw ETimeout(TimeoutText(net_texts::kWaitConnect, ConnectTimeout));
     }
+    overIPv6_ = control_.PeerEndpoint().v6;
     Note(net_texts::Connection(net_texts::kControlConnection, control_.LocalEndpoint().ToString(),
                                control_.PeerEndpoint().ToString()));
     stream_ = std::make_unique<ControlStream>(*this, ReplyTimeout);

@@ -96,6 +96,8 @@ class FtpSession {
   // SYST 200/215/500. On any failure the connection is closed again.
   void Connect();
   bool Connected() const { return control_.Valid(); }
+  // Whether the last control connection made went over IPv6; it stays so after it closes.
+  bool OverIPv6() const { return overIPv6_; }
   // Closes the control connection without sending QUIT.
   void Disconnect();
 
@@ -141,6 +143,7 @@ class FtpSession {
   // A transfer given up before its final reply came: that reply may still arrive, and is
   // not the answer to the next command.
   bool replyOwed_ = false;
+  bool overIPv6_ = false;
 };
 
 // A server's text as a box may show it: decoded from the ANSI code page, control characters

@@ -257,6 +257,19 @@ class CommandLine(unittest.TestCase):
         self.assertIn("自动：主动模式不通，被动模式（PASV）可用", box["message"])
         self.assert_unchanged()
 
+    def test_check_over_ipv6_names_the_extended_commands(self):
+        root = os.path.join(self.work, "root-v6")
+        os.makedirs(root, exist_ok=True)
+        shutil.copy(os.path.join(self.server_root, NAME), root)
+        server = FtpServer("::1", root, password=PASSWORD)
+        self.addCleanup(server.stop)
+        code, box, _ = self.run_with_box(["/check"], ini(host="[::1]", mode="passive"))
+        self.assertEqual(code, EXIT["success"], box["message"])
+        self.assertIn("被动模式（EPSV，IPv6）", box["message"])
+        self.assertIn("EPSV", server.commands())
+        self.assertNotIn("PASV", server.commands())
+        self.assert_unchanged()
+
     # --- the command line itself ---
     def test_a_bad_switch_shows_the_usage_and_its_code(self):
         code, box, _ = self.run_with_box(["/updat"])
