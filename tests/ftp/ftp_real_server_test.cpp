@@ -53,7 +53,9 @@ std::vector<std::string> LoggedSince(size_t from) {
   return lines;
 }
 
-size_t LogSize() { return ReadLocal(At("commands.log")).value_or("").size(); }
+size_t LogSize(const std::string& dir = kDir) {
+  return ReadLocal(At("commands.log", dir)).value_or("").size();
+}
 
 struct Case {
   const char* name;
@@ -188,7 +190,7 @@ TEST(TFtpRealServer, EveryModeOverIPv6) {
     SCOPED_TRACE(c.server);
     TempDir dir("ftp-real-v6");
     WriteLocal(dir / kName, kPrevious);
-    const size_t logStart = ReadLocal(At("commands.log", c.dir)).value_or("").size();
+    const size_t logStart = LogSize(c.dir);
     TFtp ftp;
     ftp.SetMode(c.mode);
     ftp.Ftp().Port = ServerPort(c.dir);
@@ -267,7 +269,7 @@ TEST(TFtpRealServer, FtpOverTls) {
     SCOPED_TRACE(c.name);
     TempDir dir("ftp-real-tls");
     WriteLocal(dir / kName, kPrevious);
-    const size_t logStart = ReadLocal(At("commands.log", c.dir)).value_or("").size();
+    const size_t logStart = LogSize(c.dir);
     TFtp ftp;
     ftp.SetMode(c.mode);
     ftp.SetTls(true, net::NormalizeFingerprint(c.pin));

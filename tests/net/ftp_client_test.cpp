@@ -8,6 +8,7 @@
 
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
+#include "tests/support/payload.h"
 #include "tests/support/watchdog.h"
 
 namespace autoreg::net {
@@ -18,6 +19,7 @@ using testing::ScriptedSession;
 using testing::ScriptedTransfer;
 using C = ScriptedTransfer::Connect;
 using test::FailureText;
+using test::Payload;
 using test::Watchdog;
 
 // Every wait of a case is 20 s at most; a case still running at this limit is hung. The
@@ -29,19 +31,6 @@ class StringSink : public DataSink {
   void Write(const char* data, size_t size) override { text.append(data, size); }
   std::string text;
 };
-
-// Bytes that a line-end conversion or a lost or repeated buffer would change.
-std::string Payload(size_t size) {
-  std::string s(size, '\0');
-  uint32_t x = 2463534242u;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
 
 void Prepare(FtpSession& ftp, const ScriptedFtpServer& server) {
   ftp.Host = "127.0.0.1";

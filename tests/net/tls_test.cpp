@@ -22,12 +22,14 @@
 #include "common/winutil.h"
 #include "net/socket.h"
 #include "net/texts.h"
+#include "tests/support/payload.h"
 #include "tests/support/watchdog.h"
 
 namespace autoreg::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::Payload;
 using test::Watchdog;
 
 constexpr std::chrono::seconds kCaseLimit{120};
@@ -49,19 +51,6 @@ std::string PeerFingerprint() { return Env("AUTOREG_TLS_SHA256"); }
 
 Socket ConnectTo(const char* portVariable) {
   return Socket::Connect("127.0.0.1", EnvPort(portVariable), kWaitMs);
-}
-
-// Bytes in which a lost, repeated or reordered piece shows.
-std::string Payload(size_t size) {
-  std::string s(size, '\0');
-  uint32_t x = 2463534242u;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
 }
 
 // One TLS connection as the server recorded it: "id", "handshake", "version", "reused",
