@@ -154,12 +154,37 @@ class Driver:
         use_desktop(os.path.basename(self.exe))
 
     def __call__(self, *args, check=True, timeout=60):
+        # Every way through the driver ends in a JSON answer. Now and then, on a loaded
+        # machine, a Wine program exits 1 without having run at all (no answer, nothing
+        # said); the same command a moment later runs. That is the test bench, not the tool,
+        # so such a start is tried again, twice at most, and told on standard error. Wine's
+        # own errors are kept for it (err+all), to say why if it ever repeats.
+        for attempt in range(1, 4):
+            rc, out, err = self._run(args, timeout)
+            if rc == 0 or out or attempt == 3:
+                break
+            print(f"harness: uidriver {' '.join(map(str, args))} -> {rc} without an answer; Wine said: "
+                  f"{err[-2000:] or '(nothing)'}; trying again", file=sys.stderr, flush=True)
+            time.sleep(0.5 * attempt)
+        answer = json.loads(out[-1]) if out else {}
+        if check and rc != 0:
+            # No answer at all means the driver never ran its command: what Wine said tells why.
+            said = "" if out else f"; Wine said: {err[-2000:] or '(nothing)'}"
+            raise HarnessError(f"uidriver {' '.join(map(str, args))} -> {rc}: {answer}{said}")
+        answer["_rc"] = rc
+        return answer
+
+    def _run(self, args, timeout):
+        """One start of the driver: its exit code, the lines of its answer, what Wine said."""
         cmd = ["wine", self.exe, *[str(a) for a in args]]
+        env = wine_env()
+        if env.get("WINEDEBUG") == "-all":
+            env["WINEDEBUG"] = "-all,err+all"
         # The answer goes to a file, not a pipe: a program Wine starts on the side (the
         # virtual desktop's explorer) can inherit the driver's output and keep a pipe open
         # long after the driver is gone.
         with tempfile.TemporaryFile() as out_file, tempfile.TemporaryFile() as err_file:
-            proc = subprocess.Popen(cmd, env=wine_env(), stdout=out_file, stderr=err_file,
+            proc = subprocess.Popen(cmd, env=env, stdout=out_file, stderr=err_file,
                                     stdin=subprocess.DEVNULL)
             try:
                 rc = proc.wait(timeout=timeout)
@@ -171,13 +196,7 @@ class Driver:
             out = out_file.read().decode("utf-8", "replace").strip().splitlines()
             err_file.seek(0)
             err = err_file.read().decode("utf-8", "replace").strip()
-        answer = json.loads(out[-1]) if out else {}
-        if check and rc != 0:
-            # No answer at all means the driver never ran its command: what Wine said tells why.
-            said = "" if out else f"; Wine said: {err[-2000:] or '(nothing)'}"
-            raise HarnessError(f"uidriver {' '.join(map(str, args))} -> {rc}: {answer}{said}")
-        answer["_rc"] = rc
-        return answer
+        return rc, out, err
 
 
 class Tool:
