@@ -152,11 +152,12 @@ TEST(TFtpRealServer, PassiveAndAutoModes) {
 }
 
 // Over IPv6 (the servers on ::1): every mode works as it does over IPv4, with EPRT and EPSV
-// in place of PORT and PASV, which have no room for an IPv6 address; vsftpd refuses active
-// mode, so there "auto" goes from EPRT to EPSV.
+// in place of PORT and PASV, which have no room for an IPv6 address; where vsftpd refuses
+// active mode, "auto" goes from EPRT to EPSV.
 TEST(TFtpRealServer, EveryModeOverIPv6) {
   const std::string pyftpdlib = AUTOREG_FTP_REAL_DIR_PYFTPDLIB_V6;
-  const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_NOPORT_V6;
+  const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_V6;
+  const std::string noport = AUTOREG_FTP_REAL_DIR_VSFTPD_NOPORT_V6;
   struct V6Case {
     const char* server;
     std::string dir;
@@ -176,10 +177,18 @@ TEST(TFtpRealServer, EveryModeOverIPv6) {
        true,
        {"EPSV", "EPSV"}},
       {"pyftpdlib, auto", pyftpdlib, "::1", "test", TFtpMode::Auto, true, {"EPRT", "EPRT"}},
-      {"vsftpd, active", vsftpd, "::1", "anonymous", TFtpMode::Active, false, {"EPRT"}},
+      {"vsftpd, active", vsftpd, "::1", "anonymous", TFtpMode::Active, true, {"EPRT", "EPRT"}},
       {"vsftpd, passive", vsftpd, "::1", "anonymous", TFtpMode::Passive, true, {"EPSV", "EPSV"}},
-      {"vsftpd, auto",
-       vsftpd,
+      {"vsftpd, auto", vsftpd, "[::1]", "anonymous", TFtpMode::Auto, true, {"EPRT", "EPRT"}},
+      {"vsftpd without active mode, active",
+       noport,
+       "::1",
+       "anonymous",
+       TFtpMode::Active,
+       false,
+       {"EPRT"}},
+      {"vsftpd without active mode, auto",
+       noport,
        "[::1]",
        "anonymous",
        TFtpMode::Auto,

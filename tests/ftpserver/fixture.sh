@@ -9,8 +9,9 @@
 #                          off: port_enable=NO) or from proftpd (user "test", password
 #                          "secret"), on 127.0.0.1 with a free port, for the data-connection
 #                          modes; nothing is held back, and nothing outside DIR is touched
-#   fixture.sh start DIR pyftpdlib-v6 | vsftpd-noport-v6
-#                          the same two on ::1, for the exchange over IPv6 (EPRT, EPSV)
+#   fixture.sh start DIR pyftpdlib-v6 | vsftpd-noport-v6 | vsftpd-v6
+#                          the same on ::1, for the exchange over IPv6 (EPRT, EPSV); vsftpd-v6
+#                          with active mode on
 #   fixture.sh start DIR pyftpdlib-tls | vsftpd-tls
 #                          FTP over TLS (explicit) required on both connections, with a
 #                          certificate made here for the name ftp.autoreg.test: DIR/cert.pem,
@@ -117,6 +118,7 @@ listen_address=$address" ;;
   active=NO
   tls="ssl_enable=NO"
   case "$kind" in
+  vsftpd-v6) active=YES ;;
   *-tls)
     make_certificate
     active=YES
@@ -211,7 +213,7 @@ data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in ran
 open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
   case "$kind" in
   pyftpdlib | pyftpdlib-v6 | pyftpdlib-tls) start_pyftpdlib ;;
-  vsftpd-noport | vsftpd-noport-v6 | vsftpd-tls) start_vsftpd ;;
+  vsftpd-noport | vsftpd-noport-v6 | vsftpd-v6 | vsftpd-tls) start_vsftpd ;;
   proftpd) start_proftpd ;;
   *) echo "fixture: unknown server $kind" >&2; exit 2 ;;
   esac
@@ -221,7 +223,7 @@ stop)
   stop
   ;;
 *)
-  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd|pyftpdlib-v6|vsftpd-noport-v6|pyftpdlib-tls|vsftpd-tls] | stop DIR" >&2
+  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd|pyftpdlib-v6|vsftpd-noport-v6|vsftpd-v6|pyftpdlib-tls|vsftpd-tls] | stop DIR" >&2
   exit 2
   ;;
 esac
