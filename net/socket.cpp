@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "net/sys_socket.h"
 #include "net/texts.h"
@@ -278,23 +279,31 @@ Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
   const int rc = getaddrinfo(BareHost(host).c_str(), nullptr, &hints, found.put());
   if (rc != 0 || !found)
     throw Exception(net_texts::CannotResolve(host) + "：" + sys::ResolverErrorText(rc));
-  // Try each address in turn; the last failure is the one reported, and a time-out ends the
-  // attempts because the time for all of them is spent.
-  std::string lastError;
-  for (addrinfo* ai = found.get(); ai; ai = ai->ai_next) {
-    if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
-    const Endpoint ep = FromSockaddr(ai->ai_addr).WithPort(port);
+  // Try each address in turn, the last failure being the one reported. The connect time is
+  // shared out: each address gets an equal part of what is left, so that a path that drops
+  // packets (an IPv6 route that goes nowhere, typically listed first) cannot spend it all
+  // before an address that works is tried; the last one gets the rest.
+  std::vector<Endpoint> addresses;
+  for (addrinfo* ai = found.get(); ai; ai = ai->ai_next)
+    if (ai->ai_family == AF_INET || ai->ai_family == AF_INET6)
+      addresses.push_back(FromSockaddr(ai->ai_addr).WithPort(port));
+  if (addresses.empty())
+    throw Exception(net_texts::CannotResolve(host) + "：" + net_texts::kNoUsableAddress);
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    const size_t left = addresses.size() - i;
+    Clock::time_point share = deadline;
+    if (left > 1)
+      share = Clock::now() + std::chrono::duration_cast<Clock::duration>((deadline - Clock::now()) /
+                                                                         static_cast<int>(left));
     try {
-      return Socket(ConnectNew(ep, deadline));
-    } catch (const ETimeout&) {
+      return Socket(ConnectNew(addresses[i], share));
+    } catch (const ECancelled&) {
       throw;
-    } catch (const Exception& e) {
-      lastError = e.what();
+    } catch (const Exception&) {
+      if (left == 1) throw;
     }
   }
-  if (lastError.empty())
-    lastError = net_texts::CannotResolve(host) + "：" + net_texts::kNoUsableAddress;
-  throw Exception(lastError);
+  throw Exception(net_texts::CannotResolve(host));  // not reached: the last attempt throws
 }
 
 Socket Socket::ConnectTo(const Endpoint& remote, int timeoutMs) {

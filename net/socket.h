@@ -65,7 +65,7 @@ class Socket {
 
   // Resolves host (a name, an IPv4 address, or an IPv6 address with or without brackets) and
   // connects to the first of its addresses, in the resolver's order, that answers within
-  // timeoutMs in all.
+  // timeoutMs in all; each address but the last may take an equal share of the time left.
   static Socket Connect(const std::string& host, uint16_t port, int timeoutMs);
   // A listening socket on local (port 0: the system chooses).
   static Socket Listen(const Endpoint& local, int backlog = 4);
