@@ -250,11 +250,7 @@ void FtpSession::StartTls() {
   // Whatever came after the 234 came in clear, before the handshake: taken as the server's
   // words later, it would be someone's injected reply. Nothing of it is used.
   if (reader_->HasBuffered()) throw ETlsRefused(net_texts::kClearTextAfterAuth, 234);
-  // The host as the user wrote it, without the brackets of an IPv6 address.
-  std::string host = Host;
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  tlsContext_ = std::make_unique<TlsContext>(host, Fingerprint);
+  tlsContext_ = std::make_unique<TlsContext>(Host, Fingerprint);
   controlTls_ = std::make_unique<TlsStream>(*tlsContext_, control_);
   try {
     controlTls_->Handshake(ReplyTimeout);

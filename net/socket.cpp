@@ -78,13 +78,6 @@ Socket::Owner NewTcpSocket(bool v6) {
   return s;
 }
 
-// The name or address to resolve: an IPv6 address may come in brackets, as in a URL.
-std::string BareHost(const std::string& host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    return host.substr(1, host.size() - 2);
-  return host;
-}
-
 // What ends the waits of an exchange the user gave up: a flag, and a datagram socket on
 // loopback that every wait also watches, so that one datagram sent to it wakes them all.
 class Cancellation {
@@ -210,6 +203,12 @@ Socket::Owner ConnectNew(const Endpoint& remote, Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::string BareHost(const std::string& host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    return host.substr(1, host.size() - 2);
+  return host;
+}
 
 void CancelNetwork() { Cancellation::Instance().Cancel(); }
 

@@ -97,6 +97,10 @@ class Socket {
   Owner handle_;
 };
 
+// The name or address in a host setting: an IPv6 address may come in brackets, as in a URL
+// ("[::1]" is "::1"); what is resolved, and the name a certificate must carry.
+std::string BareHost(const std::string& host);
+
 // The message of a failed socket call: our text, then the system's description.
 std::string NetErrorText(const std::string& what, int code);
 

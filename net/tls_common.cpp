@@ -1,7 +1,7 @@
 // The parts of the TLS layer that are the same with or without a TLS implementation.
-#include <cctype>
 #include <string>
 
+#include "common/text.h"
 #include "net/tls.h"
 
 namespace autoreg::net {
@@ -14,16 +14,10 @@ int HexValue(char c) {
   return -1;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 }  // namespace
 
 std::string NormalizeFingerprint(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  const std::string t = text.substr(begin, end - begin);
+  const std::string t = Trim(text);
   // Either 64 digits in a row, or 32 pairs with one colon between each two: a colon
   // anywhere else (or a stray one) means the text is not what it claims to be.
   std::string hex;
@@ -40,11 +34,9 @@ std::string NormalizeFingerprint(const std::string& text) {
   } else {
     return {};
   }
-  for (char& c : hex) {
+  for (char c : hex)
     if (HexValue(c) < 0) return {};
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return hex;
+  return AsciiLower(hex);
 }
 
 std::string DisplayFingerprint(const std::string& digestOrHex) {

@@ -182,12 +182,6 @@ std::string Sha256(const BYTE* data, DWORD size) {
 }
 
 // The name a certificate is checked against: an IPv6 literal loses its brackets.
-std::string CertificateName(const std::string& host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    return host.substr(1, host.size() - 2);
-  return host;
-}
-
 // What SSPI allocated for us, freed by SSPI.
 class ContextBuffer {
  public:
@@ -212,7 +206,7 @@ struct TlsContext::Impl {
 bool TlsAvailable() { return System().error.empty(); }
 
 TlsContext::TlsContext(std::string host, std::string pinnedSha256)
-    : host_(CertificateName(host)), pin_(NormalizeFingerprint(pinnedSha256)) {
+    : host_(BareHost(host)), pin_(NormalizeFingerprint(pinnedSha256)) {
   // A pin that is not a fingerprint must never quietly become "no pin".
   if (pin_.empty() && !pinnedSha256.empty()) throw Exception(net_texts::kTlsBadPin);
   const SystemTls& system = System();
