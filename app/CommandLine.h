@@ -37,6 +37,7 @@ enum ExitCode : int {
   kExitYear = 7,             // the year could not be written
   kExitCancelled = 8,
   kExitBadCommandLine = 9,
+  kExitTimedOut = 10,  // the run did not end within its bound (kRunBound)
 };
 
 }  // namespace autoreg

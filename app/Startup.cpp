@@ -6,7 +6,6 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandRun.h"
-#include "app/Secret.h"
 #include "app/autoreg.h"
 #include "app/texts.h"
 #include "desktop/UJCommon.h"
@@ -68,9 +67,6 @@ int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
     Application->Initialize();
     LoadAppSettings();
     Application->SetTitle(app_texts::kApplicationTitle);
-    // The same masking as the window's boxes, for the command line's.
-    Application->SetTextFilter(
-        [](const std::string& text) { return MaskSecret(text, AppSettings().ftpPassword); });
     if (line.kind != RunKind::Window) return RunCommand(line);
     Application->CreateForm<TForm1>();
     Application->Run();

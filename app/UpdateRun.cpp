@@ -6,9 +6,9 @@
 
 #include "app/AppSettings.h"
 #include "app/RegistrationFile.h"
-#include "app/Secret.h"
 #include "app/texts.h"
 #include "common/fs.h"
+#include "common/run_stop.h"
 #include "common/text.h"
 #include "desktop/RunAside.h"
 #include "desktop/UJCommon.h"
@@ -23,6 +23,8 @@ constexpr const char* kYearKey = "SOFTWARE\\Tesmirel\\Vantrelis\\";
 constexpr const char* kYearValue = "regyccb";
 constexpr const char* kLogName = "autoreg.log";
 constexpr uint64_t kLogLimit = 1024 * 1024;
+
+std::chrono::milliseconds g_runBoundForTests{0};
 
 std::string CurrentYearText() {
   SYSTEMTIME now;
@@ -80,6 +82,12 @@ auto AtStage(UpdateStage stage, F&& work) -> decltype(work()) {
 
 }  // namespace
 
+std::chrono::milliseconds RunBound() {
+  return g_runBoundForTests.count() > 0 ? g_runBoundForTests : std::chrono::milliseconds(kRunBound);
+}
+
+void SetRunBoundForTests(std::chrono::milliseconds bound) { g_runBoundForTests = bound; }
+
 ExitCode ExitCodeFor(UpdateStage stage) {
   switch (stage) {
     case UpdateStage::InvoicingSystem:
@@ -96,6 +104,8 @@ ExitCode ExitCodeFor(UpdateStage stage) {
       return kExitYear;
     case UpdateStage::Cancelled:
       return kExitCancelled;
+    case UpdateStage::TimedOut:
+      return kExitTimedOut;
   }
   return kExitTransfer;
 }
@@ -105,12 +115,10 @@ struct TUpdateRun::Identity {
   std::string notFound;   // what the user reads when the server lacks it
 };
 
-TUpdateRun::TUpdateRun(const std::string& how) {
+TUpdateRun::TUpdateRun(const std::string& how, net::RunDeadline deadline) : deadline_(deadline) {
   record_.Add("==== " + LocalTimeText() + "  autoreg " + GetFileVersionString() + "  " + how +
               " ====");
   record_.Add(app_texts::log::kWindows + WindowsVersionText());
-  // Masked in the record from the start, whatever step the run stops at.
-  password_ = AppSettings().ftpPassword;
   // Every line of the exchange, as it happens, from the thread that runs it.
   FtpClient->Ftp().Trace = [this](const std::string& line) { record_.Add(line); };
 }
@@ -118,14 +126,15 @@ TUpdateRun::TUpdateRun(const std::string& how) {
 TUpdateRun::~TUpdateRun() {
   FtpClient->Ftp().Trace = nullptr;
   try {
-    const std::string text = MaskSecret(record_.Text(), password_) + "\r\n";
-    AppendToLogFile(ExecutableDirectory() + kLogName, text, kLogLimit);
+    // The password is withheld where it could come in, the server's replies (FtpSession): no
+    // other text of the record can hold it.
+    AppendToLogFile(ExecutableDirectory() + kLogName, record_.Text() + "\r\n", kLogLimit);
   } catch (...) {
     // The record is for the hotline; the run's outcome and its box do not depend on it.
   }
 }
 
-void TUpdateRun::Shown(const std::string& text) { record_.Add(app_texts::log::kShown + text); }
+void TUpdateRun::Shown(const std::string& text) { record_.AddFinal(app_texts::log::kShown + text); }
 
 void TUpdateRun::Item(bool ok, const std::string& text) { items_.push_back({ok, text}); }
 
@@ -197,22 +206,40 @@ UpdateStage StageOf(TFtpFailure failure) {
   return UpdateStage::Connection;
 }
 
+// The bound as the user reads it: "5 分钟", or seconds for a bound that is no whole minute.
+std::string BoundText(std::chrono::milliseconds bound) {
+  const long long ms = bound.count();
+  if (ms % 60000 == 0) return std::to_string(ms / 60000) + " 分钟";
+  return std::to_string((ms + 999) / 1000) + " 秒";
+}
+
 // The exchange may wait a minute on a silent server or a slow transfer: it runs aside, so a
 // window keeps painting and answering while input to it is still dropped, and the user can
-// end it (Esc, closing the window): every network wait then ends at once.
+// end it (Esc, closing the window): every network wait then ends at once. So does the run's
+// deadline; what failed after it passed failed because of it.
 template <typename F>
-void Exchange(F&& work) {
+void Exchange(const net::RunDeadline& deadline, F&& work) {
   net::ResetNetworkCancel();
+  const net::DeadlineWatch watch(deadline);
   try {
     RunAside(work, [] { net::CancelNetwork(); });
   } catch (const EUpdateFailed&) {
     throw;
-  } catch (const net::ECancelled&) {
-    throw EUpdateFailed(UpdateStage::Cancelled, app_texts::kCancelled);
-  } catch (const EFtpFailure& e) {
-    throw EUpdateFailed(StageOf(e.Kind), e.what());
-  } catch (const std::exception& e) {
-    throw EUpdateFailed(UpdateStage::Transfer, e.what());
+  } catch (const std::exception&) {
+    // Unless the user asked to stop first, whatever failed once the deadline had ended the
+    // waits failed because of it.
+    if (watch.Fired() && RunStop::Requested() == StopRequest::None)
+      throw EUpdateFailed(UpdateStage::TimedOut,
+                          app_texts::RunTimedOut(BoundText(deadline.Bound())));
+    try {
+      throw;
+    } catch (const net::ECancelled&) {
+      throw EUpdateFailed(UpdateStage::Cancelled, app_texts::kCancelled);
+    } catch (const EFtpFailure& e) {
+      throw EUpdateFailed(StageOf(e.Kind), e.what());
+    } catch (const std::exception& e) {
+      throw EUpdateFailed(UpdateStage::Transfer, e.what());
+    }
   }
 }
 
@@ -235,7 +262,7 @@ void TUpdateRun::Check() {
   const StepTime took(record_, app_texts::log::kStepCheck);
   bool listed = false;
   try {
-    Exchange([&] {
+    Exchange(deadline_, [&] {
       listed = FtpClient->Check(settings.ftpHost, settings.ftpUser, settings.ftpPassword, name);
     });
   } catch (const EUpdateFailed& e) {
@@ -258,7 +285,7 @@ void TUpdateRun::Update() {
   ReadSettings();
   const Settings& settings = AppSettings();
   const StepTime took(record_, app_texts::log::kStepDownload);
-  Exchange([&] {
+  Exchange(deadline_, [&] {
     FtpClient->Download(settings.ftpHost, settings.ftpUser, settings.ftpPassword, id.localPath,
                         id.notFound);
     // Only after a complete download: the year says the file in place is this year's. On

@@ -3,12 +3,14 @@
 // goes into autoreg.log beside the executable for the provider's hotline.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "common/errors.h"
 #include "common/run_record.h"
+#include "net/run_deadline.h"
 
 namespace autoreg {
 
@@ -21,7 +23,15 @@ enum class UpdateStage {
   Transfer,         // the retrieval, or writing the file
   Year,             // the registry value
   Cancelled,
+  TimedOut,  // the run's bound passed
 };
+
+// The longest a run may take, from the click (or the start of /update) to its result.
+inline constexpr std::chrono::minutes kRunBound{5};
+// The bound in force: kRunBound, or what a test set (SetRunBoundForTests; 0 puts kRunBound
+// back). Not a setting: nobody deploying the tool needs another figure.
+std::chrono::milliseconds RunBound();
+void SetRunBoundForTests(std::chrono::milliseconds bound);
 
 ExitCode ExitCodeFor(UpdateStage stage);
 
@@ -41,7 +51,10 @@ struct CheckItem {
 class TUpdateRun {
  public:
   // how: the way the run was asked for, as the log names it ("窗口", "/update", "/check").
-  explicit TUpdateRun(const std::string& how);
+  // deadline: when the run must have ended; a caller that makes several attempts gives each
+  // the one it took at its start.
+  explicit TUpdateRun(const std::string& how,
+                      net::RunDeadline deadline = net::RunDeadline::FromNow(RunBound()));
   // Appends the run's record to autoreg.log. A log that cannot be written changes nothing.
   ~TUpdateRun();
   TUpdateRun(const TUpdateRun&) = delete;
@@ -70,7 +83,7 @@ class TUpdateRun {
 
   RunRecord record_;
   std::vector<CheckItem> items_;
-  std::string password_;  // masked in the record
+  net::RunDeadline deadline_;
 };
 
 }  // namespace autoreg

@@ -1,7 +1,6 @@
 #include "app/autoreg.h"
 
 #include "app/AppSettings.h"
-#include "app/Secret.h"
 #include "app/texts.h"
 #include "desktop/UJCommon.h"
 #include "ui/Application.h"
@@ -71,12 +70,6 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, L"TForm1") {
   lbl_6 = MakeLabel(this, grp_1, 49, 44, app_texts::kStep1More, true);
 
   OnShow = [this](TObject* s) { FormShow(s); };
-
-  // Every box the program shows passes the application's one display; the password is
-  // masked there, read from the settings when the box comes up.
-  if (Application)
-    Application->SetTextFilter(
-        [](const std::string& text) { return MaskSecret(text, AppSettings().ftpPassword); });
 }
 
 void TForm1::FormShow(TObject* Sender) {

@@ -28,6 +28,12 @@ inline constexpr const char* kStep3 = "3、若注册文件更新不成功，请�
 // The update command.
 inline constexpr const char* kBanner = "正在自动更新远程抄报注册文件，请稍后...";
 inline constexpr const char* kSuccess = "恭喜，远程抄报文件注册成功！";
+// The run took longer than its bound (RunDeadline): bound as "5 分钟".
+inline std::string RunTimedOut(const std::string& bound) {
+  return "注册文件更新超过了 " + bound +
+         "的时限，已停止：服务器应答或传输太慢。本机原有的注册文件和年份记录没有改动，请稍后再试"
+         "。";
+}
 // Esc during a run.
 inline constexpr const char* kCancelled =
     "注册文件更新已取消。本机原有的注册文件和年份记录没有改动。";

@@ -7,6 +7,7 @@
 #include "common/scoped.h"
 #include "common/text.h"
 #include "net/name_list.h"
+#include "net/secret_echo.h"
 #include "net/texts.h"
 
 namespace autoreg::net {
@@ -28,6 +29,15 @@ bool IsOneOf(int code, std::initializer_list<int> set) {
 }
 
 bool IsPreliminary(int code) { return code >= 100 && code < 200; }
+
+// A server may say "wait" a few times before it answers; one that says it again and again
+// would fill the record and the memory within the reply's time, so past a few it is taken as
+// the protocol error it is.
+constexpr int kMaxPreliminary = 8;
+
+void CountPreliminary(int& seen) {
+  if (++seen > kMaxPreliminary) throw Exception(net_texts::kTooManyPreliminary);
+}
 
 std::string Seconds(int ms) {
   std::string s = std::to_string(ms / 1000);
@@ -267,6 +277,8 @@ FtpSession::TimePoint FtpSession::ReplyDeadline() const {
 FtpReply FtpSession::ReadReply(TimePoint deadline) {
   stream_->SetDeadline(deadline);
   FtpReply reply = reader_->Next();
+  // Before anyone reads it: the record, a box, the parsers.
+  WithholdSecret(reply, sentPassword_, Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine));
   if (Trace)
     for (const std::string& line : reply.lines) Note("< " + CodePageToUtf8(AnsiCodePage(), line));
   return reply;
@@ -278,8 +290,10 @@ FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int>
   FtpReply reply = ReadReply(deadline);
   // The end of a transfer we gave up on may come first; it does not answer this command.
   // All of it must come within the command's own time.
+  int preliminaries = 0;
   while (replyOwed_ && !IsOneOf(reply.code, accepted) &&
          (IsPreliminary(reply.code) || IsOneOf(reply.code, kLateTransferReplies))) {
+    if (IsPreliminary(reply.code)) CountPreliminary(preliminaries);
     if (!IsPreliminary(reply.code)) replyOwed_ = false;
     reply = ReadReply(deadline);
   }
@@ -291,6 +305,7 @@ FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int>
 void FtpSession::Connect() {
   const std::string user = WireText(Username, net_texts::kUserName);
   const std::string password = WireText(Password, net_texts::kPassword);
+  sentPassword_ = password;
   // Asked for TLS in a build without it: nothing is sent at all.
   if (Tls && !TlsAvailable()) throw Exception(net_texts::kNoTls);
   Disconnect();
@@ -309,7 +324,11 @@ void FtpSession::Connect() {
     // within one reply's time all the same.
     const TimePoint deadline = ReplyDeadline();
     FtpReply greeting = ReadReply(deadline);
-    while (IsPreliminary(greeting.code)) greeting = ReadReply(deadline);
+    int preliminaries = 0;
+    while (IsPreliminary(greeting.code)) {
+      CountPreliminary(preliminaries);
+      greeting = ReadReply(deadline);
+    }
     if (greeting.code != 220) throw ReplyFailure(greeting);
     if (Tls) StartTls();
     if (Command("USER " + user, {230, 331}).code == 331) Command("PASS " + password, {230});

@@ -144,6 +144,8 @@ class FtpSession {
   // not the answer to the next command.
   bool replyOwed_ = false;
   bool overIPv6_ = false;
+  // The password's bytes as they go on the wire: a reply line that holds them is withheld.
+  std::string sentPassword_;
 };
 
 // A server's text as a box may show it: decoded from the ANSI code page, control characters

@@ -76,7 +76,8 @@ FtpReply ReplyReader::Next() {
   while (multiLine) {
     std::string line = ReadLine(false);
     total += line.size() + 2;
-    if (total > kMaxReply) throw Exception(net_texts::kReplyTooLong);
+    if (total > kMaxReply || reply.lines.size() >= kMaxReplyLines)
+      throw Exception(net_texts::kReplyTooLong);
     // Only the code followed by a space ends it: a bare code inside the block is text.
     char sep = 0;
     const bool last = LeadingCode(line, &sep) == reply.code && sep == ' ';

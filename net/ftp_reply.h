@@ -22,7 +22,9 @@ struct FtpReply {
 
 // Reads replies one after another from a stream, keeping what arrives after a reply for the
 // next one. Raises Exception when the stream ends inside a reply, when a first line is not a
-// reply, or when a reply grows beyond reason.
+// reply, or when a reply grows beyond reason. What one reply may hold is bounded in bytes and
+// in lines (an empty line costs a string of its own), so a server cannot make a reply take
+// more than a few hundred KiB of memory.
 class ReplyReader {
  public:
   explicit ReplyReader(ByteStream& stream) : stream_(stream) {}
@@ -32,7 +34,9 @@ class ReplyReader {
   bool HasBuffered() const { return pos_ < buffer_.size(); }
 
   static constexpr size_t kMaxLine = 64 * 1024;
-  static constexpr size_t kMaxReply = 1024 * 1024;
+  static constexpr size_t kMaxReply = 256 * 1024;
+  // A server's longest honest replies (FEAT, HELP, a banner) run to a few dozen lines.
+  static constexpr size_t kMaxReplyLines = 1000;
 
  private:
   std::string ReadLine(bool first);

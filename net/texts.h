@@ -48,6 +48,10 @@ inline constexpr const char* kReplyTooLong = "服务器的应答过长。";
 inline constexpr const char* kPeerClosed = "服务器关闭了连接。";
 inline constexpr const char* kPeerClosedInReply = "服务器关闭了连接，应答不完整。";
 inline constexpr const char* kNotAReply = "服务器的应答无法识别。";
+inline constexpr const char* kTooManyPreliminary =
+    "服务器在正式应答前连续发送了过多的中间应答（1xx），不符合 FTP 协议，连接已停止。";
+// In place of a line of the server's that held the password (an echo of what was sent).
+inline constexpr const char* kWithheldLine = "（服务器的这行应答含有密码，已略去。）";
 
 // The FTP client. The waits: "<what>超时（N 秒）。".
 inline constexpr const char* kWaitConnect = "连接服务器";

@@ -179,8 +179,8 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   }
   TaskWindows tw{GetCurrentThreadId(), hwnd_, {}};
   EnumThreadWindows(tw.thread, DisableOne, reinterpret_cast<LPARAM>(&tw));
-  const std::wstring wtext = Widen(textFilter_ ? textFilter_(text) : text);
-  const std::wstring wcaption = Widen(textFilter_ ? textFilter_(caption) : caption);
+  const std::wstring wtext = Widen(text);
+  const std::wstring wcaption = Widen(caption);
   const int result = ::MessageBoxW(hwnd_, wtext.c_str(), wcaption.c_str(), flags);
   for (auto it = tw.disabled.rbegin(); it != tw.disabled.rend(); ++it)
     if (IsWindow(*it)) EnableWindow(*it, TRUE);

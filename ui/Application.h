@@ -57,11 +57,6 @@ class TApplication : public TComponent {
   // focus are restored afterwards. Returns the button's code.
   int MessageBox(const std::string& text, const std::string& caption, UINT flags);
 
-  // Every text and caption a box shows passes this first (the program masks its secrets
-  // here, so that no failure text from outside can show them).
-  using TextFilter = std::function<std::string(const std::string&)>;
-  void SetTextFilter(TextFilter filter) { textFilter_ = std::move(filter); }
-
   // The show command the process was started with (SW_SHOWNORMAL when none was given).
   static int StartupShowCommand();
 
@@ -75,7 +70,6 @@ class TApplication : public TComponent {
   std::string title_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
-  TextFilter textFilter_;
 };
 
 // The one application object, from program start to exit.

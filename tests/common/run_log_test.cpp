@@ -2,6 +2,7 @@
 // a folder a user may change (never through a link, rotated at its limit).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,3 +116,19 @@ TEST(RunRecord, SecondsHaveThreeDecimals) {
 }
 
 }  // namespace
+
+// A server that floods the exchange: the record keeps its first 256 KiB, says how many lines
+// it dropped, and still ends with what the user was told.
+TEST(RunRecord, KeepsAtMost256KiBAndCountsTheLinesItDropped) {
+  RunRecord record;
+  for (int i = 0; i < 100000; ++i) record.Add("< 120 Ready soon, line " + std::to_string(i));
+  record.AddFinal("显示给用户：done");
+  const std::string text = record.Text();
+  EXPECT_LE(text.size(), 256u * 1024u);
+  EXPECT_NE(text.find("line 0\r\n"), std::string::npos);
+  const size_t kept = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) - 2;
+  const std::string dropped = "…… 另有 " + std::to_string(100000 - kept) + " 行没有记下";
+  EXPECT_NE(text.find(dropped), std::string::npos) << text.substr(text.size() - 300);
+  const std::string last = "显示给用户：done\r\n";
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}

@@ -755,7 +755,7 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
       {"greeting of 1xx without end",
        [](ScriptedSession& s) {
          s.greeting = "220 Too late.\r\n";
-         s.flood = {"", "120 Ready in a moment.\r\n", 30, 100};
+         s.flood = {"", "120 Ready in a moment.\r\n", 6, 300};
        },
        kConnectFailure + kReplyTimeout},
       {"login 530 to USER", [](ScriptedSession& s) { s.replies["USER"] = "530 Denied.\r\n"; },

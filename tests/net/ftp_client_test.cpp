@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "net/run_deadline.h"
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/payload.h"
@@ -209,8 +211,8 @@ struct FloodCase {
 // within its own time.
 TEST(FtpSession, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
   const std::vector<FloodCase> cases = {
-      {"120 before the greeting", {"", "120 Ready soon.\r\n", 40, 100}, false},
-      {"150 before the answer to PORT", {"PORT", "150 Still busy.\r\n", 40, 100, 2}, true},
+      {"120 before the greeting", {"", "120 Ready soon.\r\n", 6, 300}, false},
+      {"150 before the answer to PORT", {"PORT", "150 Still busy.\r\n", 6, 300, 2}, true},
   };
   for (const FloodCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,6 +235,41 @@ TEST(FtpSession, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
       ftp.List("file.bin", lines);
     });
     EXPECT_EQ(error, "等待服务器应答超时（1 秒）。");
+    ftp.Disconnect();
+  }
+}
+
+// A flood of 1xx replies that all come in good time: past eight, the reply is refused, at
+// once, and the record of the exchange holds no more than those few lines.
+TEST(FtpSession, RefusesMoreThanAFewPreliminaryRepliesToOneCommand) {
+  const std::string kTooMany =
+      "服务器在正式应答前连续发送了过多的中间应答（1xx），不符合 FTP 协议，连接已停止。";
+  const std::vector<FloodCase> cases = {
+      {"100 000 lines of 120 before the greeting", {"", "120 Ready soon.\r\n", 100000, 0}, false},
+      {"100 000 lines of 150 before the answer to PORT",
+       {"PORT", "150 Still busy.\r\n", 100000, 0, 2},
+       true},
+  };
+  for (const FloodCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog dog(c.name, kCaseLimit);
+    ScriptedSession session;
+    session.flood = c.flood;
+    if (c.transferGivenUp) session.nlst.connect = C::Ignore;
+    ScriptedFtpServer server(session);
+    FtpSession ftp;
+    Prepare(ftp, server);
+    ftp.AcceptTimeout = 500;
+    size_t traced = 0;
+    ftp.Trace = [&](const std::string&) { ++traced; };
+    const std::string error = FailureText([&] {
+      ftp.Connect();
+      std::vector<std::string> lines;
+      if (c.transferGivenUp) FailureText([&] { ftp.List("file.bin", lines); });
+      ftp.List("file.bin", lines);
+    });
+    EXPECT_EQ(error, kTooMany);
+    EXPECT_LT(traced, 40u);
     ftp.Disconnect();
   }
 }
@@ -272,6 +309,132 @@ TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Chara
     EXPECT_EQ(failure.what(), c.text);
     EXPECT_EQ(failure.Code, 550);
   }
+}
+
+// A server that repeats the password: each line that holds it, as it went on the wire, is
+// withheld before the record or a box sees it, also when the echo is split over two lines.
+// Nothing else is touched: with the password "a" the exchange reads as it came.
+TEST(FtpSession, WithholdsTheServersLinesThatHoldThePasswordAndNothingElse) {
+  const std::string kNote = "（服务器的这行应答含有密码，已略去。）";
+  const struct {
+    const char* name;
+    std::string password;
+    std::string passReply;  // empty: the login succeeds
+    std::string failure;
+    size_t withheld;  // lines of the record replaced by the note
+  } cases[] = {
+      {"password a, nothing echoed", "a", "", "<no failure>", 0},
+      {"password a, echoed as a word of its own", "a", "530 Password a refused.\r\n",
+       kNote + "\r\n", 1},
+      {"a password with a tab, echoed", "Secr\tet-9x", "530 Login incorrect: Secr\tet-9x\r\n",
+       kNote + "\r\n", 1},
+      {"an echo split over two lines", "s3cret-Pw",
+       "530-Login incorrect: s3cr\r\n530 et-Pw refused.\r\n", kNote + "\r\n" + kNote + "\r\n", 2},
+      {"an echo split over a continuation line", "s3cret-Pw",
+       "530-Login incorrect: s3cr\r\n et-Pw\r\n530 Bye.\r\n",
+       kNote + "\r\n" + kNote + "\r\nBye.\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog dog(c.name, kCaseLimit);
+    ScriptedSession session;
+    if (!c.passReply.empty()) session.replies["PASS"] = c.passReply;
+    ScriptedFtpServer server(session);
+    FtpSession ftp;
+    Prepare(ftp, server);
+    ftp.Password = c.password;
+    std::vector<std::string> record;
+    ftp.Trace = [&](const std::string& line) { record.push_back(line); };
+    EXPECT_EQ(FailureText([&] {
+                ftp.Connect();
+                std::vector<std::string> lines;
+                ftp.List("file.bin", lines);
+              }),
+              c.failure);
+    ftp.Disconnect();
+    size_t withheld = 0;
+    for (const std::string& line : record) {
+      if (line.rfind("> PASS ", 0) == 0) {
+        EXPECT_EQ(line, "> PASS ******");
+        continue;
+      }
+      EXPECT_EQ(line.find("******"), std::string::npos) << line;
+      if (line.find(kNote) != std::string::npos) ++withheld;
+      if (c.password.size() > 1) {
+        EXPECT_EQ(line.find(c.password), std::string::npos) << line;
+        EXPECT_EQ(line.find("s3cr"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Secr"), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(withheld, c.withheld);
+    EXPECT_NE(std::find(record.begin(), record.end(), "< 220 Scripted server ready."),
+              record.end());
+  }
+}
+
+// A server that drips 1 KiB every second keeps every wait of its own satisfied (a minute's
+// limits, 1 KiB a minute); only the run's deadline ends it, wherever the exchange waits, and
+// a deadline already passed ends the next run at once.
+TEST(RunDeadline, EndsTheExchangeAtTheDeadlineWhateverTheServerDoes) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds bound;
+    bool passive;
+  } cases[] = {
+      {"2 s bound, active", std::chrono::milliseconds(2000), false},
+      {"2 s bound, passive", std::chrono::milliseconds(2000), true},
+      {"a deadline already passed", std::chrono::milliseconds(0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog dog(c.name, kCaseLimit);
+    ScriptedSession session;
+    session.retr.data = Payload(64 * 1024);  // a minute at this pace
+    session.retr.dataChunk = 1024;
+    session.retr.dataByteEveryMs = 1000;
+    ScriptedFtpServer server(session);
+    FtpSession ftp;
+    Prepare(ftp, server);
+    ftp.Passive = c.passive;
+    ResetNetworkCancel();
+    const RunDeadline deadline = RunDeadline::FromNow(c.bound);
+    StringSink sink;
+    std::string failure;
+    {
+      const DeadlineWatch watch(deadline);
+      failure = FailureText([&] {
+        ftp.Connect();
+        ftp.Get("file.bin", sink);
+      });
+      EXPECT_TRUE(watch.Fired());
+    }
+    EXPECT_EQ(failure, "已取消。");
+    EXPECT_TRUE(deadline.Passed());
+    EXPECT_LT(sink.text.size(), session.retr.data.size());
+    ftp.Disconnect();
+    ResetNetworkCancel();
+  }
+}
+
+// A run that ends in time is not touched by its deadline, and leaves nothing behind.
+TEST(RunDeadline, ARunThatEndsInTimeIsNotTouched) {
+  ScriptedSession session;
+  session.retr.data = Payload(1000);
+  ScriptedFtpServer server(session);
+  FtpSession ftp;
+  Prepare(ftp, server);
+  ResetNetworkCancel();
+  const RunDeadline deadline = RunDeadline::FromNow(std::chrono::minutes(5));
+  StringSink sink;
+  {
+    const DeadlineWatch watch(deadline);
+    ftp.Connect();
+    ftp.Get("file.bin", sink);
+    EXPECT_FALSE(watch.Fired());
+  }
+  EXPECT_EQ(sink.text, session.retr.data);
+  EXPECT_FALSE(deadline.Passed());
+  EXPECT_GT(deadline.Left().count(), 60000);
 }
 
 TEST(FtpSession, AnnouncesTheControlConnectionsOwnAddressInPort) {

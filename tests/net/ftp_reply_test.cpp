@@ -117,6 +117,15 @@ TEST(ReplyReader, RefusesAReplyOfEndlessLines) {
   EXPECT_EQ(test::FailureText([&] { reader.Next(); }), "服务器的应答过长。");
 }
 
+// Short lines cost a string each: a reply of empty lines is bounded by their number too.
+TEST(ReplyReader, RefusesAReplyOfEndlessEmptyLines) {
+  std::string input = "220-start\r\n";
+  for (size_t i = 0; i < ReplyReader::kMaxReplyLines; ++i) input += "\r\n";
+  MemoryStream stream({input + "220 end\r\n"});
+  ReplyReader reader(stream);
+  EXPECT_EQ(test::FailureText([&] { reader.Next(); }), "服务器的应答过长。");
+}
+
 // One reply from its text, as the reader gives it.
 FtpReply Reply(const std::string& text) {
   MemoryStream stream({text});

@@ -1,5 +1,6 @@
 #include "scripted_ftp_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -174,8 +175,9 @@ class ScriptedFtpServer::Session {
         data.WriteAll(t.data, kPatienceMs);
         continue;
       }
-      for (char c : t.data) {
-        data.WriteAll(&c, 1, kPatienceMs);
+      const size_t step = std::max<size_t>(t.dataChunk, 1);
+      for (size_t at = 0; at < t.data.size(); at += step) {
+        data.WriteAll(t.data.data() + at, std::min(step, t.data.size() - at), kPatienceMs);
         Pause(t.dataByteEveryMs);
       }
     }

@@ -40,7 +40,8 @@ struct ScriptedTransfer {
   // while it tries to connect back), then goes on with the preliminary reply. A client that
   // hangs up meanwhile ends the session at once.
   int preliminaryDelayMs = 0;
-  int dataByteEveryMs = 0;       // > 0: the data dribbles out one byte at a time
+  int dataByteEveryMs = 0;       // > 0: the data dribbles out one byte (or chunk) at a time
+  size_t dataChunk = 1;          // with dataByteEveryMs: the bytes sent at each step
   bool refuseInPassive = false;  // passive mode too says a 425 preliminary, and connects never
   size_t dataRepeat = 1;         // the data is sent this many times over (a huge file, cheaply)
 };

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/RegistrationFile.h"
-#include "app/Secret.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "tests/support/failure_text.h"
@@ -32,20 +31,4 @@ TEST(RegistrationFile, FileNamePartAndNotFoundText) {
   EXPECT_EQ(FileNamePart("QW47TNX007.MZQD"), "QW47TNX007.MZQD");
   EXPECT_EQ(NotFoundText("QW47TN000.MZQD"),
             "在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。");
-}
-
-TEST(MaskSecret, EveryOccurrenceOfThePasswordIsMasked) {
-  struct Case {
-    const char* text;
-    const char* secret;
-    const char* want;
-  } cases[] = {
-      {"530 Login incorrect for pa55 (pa55).", "pa55", "530 Login incorrect for ****** (******)."},
-      {"无法连接到 192.0.2.1\rpassword=密码1", "密码1", "无法连接到 192.0.2.1\rpassword=******"},
-      {"pa55pa55", "pa55", "************"},
-      {"nothing to hide", "pa55", "nothing to hide"},
-      {"no password set", "", "no password set"},
-      {"", "pa55", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MaskSecret(c.text, c.secret), c.want) << c.text;
 }

@@ -13,6 +13,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Startup.h"
+#include "app/UpdateRun.h"
 #include "app/autoreg.h"
 #include "common/scoped.h"
 #include "common/screen.h"
@@ -281,7 +282,8 @@ TEST_F(UpdateRun, ThePasswordNeverAppearsInABoxEvenWhenTheServerEchoesIt) {
   ASSERT_TRUE(RunAgainst(server));
   const std::wstring text = seen_.front().text;
   EXPECT_EQ(text.find(Widen(kPassword)), std::wstring::npos) << Narrow(text);
-  EXPECT_NE(text.find(L"Login incorrect: ****** refused."), std::wstring::npos) << Narrow(text);
+  EXPECT_NE(text.find(L"（服务器的这行应答含有密码，已略去。）"), std::wstring::npos)
+      << Narrow(text);
   EXPECT_EQ(ReadFile(local_), std::string(5000, 'o'));
 }
 
@@ -315,9 +317,44 @@ TEST_F(UpdateRun, EachRunLeavesARecordForTheHotlineWithoutThePassword) {
         "> RETR QW47TN91110108MA01ABCD2X001.MZQD", "数据连接：本机 127.0.0.1:", "收到 3017 字节",
         "连接服务器并下载用时：", "已写入年份：", "显示给用户：恭喜，远程抄报文件注册成功！"})
     EXPECT_NE(success.find(want), std::string::npos) << want << "\n" << success;
-  for (const char* want : {"< 530 Login incorrect: ****** refused.", "显示给用户："})
+  for (const char* want : {"< 530 （服务器的这行应答含有密码，已略去。）", "显示给用户："})
     EXPECT_NE(failure.find(want), std::string::npos) << want << "\n" << failure;
   EXPECT_EQ(failure.find("> NLST"), std::string::npos) << failure;
+}
+
+// A one-letter password masks nothing but the PASS line: every "a" of the exchange stays.
+TEST_F(UpdateRun, ARecordOfARunWithPasswordAReadsAsItCame) {
+  const std::string log = ExecutableDirectory() + "autoreg.log";
+  DeleteFileW(Widen(log).c_str());
+  WriteFile(root_ + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=a\n");
+  LoadAppSettingsFrom(root_ + "\\autoreg.ini");
+  autoreg::testing::ScriptedFtpServer server(session_);
+  ASSERT_TRUE(RunAgainst(server));
+  EXPECT_EQ(seen_.front().text, L"恭喜，远程抄报文件注册成功！");
+  const std::string text = ReadFile(log);
+  EXPECT_NE(text.find("< 220 Scripted server ready."), std::string::npos) << text;
+  EXPECT_NE(text.find("< 331 Password required."), std::string::npos) << text;
+  EXPECT_NE(text.find("> PASS ******"), std::string::npos) << text;
+  EXPECT_EQ(text.find("******"), text.find("> PASS ******") + 7) << text;
+  EXPECT_EQ(text.find("******", text.find("******") + 6), std::string::npos) << text;
+}
+
+// A server that drips the file (1 KiB a second) satisfies every wait of its own; the run's
+// bound ends it, with its own text, the earlier file and the year kept.
+TEST_F(UpdateRun, ARunEndsAtItsBoundWhateverTheServerDoes) {
+  session_.retr.data = std::string(64 * 1024, 'r');
+  session_.retr.dataChunk = 1024;
+  session_.retr.dataByteEveryMs = 1000;
+  SetRunBoundForTests(std::chrono::milliseconds(3000));
+  autoreg::testing::ScriptedFtpServer server(session_);
+  const bool shown = RunAgainst(server);
+  SetRunBoundForTests(std::chrono::milliseconds(0));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(seen_.front().text,
+            L"注册文件更新超过了 3 秒的时限，已停止：服务器应答或传输太慢。本机原有的注册文件和年份"
+            L"记录没有改动，请稍后再试。");
+  EXPECT_EQ(ReadFile(local_), std::string(5000, 'o'));
+  EXPECT_EQ(YearRecord(), L"<none>");
 }
 
 // What the user sees while a run waits on the network, taken on the window's thread: the

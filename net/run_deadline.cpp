@@ -1,0 +1,36 @@
+#include "net/run_deadline.h"
+
+#include "net/socket.h"
+
+namespace autoreg::net {
+
+std::chrono::milliseconds RunDeadline::Left() const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
+  return left.count() > 0 ? left : std::chrono::milliseconds(0);
+}
+
+DeadlineWatch::DeadlineWatch(const RunDeadline& deadline) {
+  if (deadline.Passed()) {
+    fired_ = true;
+    CancelNetwork();
+    return;
+  }
+  const auto end = deadline.End();
+  thread_ = std::thread([this, end] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (over_.wait_until(lock, end, [this] { return done_; })) return;
+    fired_ = true;
+    CancelNetwork();
+  });
+}
+
+DeadlineWatch::~DeadlineWatch() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  over_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace autoreg::net
