@@ -16,9 +16,18 @@ class TWndHint : public THintWindow {
   explicit TWndHint(TComponent* owner);
   ~TWndHint() override;
 
+  // Shows text, centred on the primary screen or in the corner of its work area, sized for
+  // the banner's DPI.
+  void Place(const std::string& text, bool centred);
+
  protected:
   void CreateParams(TCreateParams& params) override;
   void Paint(HDC dc) override;
+  // At a new DPI the banner is sized and placed again as when it was shown.
+  void DpiChanged(const RECT& suggested) override;
+
+ private:
+  bool centred_ = true;
 };
 
 // The one banner, or none.

@@ -32,13 +32,28 @@ void TWndHint::CreateParams(TCreateParams& params) {
 void TWndHint::Paint(HDC dc) {
   RECT r;
   GetClientRect(Handle(), &r);
-  r.left += Scaled(10);
-  r.top += Scaled(10);
+  r.left += ScaleToDpi(10);
+  r.top += ScaleToDpi(10);
   UINT flags = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX;
   if (GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) flags |= DT_RTLREADING;
   const std::wstring text = Widen(Text());
   DrawTextW(dc, text.c_str(), -1, &r, flags);  // no DT_NOCLIP: clipped to r
 }
+
+void TWndHint::Place(const std::string& text, bool centred) {
+  centred_ = centred;
+  Handle();  // the window, and with it the DPI of the monitor it is on
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  // Sized with the DPI like the window, so the text stays inside at any scale.
+  const Rect rect =
+      WaitHintRect(centred, Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                   Size{work.right - work.left, work.bottom - work.top},
+                   Size{ScaleToDpi(kWaitHintWidth), ScaleToDpi(kWaitHintHeight)});
+  ActivateHint(rect, text);
+}
+
+void TWndHint::DpiChanged(const RECT&) { Place(Text(), centred_); }
 
 namespace {
 
@@ -57,18 +72,11 @@ void PaintNow(HWND h) {
 void ShowWaitHint(const std::string& text, bool centred) {
   if (!WaitHint) WaitHint = new TWndHint(Application);
   Screen().SetCursor(crHourGlass);
-  RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  // Sized with the screen's DPI like the window, so the text stays inside at any scale.
-  const Rect rect =
-      WaitHintRect(centred, Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
-                   Size{work.right - work.left, work.bottom - work.top},
-                   Size{Scaled(kWaitHintWidth), Scaled(kWaitHintHeight)});
   // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
   // run starts; during the run only painting and sent messages are (see RunAside).
   Application->ProcessMessages();
   if (!WaitHint) WaitHint = new TWndHint(Application);  // a dispatched handler may have hidden it
-  WaitHint->ActivateHint(rect, text);
+  WaitHint->Place(text, centred);
   PaintNow(WaitHint->Handle());
 }
 

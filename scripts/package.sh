@@ -7,9 +7,29 @@
 # Two runs on one commit give the same bytes: the PE header carries no time, and the zip's
 # entries are sorted, dated from the commit and carry fixed permissions.
 #   scripts/package.sh [COMMIT]      (AUTOREG_SKIP_SETUP=1 skips scripts/setup.sh)
+# With --sign, autoreg.exe is signed (Authenticode, SHA-256, scripts/sign.sh) before it is
+# checked and zipped; the certificate's password comes from AUTOREG_SIGN_PASSWORD only. The
+# signing time is the commit's, so signed packagings are identical too, unless time-stamped:
+#   AUTOREG_SIGN_PASSWORD=... scripts/package.sh --sign FILE.pfx [--timestamp URL] [COMMIT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+pfx="" tsa=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --sign) pfx=$(realpath "${2:?--sign needs a .pfx file}"); shift 2 ;;
+    --timestamp) tsa=${2:?--timestamp needs a URL}; shift 2 ;;
+    -*) echo "package: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
+[ -z "$tsa" ] || [ -n "$pfx" ] || { echo "package: --timestamp goes with --sign" >&2; exit 2; }
+if [ -n "$pfx" ]; then
+  [ -n "${AUTOREG_SIGN_PASSWORD+set}" ] || { echo "package: --sign needs AUTOREG_SIGN_PASSWORD" >&2; exit 2; }
+  # Kept here and taken out of the environment: the set-up and the build never see it.
+  sign_password=$AUTOREG_SIGN_PASSWORD
+  unset AUTOREG_SIGN_PASSWORD
+fi
 [ "${AUTOREG_SKIP_SETUP:-}" = 1 ] || scripts/setup.sh
 
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
@@ -30,9 +50,14 @@ version=$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' "$work/src/CMak
 
 (cd "$work/src" && cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$(nproc)")
 exe=$work/src/build/win32/app/autoreg.exe
-python3 "$work/src/packaging/check_exe.py" i686-w64-mingw32-objdump "$exe" "$version"
+if [ -n "$pfx" ]; then
+  AUTOREG_SIGN_PASSWORD=$sign_password "$work/src/scripts/sign.sh" "$pfx" "$exe" "$work/stage/autoreg.exe" ${tsa:+"$tsa"}
+else
+  cp "$exe" "$work/stage/autoreg.exe"
+fi
+# The file that is shipped is the one checked, signed or not.
+python3 "$work/src/packaging/check_exe.py" i686-w64-mingw32-objdump "$work/stage/autoreg.exe" "$version"
 
-cp "$exe" "$work/stage/autoreg.exe"
 cp "$work/src/packaging/autoreg.ini" "$work/src/packaging/使用说明.html" "$work/stage/"
 # With CRLF line ends: Notepad before Windows 10 shows a file of bare LFs as one long line.
 sed 's/$/\r/' "$work/src/LICENSE" >"$work/stage/LICENSE.txt"

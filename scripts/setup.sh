@@ -9,6 +9,8 @@ pkgs=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest pkg
       g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
       wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-zenhei imagemagick locales
       pxlib-dev python3 python3-pyftpdlib python3-openssl openssl curl git proftpd-core libwrap0)
+# Signing the release (scripts/package.sh --sign, scripts/sign.sh) and checking the signature.
+pkgs+=(osslsigncode)
 # The shipped program is 32-bit. Debian's 32-bit Wine (wine32:i386) runs it, but only on a
 # kernel that runs i386 Linux programs; on one that does not, installing it makes the plain
 # `wine` command fail for every program (exit 126). So the kernel is asked first, before

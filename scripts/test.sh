@@ -70,15 +70,30 @@ else
   shipped_line="32-bit runs skipped: $I386_WHY"
 fi
 
-# Package the shipped 32-bit program twice from the commit, which builds it from a clean tree
-# and checks it statically each time, and require the two zips to be identical.
+# Package the shipped 32-bit program from the commit, which builds it from a clean tree and
+# checks it statically each time: once unsigned, as by default, and twice signed with a
+# throwaway certificate made here, as a provider signs its release. The two signed zips must be
+# identical (the signing time is the commit's; the signature covers the whole program, so the
+# builds are identical too), osslsigncode must verify the shipped exe against that certificate
+# and find no signature on the unsigned one, and the password must appear in no output.
 zip=dist/autoreg-$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip
-if AUTOREG_SKIP_SETUP=1 scripts/package.sh >build/package-1.log 2>&1 && cp "$zip" build/package-1.zip &&
-   AUTOREG_SKIP_SETUP=1 scripts/package.sh >build/package-2.log 2>&1 && cmp build/package-1.zip "$zip"; then
-  echo "release package: checked, and two packagings are identical ($zip)"
+signing=build/signing
+rm -rf "$signing"
+sign_password="pw-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+zipped_exe() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("autoreg.exe"))' "$1"; }
+package() { AUTOREG_SKIP_SETUP=1 AUTOREG_SIGN_PASSWORD=$sign_password scripts/package.sh "$@"; }
+if AUTOREG_SIGN_PASSWORD=$sign_password tests/signing/make_test_cert.sh "$signing" &&
+   AUTOREG_SKIP_SETUP=1 scripts/package.sh >build/package-1.log 2>&1 && zipped_exe "$zip" >"$signing/unsigned.exe" &&
+   ! osslsigncode verify -in "$signing/unsigned.exe" >"$signing/verify-unsigned.log" 2>&1 &&
+   package --sign "$signing/test-signer.pfx" >build/package-2.log 2>&1 && cp "$zip" build/package-2.zip &&
+   package --sign "$signing/test-signer.pfx" >build/package-3.log 2>&1 && cmp build/package-2.zip "$zip" &&
+   zipped_exe "$zip" >"$signing/autoreg.exe" &&
+   osslsigncode verify -CAfile "$signing/test-signer.pem" -in "$signing/autoreg.exe" >"$signing/verify.log" 2>&1 &&
+   ! grep -qF -- "$sign_password" build/package-[123].log "$signing"/*.log; then
+  echo "release package: checked; unsigned, and signed twice identically and verified ($zip)"
 else
-  echo "release package: FAILED (build/package-1.log, build/package-2.log)"
-  cat build/package-*.log | grep -E '^(FAIL|ok|package:)' || true
+  echo "release package: FAILED (build/package-[123].log, $signing/verify*.log)"
+  cat build/package-*.log | grep -E '^(FAIL|ok|package:|sign:)' || true
   status=1
 fi
 

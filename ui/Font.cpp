@@ -5,7 +5,11 @@
 
 namespace autoreg {
 
-TFont::TFont() : name_(kSongTi), height_(12), color_(SysColor(COLOR_WINDOWTEXT)) {}
+TFont::TFont()
+    : name_(kSongTi),
+      height_(12),
+      color_(SysColor(COLOR_WINDOWTEXT)),
+      dpi_(ScreenPixelsPerInch()) {}
 
 void TFont::SetName(const std::string& name) {
   name_ = name;
@@ -34,6 +38,12 @@ void TFont::SetColor(COLORREF color) {
   Changed();
 }
 
+void TFont::SetPixelsPerInch(int dpi) {
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  Changed();
+}
+
 void TFont::Assign(const TFont& other) {
   name_ = other.name_;
   height_ = other.height_;
@@ -43,6 +53,7 @@ void TFont::Assign(const TFont& other) {
   pitchAndFamily_ = other.pitchAndFamily_;
   quality_ = other.quality_;
   color_ = other.color_;
+  dpi_ = other.dpi_;
   Changed();
 }
 
@@ -55,7 +66,7 @@ HFONT TFont::Handle() const {
   if (!handle_) {
     LOGFONTW lf{};
     // A negative height asks for the character height, not the cell height.
-    lf.lfHeight = -Scaled(height_);
+    lf.lfHeight = -ScaleToDpi(height_, dpi_);
     lf.lfWeight = bold_ ? FW_BOLD : FW_NORMAL;
     lf.lfUnderline = underline_ ? TRUE : FALSE;
     lf.lfCharSet = charSet_;

@@ -1,5 +1,6 @@
 // A font as the window layer describes it: face, character height in pixels at 96 dpi,
-// style and colour. The GDI font is made on first use and remade after a change.
+// style and colour. The GDI font is made for the DPI of the window that uses it, on first use,
+// and remade after a change (of the DPI too).
 #pragma once
 
 #include <windows.h>
@@ -35,6 +36,9 @@ class TFont {
   BYTE Quality() const { return quality_; }
   // Either an RGB value or a system colour (GetSysColor index with kSysColorFlag set).
   void SetColor(COLORREF color);
+  // The DPI the GDI font is made for; the owning window's.
+  int PixelsPerInch() const { return dpi_; }
+  void SetPixelsPerInch(int dpi);
   void Assign(const TFont& other);
 
   HFONT Handle() const;
@@ -61,6 +65,7 @@ class TFont {
   BYTE pitchAndFamily_ = DEFAULT_PITCH;
   BYTE quality_ = DEFAULT_QUALITY;
   COLORREF color_;
+  int dpi_;
   mutable GdiObject<HFONT> handle_;
 };
 

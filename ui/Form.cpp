@@ -7,6 +7,10 @@
 #include "ui/Application.h"
 #include "ui/Scale.h"
 
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4
+#endif
+
 namespace autoreg {
 namespace {
 
@@ -49,18 +53,40 @@ void TForm::SetClientSize(int width, int height) {
 
 void TForm::HandleCreated() { ApplyClientSize(); }
 
-void TForm::ApplyClientSize() {
-  RECT r{0, 0, Scaled(clientWidth_), Scaled(clientHeight_)};
+SIZE TForm::FrameSize(int dpi) {
+  RECT r{0, 0, autoreg::ScaleToDpi(clientWidth_, dpi), autoreg::ScaleToDpi(clientHeight_, dpi)};
   // The styles the window was made with, which a subclass's CreateParams may have changed.
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
-  SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+  AdjustWindowRectForDpi(r, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)), dpi);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void TForm::ApplyClientSize() {
+  const SIZE frame = FrameSize(PixelsPerInch());
+  SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Should the frame be other than the one reckoned for the DPI (a system that keeps the
+  // frame at its own DPI), the client area still gets exactly its size.
+  RECT client;
+  GetClientRect(Handle(), &client);
+  const int dx = ScaleToDpi(clientWidth_) - client.right;
+  const int dy = ScaleToDpi(clientHeight_) - client.bottom;
+  if (dx || dy)
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.cx + dx, frame.cy + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // No way to size, minimise or maximise from the system menu either.
   if (HMENU menu = GetSystemMenu(Handle(), FALSE)) {
     for (UINT cmd : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
       DeleteMenu(menu, cmd, MF_BYCOMMAND);
   }
+}
+
+void TForm::DpiChanged(const RECT& suggested) {
+  // Where Windows suggests, at the size that keeps the client area the design size scaled
+  // (which is the suggested size, since the window answers WM_GETDPISCALEDSIZE).
+  SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ApplyClientSize();
 }
 
 void TForm::Centre() {
@@ -157,6 +183,11 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_GETDPISCALEDSIZE:
+      // Windows asks for the size at the DPI to come before it suggests a rectangle: the
+      // fixed client area scaled, not the window scaled as a whole.
+      *reinterpret_cast<SIZE*>(lp) = FrameSize(static_cast<int>(wp));
+      return TRUE;
     case WM_SETFOCUS:
       // The form itself never keeps the focus while a control can take it.
       RestoreFocus();

@@ -35,11 +35,14 @@ class TForm : public TWinControl {
  protected:
   void CreateParams(TCreateParams& params) override;
   void HandleCreated() override;
+  void DpiChanged(const RECT& suggested) override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   void Centre();
   void ApplyClientSize();
+  // The window's size for the client area at dpi.
+  SIZE FrameSize(int dpi);
   void FocusFirst();
   void RestoreFocus();
 

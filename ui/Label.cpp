@@ -22,8 +22,6 @@ std::vector<std::wstring> Lines(const std::wstring& text) {
   return lines;
 }
 
-int Unscaled(int pixels) { return MulDiv(pixels, 96, ScreenPixelsPerInch()); }
-
 }  // namespace
 
 TLabel::TLabel(TComponent* owner) : TWinControl(owner) {}
@@ -47,7 +45,8 @@ void TLabel::AdjustBounds() {
     width = std::max(width, static_cast<int>(size.cx));
   }
   const int height = tm.tmHeight * static_cast<int>(lines.size());
-  SetBounds(Left(), Top(), Unscaled(width), Unscaled(height));
+  SetBounds(Left(), Top(), UnscaleFromDpi(width, PixelsPerInch()),
+            UnscaleFromDpi(height, PixelsPerInch()));
 }
 
 void TLabel::FontChanged() {

@@ -25,7 +25,7 @@ std::map<std::wstring, ClassInfo>& Classes() {
 
 }  // namespace
 
-TWinControl::TWinControl(TComponent* owner) : TComponent(owner) {
+TWinControl::TWinControl(TComponent* owner) : TComponent(owner), dpi_(ScreenPixelsPerInch()) {
   font_.OnChange = [this] { FontChanged(); };
 }
 
@@ -99,10 +99,12 @@ void TWinControl::CreateHandle() {
 
   creating = this;
   HWND h = CreateWindowExW(params.exStyle, params.className.c_str(), Widen(text_).c_str(),
-                           params.style, Scaled(left_), Scaled(top_), Scaled(width_),
-                           Scaled(height_), params.parentWindow, nullptr, inst, this);
+                           params.style, ScaleToDpi(left_), ScaleToDpi(top_), ScaleToDpi(width_),
+                           ScaleToDpi(height_), params.parentWindow, nullptr, inst, this);
   creating = nullptr;
   if (!h) throw Exception("cannot create a window");
+  // A top-level window may be on a monitor of another scale than the system's from the start.
+  if (!(params.style & WS_CHILD)) SetPixelsPerInch(WindowPixelsPerInch(h));
   // Later controls lie above earlier ones.
   if (params.style & WS_CHILD)
     SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -120,6 +122,7 @@ void TWinControl::SetParent(TWinControl* parent) {
   parent_ = parent;
   if (!parent_) return;
   parent_->controls_.push_back(this);
+  dpi_ = parent_->dpi_;
   font_.Assign(parent_->font_);
   if (parent_->HandleAllocated()) {
     if (hwnd_)
@@ -139,8 +142,26 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 
 void TWinControl::UpdateBounds() {
   if (hwnd_)
-    SetWindowPos(hwnd_, nullptr, Scaled(left_), Scaled(top_), Scaled(width_), Scaled(height_),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_, nullptr, ScaleToDpi(left_), ScaleToDpi(top_), ScaleToDpi(width_),
+                 ScaleToDpi(height_), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TWinControl::ScaleToDpi(int designPixels) const {
+  return autoreg::ScaleToDpi(designPixels, dpi_);
+}
+
+void TWinControl::SetPixelsPerInch(int dpi) {
+  dpi_ = dpi;
+  // The classic controls do not scale their fonts themselves: each gets one made for the DPI
+  // (a label measures itself again in it).
+  font_.SetPixelsPerInch(dpi);
+  if (parent_) UpdateBounds();
+  for (TWinControl* c : controls_) c->SetPixelsPerInch(dpi);
+}
+
+void TWinControl::DpiChanged(const RECT& suggested) {
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWinControl::SetText(const std::string& text) {
@@ -210,6 +231,13 @@ LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       break;
+    case WM_DPICHANGED:
+      // Sent to top-level windows only. The new DPI is the same on both axes.
+      SetPixelsPerInch(HIWORD(wp));
+      DpiChanged(*reinterpret_cast<const RECT*>(lp));
+      RedrawWindow(hwnd_, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      return 0;
     case WM_GETFONT:
       // Our own window classes answer with the control's font, as the system controls do.
       if (baseProc_ == DefWindowProcW) return reinterpret_cast<LRESULT>(font_.Handle());

@@ -41,6 +41,15 @@ class TWinControl : public TComponent {
   void SetParent(TWinControl* parent);
   const std::vector<TWinControl*>& Controls() const { return controls_; }
 
+  // The DPI the window is shown at: the system's at first, then what Windows says when the
+  // window moves to a monitor of another scale. A control has its parent's.
+  int PixelsPerInch() const { return dpi_; }
+  // Takes a new DPI: fonts made again for it, bounds scaled again, and the same for every
+  // control inside. A top-level window places itself (see DpiChanged).
+  void SetPixelsPerInch(int dpi);
+  // Design pixels at this window's DPI.
+  int ScaleToDpi(int designPixels) const;
+
   // Design pixels at 96 dpi, relative to the parent's client area.
   void SetBounds(int left, int top, int width, int height);
   int Left() const { return left_; }
@@ -75,6 +84,9 @@ class TWinControl : public TComponent {
   virtual void CreateParams(TCreateParams& params);
   // Runs once the window exists, before its children's windows are made.
   virtual void HandleCreated() {}
+  // A top-level window's answer to WM_DPICHANGED, once it and its controls have taken the new
+  // DPI: by default it takes the rectangle Windows suggests.
+  virtual void DpiChanged(const RECT& suggested);
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT DefaultHandler(UINT msg, WPARAM wp, LPARAM lp);
   // A notification (BN_CLICKED...) that the parent received for this control.
@@ -95,6 +107,7 @@ class TWinControl : public TComponent {
   TWinControl* parent_ = nullptr;
   std::vector<TWinControl*> controls_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  int dpi_;
   std::string text_;
   TFont font_;
   TCursor cursor_ = crDefault;

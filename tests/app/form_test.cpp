@@ -4,12 +4,17 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/autoreg.h"
+#include "app/texts.h"
 #include "common/scoped.h"
+#include "common/wide.h"
+#include "desktop/WaitHint.h"
 #include "ui/Application.h"
 #include "ui/Scale.h"
 
@@ -150,6 +155,122 @@ TEST_F(FormTest, LabelsSizeThemselvesAndStayOneLineEach) {
   RECT r;
   GetClientRect(form_->lbl_5->Handle(), &r);
   EXPECT_EQ(r.right, form_->lbl_5->Width());
+}
+
+// Windows sends WM_DPICHANGED when the window moves to a monitor of another scale, or the
+// scale changes; Wine never does, so the test sends it as Windows would: the new DPI, and the
+// window's rectangle scaled about its top-left corner as the suggested one.
+RECT SendDpiChanged(HWND h, int from, int to) {
+  RECT r;
+  GetWindowRect(h, &r);
+  RECT suggested{r.left + 7, r.top + 5, r.left + 7 + MulDiv(r.right - r.left, to, from),
+                 r.top + 5 + MulDiv(r.bottom - r.top, to, from)};
+  SendMessageW(h, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(to, to),
+               reinterpret_cast<LPARAM>(&suggested));
+  return suggested;
+}
+
+LOGFONTW FontOf(HWND h) {
+  LOGFONTW lf{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+  return lf;
+}
+
+// Every window below parent, depth first.
+void Descendants(HWND parent, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    out.push_back(c);
+    Descendants(c, out);
+  }
+}
+
+TEST_F(FormTest, ADpiChangeRescalesTheWindowItsFontsAndItsLayout) {
+  form_->Show();
+  const struct {
+    TWinControl* control;
+    int height;
+  } fonts[] = {{form_->lbl_1, 12}, {form_->btn_AutoReg, 19}, {form_->btn_exit, 12},
+               {form_->lbl_2, 16}, {form_->lbl_3, 16},       {form_->lbl_4, 16},
+               {form_->lbl_5, 16}, {form_->lbl_6, 16}};
+  int dpi = ScreenPixelsPerInch();
+  for (int to : {96, 144, 120}) {
+    SCOPED_TRACE(to);
+    const RECT suggested = SendDpiChanged(form_->Handle(), dpi, to);
+    dpi = to;
+    RECT window;
+    GetWindowRect(form_->Handle(), &window);
+    EXPECT_EQ(window.left, suggested.left) << "the window goes where Windows suggests";
+    EXPECT_EQ(window.top, suggested.top);
+    RECT client;
+    GetClientRect(form_->Handle(), &client);
+    EXPECT_EQ(client.right, MulDiv(588, dpi, 96));
+    EXPECT_EQ(client.bottom, MulDiv(360, dpi, 96));
+    // The buttons and the group box keep their places, scaled.
+    const RECT exitButton = InParent(form_->btn_exit->Handle());
+    EXPECT_EQ(exitButton.left, MulDiv(320, dpi, 96));
+    EXPECT_EQ(exitButton.bottom, MulDiv(297, dpi, 96));
+    const RECT group = InParent(form_->grp_1->Handle());
+    EXPECT_EQ(group.right, MulDiv(561, dpi, 96));
+    // Every control inside its parent.
+    std::vector<HWND> all;
+    Descendants(form_->Handle(), all);
+    EXPECT_EQ(all.size(), 9u);
+    for (HWND c : all) {
+      RECT r = InParent(c), parent;
+      GetClientRect(GetParent(c), &parent);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= parent.right && r.bottom <= parent.bottom)
+          << TWinControl::FromHandle(c)->Text();
+    }
+    // Each text in a font made for the new DPI, and inside its control.
+    for (const auto& f : fonts) {
+      const std::string& text = f.control->Text();
+      SCOPED_TRACE(text);
+      HWND h = f.control->Handle();
+      EXPECT_EQ(FontOf(h).lfHeight, -MulDiv(f.height, dpi, 96));
+      const ScreenDC screen;
+      const SelectIn selected(screen.get(),
+                              reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+      TEXTMETRICW tm{};
+      GetTextMetricsW(screen.get(), &tm);
+      RECT inside;
+      GetClientRect(h, &inside);
+      int lines = 0;
+      size_t at = 0;
+      const std::wstring wide = Widen(text);
+      while (at <= wide.size()) {
+        size_t end = wide.find(L"\r\n", at);
+        if (end == std::wstring::npos) end = wide.size();
+        SIZE size{};
+        GetTextExtentPoint32W(screen.get(), wide.c_str() + at, static_cast<int>(end - at), &size);
+        EXPECT_LE(size.cx, inside.right) << "text width";
+        ++lines;
+        at = end + 2;
+      }
+      EXPECT_LE(lines * tm.tmHeight, inside.bottom) << "text height";
+    }
+  }
+}
+
+TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
+  ShowWaitHint(app_texts::kBanner, true);
+  ASSERT_NE(WaitHint, nullptr);
+  const HWND h = WaitHint->Handle();
+  int dpi = ScreenPixelsPerInch();
+  for (int to : {96, 144, 120}) {
+    SCOPED_TRACE(to);
+    SendDpiChanged(h, dpi, to);
+    dpi = to;
+    // Sized for the new DPI and centred on the screen again, whatever Windows suggested.
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, MulDiv(500, dpi, 96));
+    EXPECT_EQ(r.bottom - r.top, MulDiv(30, dpi, 96) + 4);
+    EXPECT_LE(std::abs(r.left + r.right - GetSystemMetrics(SM_CXSCREEN)), 1) << r.left;
+    EXPECT_LE(std::abs(r.top + r.bottom - 4 - GetSystemMetrics(SM_CYSCREEN)), 1) << r.top;
+    EXPECT_EQ(FontOf(h).lfHeight, -MulDiv(12, dpi, 96));
+    EXPECT_TRUE(IsWindowVisible(h));
+  }
+  HideWaitHint();
 }
 
 TEST_F(FormTest, TabOrderVisitsTheTwoButtons) {

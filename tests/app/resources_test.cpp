@@ -32,15 +32,22 @@ class ExeResources : public ::testing::Test {
   HMODULE module_ = nullptr;
 };
 
-TEST_F(ExeResources, ManifestAsksForAdministratorAndDeclaresDpiOsVersionsAndCommonControls6) {
+TEST_F(ExeResources, ManifestAsksForAdministratorAndDeclaresDpiAndOsVersionsButNoCommonControls6) {
   const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
   ASSERT_FALSE(manifest.empty());
   for (const char* want :
-       {"level=\"requireAdministrator\"", "uiAccess=\"false\"", ">true</dpiAware>",
+       {"level=\"requireAdministrator\"", "uiAccess=\"false\"",
+        // Per-monitor v2, and system awareness where Windows does not know dpiAwareness.
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+        "<dpiAwareness "
+        "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</"
+        "dpiAwareness>",
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
-        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
     EXPECT_NE(manifest.find(want), std::string::npos) << want;
+  // The classic, unthemed controls: no dependency on the version 6 common controls.
+  for (const char* unwanted : {"Common-Controls", "<dependency"})
+    EXPECT_EQ(manifest.find(unwanted), std::string::npos) << unwanted;
 }
 
 TEST_F(ExeResources, MainIconHasEverySizeAndDepth) {

@@ -3,9 +3,10 @@ control's text fits inside the control, every control inside its parent, and the
 is centred with its text inside. One tool start per DPI: the update is held at the transfer by
 the FTP server, so the window and the banner are read together.
 
-Also: the manifest embedded in the executable declares what Windows 10 and 11 need (DPI
-awareness, the supported versions, Common Controls 6, administrator rights), and the process
-really runs with Common Controls 6.
+Also: the manifest embedded in the executable declares what Windows 10 and 11 need (per-monitor
+DPI awareness with system awareness as the fallback, the supported versions, administrator
+rights) and no dependency on Common Controls 6, and the process really runs without version 6:
+the controls keep the classic, unthemed look.
 """
 import os
 import subprocess
@@ -52,6 +53,7 @@ ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
 COMPAT = "urn:schemas-microsoft-com:compatibility.v1"
 WINDOWS_SETTINGS = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+WINDOWS_SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
 # Microsoft's supportedOS IDs ("Targeting your application for Windows").
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
@@ -102,19 +104,18 @@ class Manifest(unittest.TestCase):
         ids = {e.get("Id").lower() for e in self.root.iter(f"{{{COMPAT}}}supportedOS")}
         self.assertEqual(ids, set(SUPPORTED_OS))
 
-    def test_system_dpi_aware_and_not_per_monitor(self):
-        # Per-monitor awareness would promise rescaling on WM_DPICHANGED, which the window
-        # layer does not do.
+    def test_per_monitor_v2_aware_with_system_awareness_as_the_fallback(self):
+        # Windows 10 1703 and later take dpiAwareness (the window rescales on WM_DPICHANGED);
+        # a Windows that does not know it takes dpiAware.
         aware = [e.text.strip() for e in self.root.iter(f"{{{WINDOWS_SETTINGS}}}dpiAware")]
         self.assertEqual(aware, ["true"])
-        self.assertEqual(list(self.root.iter(f"{{{WINDOWS_SETTINGS}}}dpiAwareness")), [])
+        awareness = [e.text.strip() for e in self.root.iter(f"{{{WINDOWS_SETTINGS_2016}}}dpiAwareness")]
+        self.assertEqual(awareness, ["PerMonitorV2"])
 
-    def test_depends_on_common_controls_6_for_any_processor(self):
-        ids = [e for e in self.root.iter(f"{{{ASM_V1}}}assemblyIdentity")
-               if e.get("name") == "Microsoft.Windows.Common-Controls"]
-        self.assertEqual(len(ids), 1)
-        self.assertEqual((ids[0].get("version"), ids[0].get("processorArchitecture"), ids[0].get("publicKeyToken")),
-                         ("6.0.0.0", "*", "6595b64144ccf1df"))
+    def test_no_dependency_on_common_controls_6(self):
+        self.assertEqual(list(self.root.iter(f"{{{ASM_V1}}}dependency")), [])
+        self.assertEqual([e for e in self.root.iter(f"{{{ASM_V1}}}assemblyIdentity")
+                          if e.get("name") == "Microsoft.Windows.Common-Controls"], [])
 
 
 class AtEveryDpi(unittest.TestCase):
@@ -173,7 +174,7 @@ class AtEveryDpi(unittest.TestCase):
                          (scaled(CLIENT[0], dpi), scaled(CLIENT[1], dpi)))
         kids = tool.children(form["hwnd"])
         if dpi == 96:
-            self.assert_common_controls_6(form)
+            self.assert_classic_controls(form)
         if dpi == 144:
             # The window at 150 %, before and with the banner (docs/window-150.png is the first).
             tool.raise_window(form["hwnd"])
@@ -195,11 +196,13 @@ class AtEveryDpi(unittest.TestCase):
         tool.press(box, 1)
         wait_until(tool.no_msgbox, timeout=15, what="the box to close")
 
-    def assert_common_controls_6(self, form):
+    def assert_classic_controls(self, form):
+        # Version 6 comes from its side-by-side assembly; the classic comctl32, if loaded at
+        # all, from the system folder.
         paths = [m["path"].lower() for m in DRIVER("modules", "--hwnd", form["hwnd"])["modules"]]
-        comctl = [p for p in paths if p.endswith("\\comctl32.dll")]
-        self.assertTrue(comctl and all("microsoft.windows.common-controls" in p and "_6.0." in p for p in comctl),
-                        f"the buttons must come from Common Controls 6: {comctl}")
+        self.assertTrue(any(p.endswith("\\user32.dll") for p in paths), f"modules read: {paths}")
+        v6 = [p for p in paths if "microsoft.windows.common-controls" in p]
+        self.assertEqual(v6, [], "the classic controls: Common Controls 6 must not be loaded")
 
     def assert_controls(self, tool, form, kids, dpi):
         size = {form["hwnd"]: (form["client"]["width"], form["client"]["height"])}
