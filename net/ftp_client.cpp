@@ -292,7 +292,7 @@ void FtpSession::Connect() {
   const std::string user = WireText(Username, net_texts::kUserName);
   const std::string password = WireText(Password, net_texts::kPassword);
   // Asked for TLS in a build without it: nothing is sent at all.
-  if (Tls && !TlsAvailable()) throw Exception(net_texts::kNoTls);
+  if (Tls) CheckTlsUsable();
   Disconnect();
   try {
     try {
