@@ -236,12 +236,38 @@ class HelpLink(unittest.TestCase):
                 self.assertEqual((link["rect_in_parent"]["width"], link["rect_in_parent"]["height"]),
                                  (width, height))
 
-    def test_without_the_desktop_shell_the_address_is_shown_to_copy(self):
-        # Wine's desktop has no shell window to hand the address to. The tool, elevated, must
-        # not open it itself (the browser would run as administrator): a handler registered
-        # for http addresses is never started, and a box gives the address to copy.
+    def test_click_hands_the_address_to_the_shell(self):
         url = "http://127.0.0.1/autoreg-help?from=e2e&x=1"
         with Tool(EXE, DRIVER, ini=f"[help]\nurl={url}\n") as tool:
+            record = os.path.join(tool.dir, "opened.json")
+            original = wine_reg_default(self.HANDLER_KEY)
+            # Whatever the shell runs for http addresses in this prefix records its arguments.
+            wine_reg("add", self.HANDLER_KEY, "/ve", "/d", f'"{win_path(DRIVER.exe)}" record-args '
+                     f'"{win_path(record)}" "%1"', "/f")
+            try:
+                form = tool.main_window()
+                link = tool.control("TLabel", url, form["hwnd"])
+                tool.click(link)
+                wait_until(lambda: os.path.exists(record) and os.path.getsize(record) > 0, timeout=30,
+                           what="the shell to start the address's handler")
+                with open(record, encoding="utf-8") as f:
+                    args = [a["arg"] for a in json.load(f)["args"]]
+                self.assertEqual(args, [url])
+                self.assertTrue(tool.running())
+                self.assertTrue(tool.no_msgbox())
+            finally:
+                wine_reg("add", self.HANDLER_KEY, "/ve", "/d", original, "/f")
+
+
+    def test_without_the_desktop_shell_the_address_is_shown_to_copy(self):
+        # Without actxprxy the tool cannot reach the desktop's shell (Wine's explorer serves
+        # it, but its interfaces cannot be marshalled to the tool), as on a machine with
+        # another shell or none. The tool, elevated, must not open the address itself (the
+        # browser would run as administrator): the handler registered for http addresses is
+        # never started, and a box gives the address to copy.
+        url = "http://127.0.0.1/autoreg-help?from=e2e&x=1"
+        with Tool(EXE, DRIVER, ini=f"[help]\nurl={url}\n",
+                  env={"WINEDLLOVERRIDES": "mscoree,mshtml=;actxprxy="}) as tool:
             record = os.path.join(tool.dir, "opened.json")
             original = wine_reg_default(self.HANDLER_KEY)
             wine_reg("add", self.HANDLER_KEY, "/ve", "/d", f'"{win_path(DRIVER.exe)}" record-args '
@@ -251,10 +277,11 @@ class HelpLink(unittest.TestCase):
                 link = tool.control("TLabel", url, form["hwnd"])
                 tool.click(link)
                 box = tool.msgbox(timeout=30)
-                self.assertEqual(box["caption"], TITLE)
+                self.assertEqual(box["text"], TITLE)
                 self.assertEqual(box["icon"], "information")
-                self.assertTrue(box["text"].startswith("无法打开帮助页面。"), box["text"])
-                self.assertTrue(box["text"].endswith("\r\n\r\n" + url), box["text"])
+                self.assertEqual([b["text"] for b in box["buttons"]], ["确定"])
+                self.assertTrue(box["message"].startswith("无法打开帮助页面。"), box["message"])
+                self.assertTrue(box["message"].endswith("\r\n\r\n" + url), box["message"])
                 tool.press(box, 1)
                 wait_until(tool.no_msgbox, timeout=15, what="the box to close")
                 self.assertFalse(os.path.exists(record), "the tool opened the address itself")
