@@ -169,10 +169,16 @@ TReplacementFile::TReplacementFile(const TReplacementFolder& folder) : folder_(f
         dir, Widen(candidate), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, FILE_CREATE,
         FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE));
     if (file_) {
-      if (GetFileType(file_.get()) != FILE_TYPE_DISK || !folder_.HoldsDirectly(file_.get())) {
+      if (GetFileType(file_.get()) != FILE_TYPE_DISK) {
         MarkForDeletion(file_.get());
         throw Exception(
             FileError(kCannotCreate, folder_.dir_ + candidate, ftp_texts::kNotADiskFile));
+      }
+      // The folder's own final path has changed under the open handle (a folder above it
+      // renamed or swapped): nothing is written there.
+      if (!folder_.HoldsDirectly(file_.get())) {
+        MarkForDeletion(file_.get());
+        throw Exception(ftp_texts::FolderReplaced(destination));
       }
       temporary_ = candidate;
       return;
