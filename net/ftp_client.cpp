@@ -291,7 +291,8 @@ FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int>
 void FtpSession::Connect() {
   const std::string user = WireText(Username, net_texts::kUserName);
   const std::string password = WireText(Password, net_texts::kPassword);
-  // Asked for TLS in a build without it: nothing is sent at all.
+  // Asked for TLS where it cannot be used (a build without it, a Windows 7 without
+  // KB2533623): nothing is sent at all.
   if (Tls) CheckTlsUsable();
   Disconnect();
   try {
