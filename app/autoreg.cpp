@@ -79,7 +79,10 @@ void TForm1::FormShow(TObject* Sender) {
 void TForm1::btn_exitClick(TObject* Sender) { Close(); }
 
 void TForm1::lbl_5Click(TObject* Sender) {
-  ShellOpen(Application ? Application->Handle() : nullptr, lbl_5->Text());
+  // Without the desktop's shell, the user gets the address to open as themselves.
+  if (!ShellOpen(lbl_5->Text()) && Application)
+    Application->MessageBox(app_texts::HelpNotOpened(lbl_5->Text()), Application->Title(),
+                            MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace autoreg

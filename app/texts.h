@@ -37,6 +37,12 @@ inline std::string RunTimedOut(const std::string& bound) {
 // Esc during a run.
 inline constexpr const char* kCancelled =
     "注册文件更新已取消。本机原有的注册文件和年份记录没有改动。";
+// The help link when the desktop's shell cannot be asked to open it: the address, to copy.
+inline std::string HelpNotOpened(const std::string& url) {
+  return "无法打开帮助页面。请把下面的地址复制到浏览器的地址栏中打开"
+         "（在本提示框中按 Ctrl+C 可复制提示框的全部文字）：\r\n\r\n" +
+         url;
+}
 inline std::string NoSettingsFile(const std::string& file) {
   return "没有找到设置文件：" + file +
          "\r请与服务单位联系，获取设置文件后放在本程序所在的文件夹中。";

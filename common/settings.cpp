@@ -9,7 +9,10 @@
 #include "common/scoped.h"
 #include "common/text.h"
 #ifdef _WIN32
+#include <windows.h>
+
 #include "common/wide.h"
+#include "common/winutil.h"
 #endif
 
 namespace autoreg {
@@ -149,23 +152,36 @@ Settings ParseSettings(std::string_view bytes) {
 }
 
 Settings LoadSettingsFile(const std::string& path) {
-  // stdio rather than iostreams: these are the only streams the program would use, and they
-  // alone would double the size of the executable.
-#ifdef _WIN32
-  std::FILE* f = _wfopen(Widen(path).c_str(), L"rb");
-#else
-  std::FILE* f = std::fopen(HostPath(path).c_str(), "rb");
-#endif
-  if (!f) return Settings{};
-  const ScopeExit close([f] { std::fclose(f); });
   // One byte more than allowed tells a file that is too large, whatever its size.
   std::string bytes(kMaxSettingsFileSize + 1, '\0');
   size_t got = 0;
+#ifdef _WIN32
+  // Opened as every file of this elevated tool is: should the path lead to a named pipe, its
+  // server may only identify the tool, never act as it.
+  const FileHandle file(OpenFileAsIdentifyOnly(Widen(path), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL));
+  if (!file) return Settings{};
+  while (got < bytes.size()) {
+    DWORD n = 0;
+    if (!ReadFile(file.get(), bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n,
+                  nullptr) ||
+        n == 0)
+      break;
+    got += n;
+  }
+#else
+  // stdio rather than iostreams: these are the only streams the program would use, and they
+  // alone would double the size of the executable.
+  std::FILE* f = std::fopen(HostPath(path).c_str(), "rb");
+  if (!f) return Settings{};
+  const ScopeExit close([f] { std::fclose(f); });
   while (got < bytes.size()) {
     const size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f);
     if (n == 0) break;
     got += n;
   }
+#endif
   bytes.resize(got);
   if (bytes.size() > kMaxSettingsFileSize) {
     Settings refused;

@@ -196,14 +196,16 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
   const std::string remote = FileNamePart(localFile);
   if (remote.find_first_of("\r\n") != std::string::npos)
     throw EFtpFailure(TFtpFailure::Connection, net_texts::LineBreakIn(net_texts::kFileName));
-  TReplacementFile::RemoveLeftovers(localFile);
+  // The folder is opened once; every step in it below goes through this open folder.
+  TReplacementFolder folder(localFile);
+  folder.RemoveLeftovers();
   if (!FConnected) Connect(host, user, password);
 
   if (!Probe(remote)) throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
 
   // On any failure the file's destructor removes what was written; the earlier file stays.
   try {
-    TReplacementFile file(localFile);
+    TReplacementFile file(folder);
     LimitedFile sink(file, MaxFileSize);
     try {
       FFtp->Get(remote, sink);

@@ -16,8 +16,26 @@ bool IsHexDigit(char c) {
 
 }  // namespace
 
-bool TReplacementFile::IsTemporaryOf(const std::string& entryName,
-                                     const std::string& destinationName) {
+TReplacementFolder::TReplacementFolder(const std::string& destination)
+    : destination_(destination),
+      dir_(DirectoryPart(destination)),
+      name_(FileNamePart(destination)) {
+  Open();
+}
+
+TReplacementFolder::~TReplacementFolder() = default;
+
+std::function<void(TReplacementFolder::Moment)>& TReplacementFolder::TestHook() {
+  static std::function<void(Moment)> hook;
+  return hook;
+}
+
+void TReplacementFolder::RunHook(Moment moment) {
+  if (TestHook()) TestHook()(moment);
+}
+
+bool TReplacementFolder::IsTemporaryOf(const std::string& entryName,
+                                       const std::string& destinationName) {
   const std::string suffix = kSuffix;
   const size_t start = destinationName.size() + 1;  // after "<name>."
   if (entryName.size() != start + kRandomDigits + suffix.size() ||
@@ -29,7 +47,7 @@ bool TReplacementFile::IsTemporaryOf(const std::string& entryName,
   return true;
 }
 
-std::string TReplacementFile::NewTemporaryName(const std::string& destination) {
+std::string TReplacementFolder::NewTemporaryName() const {
   static const char kHex[] = "0123456789abcdef";
   uint64_t value = SystemRandom64();
   std::string hex(kRandomDigits, '0');
@@ -37,14 +55,18 @@ std::string TReplacementFile::NewTemporaryName(const std::string& destination) {
     c = kHex[value & 15];
     value >>= 4;
   }
-  return destination + "." + hex + kSuffix;
+  return name_ + "." + hex + kSuffix;
 }
 
-void TReplacementFile::RemoveLeftovers(const std::string& destination) {
-  const std::string name = FileNamePart(destination);
-  const std::string dir = DirectoryPart(destination);
-  for (const std::string& entry : NonDirectoryEntries(dir))
-    if (IsTemporaryOf(entry, name)) RemoveFile(dir + entry);
+void TReplacementFolder::RemoveLeftovers() {
+  if (!handle_) return;
+  std::vector<std::string> leftovers;
+  for (const std::string& entry : ListFiles())
+    if (IsTemporaryOf(entry, name_)) leftovers.push_back(entry);
+  if (leftovers.empty()) return;
+  RunHook(Moment::LeftoversListed);
+  CheckStillInPlace();
+  for (const std::string& entry : leftovers) RemoveEntry(entry);
 }
 
 }  // namespace autoreg

@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/errors.h"
@@ -23,31 +25,75 @@ using ftp_texts::kCannotWrite;
 
 }  // namespace
 
-TReplacementFile::TReplacementFile(const std::string& destination) : destination_(destination) {
-  // The destination must take writing as it is; it is only opened to find out.
+void TReplacementFolder::Open() {
+  // The folder's own path may pass through links, as an installation may have set it up;
+  // what it leads to now is the folder this download works in, whatever happens to the path.
+  handle_.reset(
+      ::open(HostPath(dir_.empty() ? "." : dir_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!handle_) openError_ = errno;
+}
+
+std::vector<std::string> TReplacementFolder::ListFiles() const {
+  std::vector<std::string> names;
+  // A descriptor of its own for the listing, on the open folder, never on its path.
+  DIR* d = fdopendir(::fcntl(handle_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!d) return names;
+  const ScopeExit close([d] { closedir(d); });
+  rewinddir(d);
+  while (const dirent* e = readdir(d)) {
+    struct stat st;
+    // A link is an entry of its own, never what it points to.
+    if (fstatat(handle_.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      names.push_back(e->d_name);
+  }
+  return names;
+}
+
+void TReplacementFolder::RemoveEntry(const std::string& name) const {
+  // unlinkat removes the name in the open folder, a link itself included.
+  ::unlinkat(handle_.get(), name.c_str(), 0);
+}
+
+void TReplacementFolder::CheckStillInPlace() const {
+  struct stat open, now;
+  if (fstat(handle_.get(), &open) != 0 ||
+      ::stat(HostPath(dir_.empty() ? "." : dir_).c_str(), &now) != 0 || open.st_dev != now.st_dev ||
+      open.st_ino != now.st_ino)
+    throw Exception(ftp_texts::FolderReplaced(destination_));
+}
+
+TReplacementFile::TReplacementFile(const TReplacementFolder& folder) : folder_(folder) {
+  const std::string& destination = folder_.destination_;
+  if (!folder_.handle_)
+    throw Exception(FileError(kCannotCreate, folder_.dir_ + folder_.NewTemporaryName(),
+                              Reason(folder_.openError_)));
+  const int dir = folder_.handle_.get();
+  // The destination must take writing as it is; it is only opened to find out. A link in its
+  // place is not written through: the rename replaces the link itself.
   {
-    FileDescriptor probe(::open(HostPath(destination_).c_str(), O_WRONLY | O_CLOEXEC));
-    if (!probe && errno != ENOENT)
-      throw Exception(FileError(kCannotCreate, destination_, Reason(errno)));
+    FileDescriptor probe(
+        ::openat(dir, folder_.name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!probe && errno != ENOENT && errno != ELOOP)
+      throw Exception(FileError(kCannotCreate, destination, Reason(errno)));
   }
   // Created new under a name nobody could know before: O_EXCL never opens what is there,
   // a planted link included. A name that is taken after all is drawn again.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string candidate = NewTemporaryName(destination_);
-    file_.reset(::open(HostPath(candidate).c_str(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const std::string candidate = folder_.NewTemporaryName();
+    file_.reset(::openat(dir, candidate.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file_) {
       temporary_ = candidate;
       return;
     }
     if (errno != EEXIST || attempt == 7)
-      throw Exception(FileError(kCannotCreate, candidate, Reason(errno)));
+      throw Exception(FileError(kCannotCreate, folder_.dir_ + candidate, Reason(errno)));
   }
 }
 
 TReplacementFile::~TReplacementFile() {
   file_.reset();
-  if (!temporary_.empty()) RemoveFile(temporary_);
+  if (!temporary_.empty()) folder_.RemoveEntry(temporary_);
 }
 
 void TReplacementFile::Write(const char* data, size_t size) {
@@ -55,7 +101,7 @@ void TReplacementFile::Write(const char* data, size_t size) {
     const ssize_t n = ::write(file_.get(), data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Exception(FileError(kCannotWrite, destination_, Reason(errno)));
+      throw Exception(FileError(kCannotWrite, folder_.destination_, Reason(errno)));
     }
     data += n;
     size -= static_cast<size_t>(n);
@@ -65,12 +111,14 @@ void TReplacementFile::Write(const char* data, size_t size) {
 
 void TReplacementFile::Commit() {
   // On a failure the destructor removes the temporary file.
-  if (!file_.Close()) throw Exception(FileError(kCannotWrite, destination_, Reason(errno)));
-  if (::rename(HostPath(temporary_).c_str(), HostPath(destination_).c_str()) != 0)
-    throw Exception(FileError(kCannotCreate, destination_, Reason(errno)));
+  TReplacementFolder::RunHook(TReplacementFolder::Moment::BeforeCommit);
+  if (::fsync(file_.get()) != 0 || !file_.Close())
+    throw Exception(FileError(kCannotWrite, folder_.destination_, Reason(errno)));
+  folder_.CheckStillInPlace();
+  const int dir = folder_.handle_.get();
+  if (::renameat(dir, temporary_.c_str(), dir, folder_.name_.c_str()) != 0)
+    throw Exception(FileError(kCannotCreate, folder_.destination_, Reason(errno)));
   temporary_.clear();
 }
-
-void TReplacementFile::RemoveFile(const std::string& path) { ::unlink(HostPath(path).c_str()); }
 
 }  // namespace autoreg

@@ -45,6 +45,13 @@ inline constexpr const char* kCannotWrite = "无法写入文件";
 // The registration file's name leads to a pipe or a device, not to a file on disk.
 inline constexpr const char* kNotADiskFile =
     "这个名称指向的不是磁盘上的普通文件，为安全起见不予写入。";
+// The registration file's folder was swapped (for a link or junction to somewhere else) while
+// the download ran: the tool stops before removing or putting anything in place.
+inline std::string FolderReplaced(const std::string& path) {
+  return "注册文件“" + path +
+         "”所在的文件夹在更新过程中被替换或被改为指向别处（链接或联接点）。为安全起见更新已停止，"
+         "没有在别处删除或写入任何文件，本机原有的注册文件没有改动。请检查是谁改动了这个文件夹。";
+}
 // The reason when the system has no text for an error code: "错误 5".
 inline std::string ErrorNumber(unsigned long code) { return "错误 " + std::to_string(code); }
 inline std::string FileError(const char* what, const std::string& path, const std::string& reason) {

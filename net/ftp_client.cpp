@@ -306,8 +306,9 @@ void FtpSession::Connect() {
   const std::string user = WireText(Username, net_texts::kUserName);
   const std::string password = WireText(Password, net_texts::kPassword);
   sentPassword_ = password;
-  // Asked for TLS in a build without it: nothing is sent at all.
-  if (Tls && !TlsAvailable()) throw Exception(net_texts::kNoTls);
+  // Asked for TLS where it cannot be used (a build without it, a Windows 7 without
+  // KB2533623): nothing is sent at all.
+  if (Tls) CheckTlsUsable();
   Disconnect();
   try {
     try {

@@ -151,6 +151,14 @@ inline constexpr const char* kCertNameMismatch = "证书上的名称与设置中
 inline constexpr const char* kCertExpired = "证书已过期或尚未生效";
 inline constexpr const char* kCertWrongUsage = "此证书不能用于服务器";
 inline constexpr const char* kCertRevoked = "证书已被吊销";
+// A certificate found revoked: its own failure, never one to confirm or pin.
+inline constexpr const char* kTlsRevoked =
+    "服务器的证书已被签发机构吊销，不能再使用。这通常表示证书已泄露或被他人冒用，"
+    "请不要继续使用这个服务器，并与服务单位联系";
+// Windows 7 without the update that lets a program keep DLL loads to the system folder.
+inline constexpr const char* kTlsNeedsKB2533623 =
+    "这台电脑的 Windows 7 缺少更新 KB2533623，无法保证加密连接（TLS）所用的系统组件只从系统文件夹"
+    "加载，因此不使用 TLS，什么也没有发送。请先安装 Windows 更新 KB2533623，然后再试。";
 inline constexpr const char* kCertBadSignature = "证书的签名无效";
 inline constexpr const char* kTlsUnknownReason = "Windows 没有说明原因";
 // A Windows error code, after the reason.

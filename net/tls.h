@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,7 +22,8 @@ namespace autoreg::net {
 // The TLS handshake failed, or the server's certificate did not pass. The run must stop.
 class ETlsFailure : public Exception {
  public:
-  enum class Kind { Handshake, Untrusted };
+  // Revoked: the certificate's issuer has withdrawn it; no pin or confirmation may help.
+  enum class Kind { Handshake, Untrusted, Revoked };
   ETlsFailure(Kind failureKind, const std::string& message, std::string sha256 = {})
       : Exception(message), kind(failureKind), fingerprint(std::move(sha256)) {}
   Kind kind;
@@ -31,6 +33,31 @@ class ETlsFailure : public Exception {
 
 // Whether this build has TLS at all.
 bool TlsAvailable();
+
+// Raises Exception, saying why, when TLS cannot be used here: no TLS in this build, or a
+// Windows that cannot keep the DLLs TLS loads to the system folder (Windows 7 without
+// KB2533623). Asked before anything is sent.
+void CheckTlsUsable();
+
+// What a certificate's check against the trust store comes to, from the chain's trust errors
+// (CERT_TRUST_STATUS's dwErrorStatus, the revocation of every certificate but the root checked)
+// and the SSL policy's verdict (0, or the error it names). A revocation server that cannot be
+// reached, or a certificate that names none, is not held against the server (soft-fail, as
+// browsers do); a certificate found revoked always fails.
+enum class ChainVerdict { Trusted, Revoked, Untrusted };
+ChainVerdict JudgeChain(uint32_t chainErrors, uint32_t policyError);
+// Whether the SSL policy's error says only that revocation could not be found out.
+bool IsRevocationUnknown(uint32_t policyError);
+// The values of the Windows constants JudgeChain reads, for the portable build.
+inline constexpr uint32_t kTrustIsRevoked = 0x00000004;  // CERT_TRUST_IS_REVOKED
+inline constexpr uint32_t kTrustRevocationStatusUnknown =
+    0x00000040;                                                    // ..._REVOCATION_STATUS_UNKNOWN
+inline constexpr uint32_t kTrustIsOfflineRevocation = 0x01000000;  // ..._IS_OFFLINE_REVOCATION
+inline constexpr uint32_t kCryptRevoked = 0x80092010;              // CRYPT_E_REVOKED
+inline constexpr uint32_t kCryptNoRevocationCheck = 0x80092012;    // CRYPT_E_NO_REVOCATION_CHECK
+inline constexpr uint32_t kCryptRevocationOffline = 0x80092013;
+inline constexpr uint32_t kCertRevocationFailure =
+    0x800B010E;  // CERT_E_REVOCATION_FAILURE    // CRYPT_E_REVOCATION_OFFLINE
 
 // "ab:CD:..." or "abcd..." (64 hex digits, colons between pairs optional, either case, blanks
 // around it ignored) -> 64 lower-case hex digits; "" when the text is not a SHA-256 fingerprint.

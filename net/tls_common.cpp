@@ -60,4 +60,16 @@ std::string DisplayFingerprint(const std::string& digestOrHex) {
   return out;
 }
 
+bool IsRevocationUnknown(uint32_t policyError) {
+  return policyError == kCryptRevocationOffline || policyError == kCryptNoRevocationCheck ||
+         policyError == kCertRevocationFailure;
+}
+
+ChainVerdict JudgeChain(uint32_t chainErrors, uint32_t policyError) {
+  if ((chainErrors & kTrustIsRevoked) || policyError == kCryptRevoked) return ChainVerdict::Revoked;
+  // Nothing known about revocation: a pass, whatever the chain's status says about it.
+  if (policyError == 0 || IsRevocationUnknown(policyError)) return ChainVerdict::Trusted;
+  return ChainVerdict::Untrusted;
+}
+
 }  // namespace autoreg::net

@@ -10,6 +10,8 @@ struct TlsStream::Impl {};
 
 bool TlsAvailable() { return false; }
 
+void CheckTlsUsable() { throw Exception(net_texts::kNoTls); }
+
 TlsContext::TlsContext(std::string host, std::string pinnedSha256)
     : host_(std::move(host)), pin_(std::move(pinnedSha256)) {
   throw Exception(net_texts::kNoTls);

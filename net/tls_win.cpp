@@ -3,7 +3,8 @@
 // elevated tool never takes a DLL from beside itself); the certificate's SHA-256 comes from
 // advapi32, which the exe imports anyway.
 #include <windows.h>
-// The headers below need these first.
+// The headers below need these first; the chain's parameters with their time limit.
+#define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #include <wincrypt.h>
 #define SECURITY_WIN32
 #include <schannel.h>
@@ -37,6 +38,8 @@ constexpr size_t kReadChunk = 32 * 1024;
 constexpr unsigned char kAlertRecord = 21;
 constexpr size_t kRecordHeader = 5;
 constexpr size_t kMaxRecordBody = 16384 + 2048;
+// The longest the certificate check waits, in all, for revocation lists and answers.
+constexpr DWORD kRevocationFetchMs = 15000;
 
 // What we ask of every connection: privacy and integrity, and the certificate left to us.
 constexpr ULONG kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
@@ -205,13 +208,28 @@ struct TlsContext::Impl {
 
 bool TlsAvailable() { return System().error.empty(); }
 
+void CheckTlsUsable() {
+  // Without a search kept to the system folder, the DLLs that secur32 and crypt32 load in
+  // turn could come from beside the executable, in a folder its users may write to.
+  if (!SafeDllSearchAvailable()) throw Exception(net_texts::kTlsNeedsKB2533623);
+  if (!TlsAvailable())
+    throw Exception(std::string(net_texts::kTlsUnavailable) + "：" + System().error);
+}
+
+static_assert(kTrustIsRevoked == CERT_TRUST_IS_REVOKED);
+static_assert(kTrustRevocationStatusUnknown == CERT_TRUST_REVOCATION_STATUS_UNKNOWN);
+static_assert(kTrustIsOfflineRevocation == CERT_TRUST_IS_OFFLINE_REVOCATION);
+static_assert(kCryptRevoked == static_cast<uint32_t>(CRYPT_E_REVOKED));
+static_assert(kCryptNoRevocationCheck == static_cast<uint32_t>(CRYPT_E_NO_REVOCATION_CHECK));
+static_assert(kCryptRevocationOffline == static_cast<uint32_t>(CRYPT_E_REVOCATION_OFFLINE));
+static_assert(kCertRevocationFailure == static_cast<uint32_t>(CERT_E_REVOCATION_FAILURE));
+
 TlsContext::TlsContext(std::string host, std::string pinnedSha256)
     : host_(BareHost(host)), pin_(NormalizeFingerprint(pinnedSha256)) {
   // A pin that is not a fingerprint must never quietly become "no pin".
   if (pin_.empty() && !pinnedSha256.empty()) throw Exception(net_texts::kTlsBadPin);
+  CheckTlsUsable();
   const SystemTls& system = System();
-  if (!system.error.empty())
-    throw Exception(std::string(net_texts::kTlsUnavailable) + "：" + system.error);
   SCHANNEL_CRED cred{};
   cred.dwVersion = SCHANNEL_CRED_VERSION;
   // Protocols: the system's defaults, so the machine's own policy (and its updates) decide.
@@ -413,29 +431,63 @@ void TlsStream::Impl::CheckCertificate() {
   chainPara.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
   chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
   chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  if (!system.getChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, 0,
-                       nullptr, &chain) ||
-      !chain)
-    throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" + Explain(GetLastError()) + "。");
-  ScopeExit freeChain([&] { system.freeChain(chain); });
-
+  // Revocation of every certificate but the root (a root is trusted by being in the store),
+  // the fetches for it bounded together.
+  chainPara.dwUrlRetrievalTimeout = kRevocationFetchMs;
+  const auto buildChain = [&](DWORD flags) {
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    if (!system.getChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, flags,
+                         nullptr, &chain) ||
+        !chain)
+      throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" + Explain(GetLastError()) +
+                      "。");
+    return chain;
+  };
   std::wstring name = Widen(context.Host());
-  HTTPSPolicyCallbackData ssl{};
-  ssl.cbStruct = sizeof ssl;
-  ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.fdwChecks = 0;
-  ssl.pwszServerName = name.data();
-  CERT_CHAIN_POLICY_PARA policy{};
-  policy.cbSize = sizeof policy;
-  policy.pvExtraPolicyPara = &ssl;
-  CERT_CHAIN_POLICY_STATUS verdict{};
-  verdict.cbSize = sizeof verdict;
-  if (!system.verifyPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict))
-    throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" + Explain(GetLastError()) + "。");
-  if (verdict.dwError != 0)
-    throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" +
-                    Explain(verdict.dwError, OwnReason(verdict.dwError)) + "。");
+  // The SSL policy's error for a chain: 0 when it passes.
+  const auto policyError = [&](PCCERT_CHAIN_CONTEXT chain) {
+    HTTPSPolicyCallbackData ssl{};
+    ssl.cbStruct = sizeof ssl;
+    ssl.dwAuthType = AUTHTYPE_SERVER;
+    ssl.fdwChecks = 0;
+    ssl.pwszServerName = name.data();
+    CERT_CHAIN_POLICY_PARA policy{};
+    policy.cbSize = sizeof policy;
+    policy.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
+    policy.pvExtraPolicyPara = &ssl;
+    CERT_CHAIN_POLICY_STATUS verdict{};
+    verdict.cbSize = sizeof verdict;
+    if (!system.verifyPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict))
+      throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" + Explain(GetLastError()) +
+                      "。");
+    return static_cast<uint32_t>(verdict.dwError);
+  };
+
+  PCCERT_CHAIN_CONTEXT chain = buildChain(CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT |
+                                          CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT);
+  ScopeExit freeChain([&] { system.freeChain(chain); });
+  const uint32_t chainErrors = chain->TrustStatus.dwErrorStatus;
+  uint32_t error = policyError(chain);
+  // Some policies stop at a revocation they could not find out, whatever they were told to
+  // ignore: then a chain built without revocation has the other checks (trust, name,
+  // validity, usage) made all the same.
+  if (IsRevocationUnknown(error)) {
+    PCCERT_CHAIN_CONTEXT plain = buildChain(0);
+    ScopeExit freePlain([&] { system.freeChain(plain); });
+    error = policyError(plain);
+  }
+  switch (JudgeChain(chainErrors, error)) {
+    case ChainVerdict::Trusted:
+      break;
+    case ChainVerdict::Revoked:
+      throw ETlsFailure(
+          ETlsFailure::Kind::Revoked,
+          std::string(net_texts::kTlsRevoked) + "。" + net_texts::TlsFingerprintIs(shown) + "。",
+          shown);
+    case ChainVerdict::Untrusted:
+      throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" +
+                      Explain(error, OwnReason(error)) + "。");
+  }
   checkedDigest = digest;
 }
 

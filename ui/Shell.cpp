@@ -3,7 +3,6 @@
 #include <exdisp.h>
 #include <oleauto.h>
 #include <servprov.h>
-#include <shellapi.h>
 #include <shldisp.h>
 #include <shlguid.h>
 #include <shlobj.h>
@@ -97,11 +96,10 @@ bool OpenThroughDesktopShell(const std::wstring& target) {
 
 }  // namespace
 
-void ShellOpen(HWND parent, const std::string& target) {
-  const std::wstring wide = Widen(target);
-  // Where there is no desktop shell to ask (another shell, or none), the tool opens it itself.
-  if (!OpenThroughDesktopShell(wide))
-    ShellExecuteW(parent, nullptr, wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+bool ShellOpen(const std::string& target) {
+  // Where there is no desktop shell to ask (another shell, or none), nothing is opened here:
+  // whatever this elevated process started would run as administrator.
+  return OpenThroughDesktopShell(Widen(target));
 }
 
 }  // namespace autoreg

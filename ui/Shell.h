@@ -7,11 +7,11 @@
 
 namespace autoreg {
 
-// No verb, no parameters, no working directory, SW_SHOWNORMAL; the shell's answer is not
-// looked at (an address that cannot be opened is not reported). The tool runs elevated, so
-// the address is handed to the desktop's own shell, which opens it as the signed-in user;
-// only where that shell cannot be asked does the tool open it itself. COM must be up on the
-// calling thread.
-void ShellOpen(HWND parent, const std::string& target);
+// No verb, no parameters, no working directory, SW_SHOWNORMAL. The tool runs elevated, so
+// the address is handed to the desktop's own shell, which opens it as the signed-in user.
+// False where that shell cannot be asked (another shell, or none): the tool never opens it
+// itself, as that would start the browser as administrator. Whether the shell could open the
+// address is not looked at. COM must be up on the calling thread.
+bool ShellOpen(const std::string& target);
 
 }  // namespace autoreg

@@ -259,6 +259,37 @@ class HelpLink(unittest.TestCase):
                 wine_reg("add", self.HANDLER_KEY, "/ve", "/d", original, "/f")
 
 
+    def test_without_the_desktop_shell_the_address_is_shown_to_copy(self):
+        # Without actxprxy the tool cannot reach the desktop's shell (Wine's explorer serves
+        # it, but its interfaces cannot be marshalled to the tool), as on a machine with
+        # another shell or none. The tool, elevated, must not open the address itself (the
+        # browser would run as administrator): the handler registered for http addresses is
+        # never started, and a box gives the address to copy.
+        url = "http://127.0.0.1/autoreg-help?from=e2e&x=1"
+        with Tool(EXE, DRIVER, ini=f"[help]\nurl={url}\n",
+                  env={"WINEDLLOVERRIDES": "mscoree,mshtml=;actxprxy="}) as tool:
+            record = os.path.join(tool.dir, "opened.json")
+            original = wine_reg_default(self.HANDLER_KEY)
+            wine_reg("add", self.HANDLER_KEY, "/ve", "/d", f'"{win_path(DRIVER.exe)}" record-args '
+                     f'"{win_path(record)}" "%1"', "/f")
+            try:
+                form = tool.main_window()
+                link = tool.control("TLabel", url, form["hwnd"])
+                tool.click(link)
+                box = tool.msgbox(timeout=30)
+                self.assertEqual(box["text"], TITLE)
+                self.assertEqual(box["icon"], "information")
+                self.assertEqual([b["text"] for b in box["buttons"]], ["确定"])
+                self.assertTrue(box["message"].startswith("无法打开帮助页面。"), box["message"])
+                self.assertTrue(box["message"].endswith("\r\n\r\n" + url), box["message"])
+                tool.press(box, 1)
+                wait_until(tool.no_msgbox, timeout=15, what="the box to close")
+                self.assertFalse(os.path.exists(record), "the tool opened the address itself")
+                self.assertTrue(tool.running())
+            finally:
+                wine_reg("add", self.HANDLER_KEY, "/ve", "/d", original, "/f")
+
+
 class PlantedDll(unittest.TestCase):
     def test_a_version_dll_beside_the_exe_is_never_used(self):
         # "Native first" makes Wine look beside the program first, as Windows does for a DLL

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/scoped.h"
 #include "ftp/UFtp.h"
+#include "ftp/replacement_file.h"
+#include "ftp/texts.h"
 #include "local_files.h"
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
@@ -479,6 +482,60 @@ TEST(TFtpDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(testing::FsPath(dir / kName))));
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
 }
+
+#ifndef _WIN32
+// A user who may change the program's folder swaps it, while the run is in it, for a link to
+// another folder: after the leftovers were listed, and after the file was downloaded. The
+// run works on in the folder it opened, stops with a failure saying the folder was swapped,
+// and removes or writes nothing in the other folder; the earlier file stays.
+TEST(TFtpDownload, AFolderSwappedForALinkDuringTheRunLeadsNowhereElse) {
+  namespace fs = std::filesystem;
+  using Moment = TReplacementFolder::Moment;
+  const std::string leftover = kName + ".0123456789abcdef.download";
+  for (const Moment moment : {Moment::LeftoversListed, Moment::BeforeCommit}) {
+    SCOPED_TRACE(moment == Moment::LeftoversListed ? "after the listing" : "before the commit");
+    TempDir root("ftp-swap");
+    const std::string folder = root / "程序";
+    const std::string moved = root / "程序-原来的";
+    const std::string elsewhere = root / "别处";
+    fs::create_directory(testing::FsPath(folder));
+    fs::create_directory(testing::FsPath(elsewhere));
+    WriteLocal(folder + "\\" + kName, kPrevious);
+    WriteLocal(folder + "\\" + leftover, "left by a killed run");
+    WriteLocal(elsewhere + "\\" + kName, "precious");
+    WriteLocal(elsewhere + "\\" + leftover, "precious too");
+    bool swapped = false;
+    TReplacementFolder::TestHook() = [&](Moment now) {
+      if (now != moment) return;
+      // What the user sees in the folder is planted in the other one too, so that a step
+      // made by path there would find the same names.
+      for (const std::string& name : ListDir(folder))
+        if (!ReadLocal(elsewhere + "\\" + name))
+          WriteLocal(elsewhere + "\\" + name, *ReadLocal(folder + "\\" + name));
+      fs::rename(testing::FsPath(folder), testing::FsPath(moved));
+      fs::create_directory_symlink(testing::FsPath(elsewhere), testing::FsPath(folder));
+      swapped = true;
+    };
+    const ScopeExit unhook([] { TReplacementFolder::TestHook() = nullptr; });
+    const auto before = ListDir(elsewhere);
+    ScriptedFtpServer server(Served());
+    TFtp ftp;
+    ftp.Ftp().Port = server.Port();
+    const std::string error = FailureText(
+        [&] { ftp.Download("127.0.0.1", "test", "secret", folder + "\\" + kName, kNotFound); });
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(error, ftp_texts::FolderReplaced(folder + "\\" + kName));
+    EXPECT_EQ(ReadLocal(moved + "\\" + kName), kPrevious);
+    EXPECT_EQ(ReadLocal(elsewhere + "\\" + kName), "precious");
+    EXPECT_EQ(ReadLocal(elsewhere + "\\" + leftover), "precious too");
+    EXPECT_EQ(ListDir(elsewhere).size(), before.size() + (moment == Moment::BeforeCommit ? 1 : 0))
+        << "only what the user planted is there";
+    if (moment == Moment::BeforeCommit) {
+      EXPECT_EQ(ListDir(moved), std::vector<std::string>{kName}) << "the temporary was left";
+    }
+  }
+}
+#endif
 
 TEST(TFtpDownload, ReadsTheModeSetting) {
   const struct {

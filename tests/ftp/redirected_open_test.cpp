@@ -57,7 +57,8 @@ TEST(RedirectedOpen, NeitherTheRegistrationFileNorATableIsTakenFromAPipe) {
   } cases[] = {
       {"registration file",
        [](const std::string& dir, const std::string& name) {
-         TReplacementFile file(dir + "\\" + name);
+         const TReplacementFolder folder(dir + "\\" + name);
+         TReplacementFile file(folder);
        },
        ftp_texts::kNotADiskFile},
       {"table", [](const std::string& dir, const std::string& name) { OpenTableFile(dir, name); },

@@ -54,6 +54,34 @@ TEST(TlsFingerprintTest, DisplayShowsUpperCasePairs) {
   EXPECT_EQ(DisplayFingerprint("not a fingerprint"), "");
 }
 
+// Revocation without a pin: a revocation server that cannot be reached, or a certificate that
+// names none, passes (soft-fail); a certificate found revoked fails on its own account, also
+// when the policy names another fault; other faults are the policy's to name.
+TEST(TlsChainVerdict, RevocationSoftFailsButARevokedCertificateFails) {
+  constexpr uint32_t kUnknown = kTrustRevocationStatusUnknown | kTrustIsOfflineRevocation;
+  constexpr uint32_t kUntrustedRoot = 0x00000020;  // CERT_TRUST_IS_UNTRUSTED_ROOT
+  constexpr uint32_t kCertEUntrustedRoot = 0x800B0109;
+  constexpr uint32_t kCertECnNoMatch = 0x800B010F;
+  const struct {
+    const char* what;
+    uint32_t chain, policy;
+    ChainVerdict verdict;
+  } cases[] = {
+      {"all well", 0, 0, ChainVerdict::Trusted},
+      {"revocation unknown, policy passes", kUnknown, 0, ChainVerdict::Trusted},
+      {"revocation server offline", kUnknown, kCryptRevocationOffline, ChainVerdict::Trusted},
+      {"no revocation check", kTrustRevocationStatusUnknown, kCryptNoRevocationCheck,
+       ChainVerdict::Trusted},
+      {"revocation could not be checked", kUnknown, kCertRevocationFailure, ChainVerdict::Trusted},
+      {"revoked in the chain", kTrustIsRevoked, 0, ChainVerdict::Revoked},
+      {"revoked by the policy", 0, kCryptRevoked, ChainVerdict::Revoked},
+      {"revoked and the name wrong", kTrustIsRevoked, kCertECnNoMatch, ChainVerdict::Revoked},
+      {"revocation unknown, name wrong", kUnknown, kCertECnNoMatch, ChainVerdict::Untrusted},
+      {"untrusted root", kUntrustedRoot, kCertEUntrustedRoot, ChainVerdict::Untrusted},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JudgeChain(c.chain, c.policy), c.verdict) << c.what;
+}
+
 #ifndef _WIN32
 TEST(TlsFingerprintTest, BuildWithoutTlsSaysSo) {
   EXPECT_FALSE(TlsAvailable());

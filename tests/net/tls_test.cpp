@@ -19,7 +19,9 @@
 // After windows.h.
 #include <wincrypt.h>
 
+#include "common/scoped.h"
 #include "common/winutil.h"
+#include "net/ftp_client.h"
 #include "net/socket.h"
 #include "net/texts.h"
 #include "tests/support/payload.h"
@@ -192,6 +194,35 @@ TEST(TlsTest, CertificateThatFailsStopsBeforeAnyData) {
     socket.Close();
     const PeerEntry seen = FinishedPeerEntry(id);
     EXPECT_EQ(seen.at("app_bytes"), "0");
+  }
+}
+
+// A Windows 7 without KB2533623 cannot keep what secur32 and crypt32 load to the system
+// folder: asked for TLS, the session says so, naming the update, and connects nowhere.
+TEST(TlsTest, WithoutTheSafeDllSearchTlsIsRefusedBeforeAnythingIsSent) {
+  PretendSafeDllSearchMissing(true);
+  const ScopeExit restore([] { PretendSafeDllSearchMissing(false); });
+  const size_t connections = PeerConnections();
+  FtpSession session;
+  session.Host = "127.0.0.1";
+  session.Port = EnvPort("AUTOREG_TLS_PORT");
+  session.Tls = true;
+  session.Username = "test";
+  session.Password = "secret";
+  std::string refusal = "(connected)";
+  try {
+    session.Connect();
+  } catch (const Exception& e) {
+    refusal = e.what();
+  }
+  EXPECT_EQ(refusal, net_texts::kTlsNeedsKB2533623);
+  EXPECT_NE(refusal.find("KB2533623"), std::string::npos);
+  EXPECT_EQ(PeerConnections(), connections) << "a connection was made";
+  try {
+    TlsContext context(PeerName(), "");
+    ADD_FAILURE() << "a context was made";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), net_texts::kTlsNeedsKB2533623);
   }
 }
 
