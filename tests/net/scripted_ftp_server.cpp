@@ -192,6 +192,11 @@ class ScriptedFtpServer::Session {
     if (preliminary[0] != '1') return;
     Socket data = listener.Accept(kPatienceMs);
     listener.Close();
+    if (t.closingInsteadOfData) {
+      held_ = std::move(data);  // open, silent, until the session ends
+      Say(control_, t.closing);
+      throw Silence{};
+    }
     SendData(data, t);
     data.Close();
     Say(control_, t.closing);
@@ -220,6 +225,11 @@ class ScriptedFtpServer::Session {
       throw Silence{};
     }
     if (t.closingBeforeData) Say(control_, t.closing);
+    if (t.closingInsteadOfData) {
+      held_ = std::move(data);  // open, silent, until the session ends
+      Say(control_, t.closing);
+      throw Silence{};
+    }
     if (t.stallData) {
       AwaitHangUp(data);
       throw Silence{};
@@ -240,6 +250,7 @@ class ScriptedFtpServer::Session {
   size_t index_;
   const ScriptedSession& script_;
   std::map<std::string, int> seen_;  // commands answered so far, by verb
+  Socket held_;                      // a data connection kept open without data
 };
 
 ScriptedSession::ScriptedSession()

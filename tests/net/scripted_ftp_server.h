@@ -43,6 +43,9 @@ struct ScriptedTransfer {
   int dataByteEveryMs = 0;       // > 0: the data dribbles out one byte at a time
   bool refuseInPassive = false;  // passive mode too says a 425 preliminary, and connects never
   size_t dataRepeat = 1;         // the data is sent this many times over (a huge file, cheaply)
+  // Takes the data connection, then says the closing reply without sending anything on it
+  // and keeps it open (vsftpd's "425 Security: Bad IP connecting." in passive mode).
+  bool closingInsteadOfData = false;
 };
 
 // A run of replies before a command's real answer: `line`, `count` times, one every
