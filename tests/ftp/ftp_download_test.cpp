@@ -1055,6 +1055,32 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
   }
 }
 
+// Passive mode: our connection to the port the server named never completes. The box says
+// the server did not open the data connection, not that we waited for the server.
+TEST(TFtpDownload, APassiveConnectionThatNeverCompletes) {
+  ScriptedSession session = Served();
+  session.passivePortFull = true;
+  ScriptedFtpServer server(session);
+  TempDir dir("ftp-pasv-full");
+  WriteLocal(dir / kName, kPrevious);
+  TFtp ftp;
+  ftp.SetMode(TFtpMode::Passive);
+  ftp.Ftp().Port = server.Port();
+  ftp.Ftp().ConnectTimeout = 1000;
+  const std::string error =
+      FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+  const std::string lead =
+      kDataFailure + kPassiveHint + "连接服务器为数据连接打开的端口 127.0.0.1:";
+  EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
+  const std::string end = " 超时（1 秒）：服务器没能打开这个数据连接，或防火墙挡住了它。";
+  ASSERT_GT(error.size(), end.size()) << error;
+  EXPECT_EQ(error.substr(error.size() - end.size()), end) << error;
+  EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+  ASSERT_TRUE(server.WaitSessionsEnded(1));
+  const std::vector<std::string> asked = {kPasv};  // no NLST without its data connection
+  EXPECT_EQ(Seen(server), Login() + asked + kClosed);
+}
+
 TEST(UFtp, HooksCreateTheGlobalOnceAndFreeIt) {
   ASSERT_EQ(FtpClient, nullptr);
   UFtp_Initialize();

@@ -249,8 +249,9 @@ class ScriptedFtpServer::Session {
   Socket& control_;
   size_t index_;
   const ScriptedSession& script_;
-  std::map<std::string, int> seen_;  // commands answered so far, by verb
-  Socket held_;                      // a data connection kept open without data
+  std::map<std::string, int> seen_;   // commands answered so far, by verb
+  Socket held_;                       // a data connection kept open without data
+  std::vector<Socket> queueFillers_;  // connections that fill a passive port's queue
 };
 
 ScriptedSession::ScriptedSession()
@@ -366,7 +367,12 @@ void ScriptedFtpServer::Session::Serve() {
     const std::string arg = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
     if (verb == "PASV") {
       const std::string& reply = script_.replies.at("PASV");
-      if (reply[0] == '2') passive = Socket::Listen(Endpoint{kLoopback, 0});
+      if (reply[0] == '2') passive = Socket::Listen(Endpoint{kLoopback, 0}, 1);
+      if (script_.passivePortFull) {
+        // Linux keeps backlog + 1 connections waiting; the SYNs after those are dropped.
+        for (int i = 0; i < 2; ++i)
+          queueFillers_.push_back(ConnectFrom(kLoopback, passive.LocalEndpoint()));
+      }
       const uint16_t port = passive.Valid() ? passive.LocalEndpoint().port : 0;
       Answer(verb, ReplaceAll(ReplaceAll(reply, "{p1}", std::to_string(port >> 8)), "{p2}",
                               std::to_string(port & 255)));

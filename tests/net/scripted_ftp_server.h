@@ -71,6 +71,9 @@ struct ScriptedSession {
   ScriptedTransfer nlst;
   ScriptedTransfer retr;
   ScriptedFlood flood;
+  // PASV names a port whose queue of connections is full: a connection to it never
+  // completes (a server that opens no data connection, or a firewall that drops it).
+  bool passivePortFull = false;
 };
 
 class ScriptedFtpServer {
