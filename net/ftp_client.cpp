@@ -458,6 +458,9 @@ FtpReply FtpSession::AwaitPreliminary(TimePoint deadline) {
     throw ReplyFailure(reply);
   }
   replyOwed_ = false;
+  // 522: a TLS data connection refused (vsftpd, for a session not resumed).
+  if (reply.code == 522 && tlsContext_)
+    throw ETlsSessionNotResumed(ReplyFailure(reply).what(), reply.code);
   if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false, reply.code);
   throw ReplyFailure(reply);
 }
@@ -503,6 +506,7 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
   // so the handshake comes after its 1xx reply, in either mode.
   std::unique_ptr<TlsStream> dataTls;
   unsigned long long received = 0;
+  bool resumed = false;
   try {
     if (tlsContext_) {
       dataTls = std::make_unique<TlsStream>(*tlsContext_, data);
@@ -529,6 +533,7 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
       // ends may have been cut short by someone on the way, and the file with it.
       if (!dataTls->CloseNotifyReceived()) throw Exception(net_texts::kTlsDataCut);
       dataTls->Shutdown(1000);
+      resumed = dataTls->Resumed();
       dataTls.reset();
     }
   } catch (const ECancelled&) {
@@ -543,6 +548,8 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
   // The data took its own time, watched by ReceiveAll; the closing reply has a full one.
   const FtpReply done = closing ? *closing : ReadReply(ReplyDeadline());
   replyOwed_ = false;
+  // vsftpd closes an unresumed TLS data connection properly and then refuses it (522).
+  if (tlsContext_ && received == 0) ThrowIfSessionRefused(done, resumed);
   // A server that could not take the data connection (425) closes it without data.
   if (done.code == 425) throw EDataConnection(ReplyFailure(done).what(), false, done.code);
   // 426 and 450 report an aborted transfer: a failure, whatever may follow.
@@ -628,7 +635,10 @@ void FtpSession::CheckSessionRefusal(const TlsStream* tls) {
     return;  // the first failure is the one to tell
   }
   replyOwed_ = false;
-  const bool resumed = tls && tls->Resumed();
+  ThrowIfSessionRefused(reply, tls && tls->Resumed());
+}
+
+void FtpSession::ThrowIfSessionRefused(const FtpReply& reply, bool resumed) {
   if (reply.code == 522 || (!resumed && (reply.code == 425 || reply.code == 426)))
     throw ETlsSessionNotResumed(ReplyFailure(reply).what(), reply.code);
 }

@@ -155,6 +155,9 @@ class FtpSession {
   // After a TLS data connection failed: the server's reply, if it comes at once, tells
   // whether it refused an unresumed session. Raises ETlsSessionNotResumed then.
   void CheckSessionRefusal(const TlsStream* tls);
+  // Raises ETlsSessionNotResumed for a reply that refuses a TLS data connection: 522, or
+  // 425/426 to one whose session was not resumed.
+  void ThrowIfSessionRefused(const FtpReply& reply, bool resumed);
 
   Socket control_;
   // With Tls: the session's context (shared by its data connections) and the control

@@ -403,7 +403,9 @@ TEST(TFtpRealServer, ServersThatDemandTls) {
   std::vector<DemandCase> cases = {
       {"vsftpd, tls=off", vsftpd, "anonymous", false, required, "must use encryption"},
       {"pure-ftpd, tls=off", pure, "test", false, required, "reconnect using TLS"},
-      {"proftpd, tls=off", proftpd, "test", false, required, "SSL/TLS required"},
+      // proftpd answers in the fixture's language (mod_lang): in UTF-8 Chinese under Wine's
+      // zh_CN, "控制通道须使用SSL/TLS", which is read as UTF-8.
+      {"proftpd, tls=off", proftpd, "test", false, required, "SSL/TLS"},
   };
   if (net::TlsAvailable()) {
     const std::string refused = std::string(ftp_texts::kDataConnectionFailure) + "\r\r" +
