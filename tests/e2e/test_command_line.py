@@ -256,6 +256,17 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(code, EXIT["success"], box["message"])
         self.assertIn("自动：主动模式不通，被动模式（PASV）可用", box["message"])
         self.assert_unchanged()
+        # In active mode the line of the data connection says what failed and what to set, not
+        # that the server could not be reached (the line above it says it was).
+        code, box, _ = self.run_with_box(["/check"], ini(host=NOPORT_ADDRESS, user="anonymous", password="",
+                                                         mode="active"))
+        self.assertEqual(code, EXIT["connection"], box["message"])
+        lines = box["message"].split("\r")
+        self.assertIn(f"✓ 连接服务器并登录：{NOPORT_ADDRESS}", lines, box["message"])
+        self.assertTrue(any(line.startswith("✗ 无法建立数据连接：服务器无法与本机建立主动方式的数据连接")
+                            for line in lines), box["message"])
+        self.assertNotIn("远程服务器连接失败", box["message"])
+        self.assert_unchanged()
 
     def test_pure_ftpd_with_its_defaults_renews_and_check_says_how_it_found_the_file(self):
         # pure-ftpd answers NLST of any file name with 550; the tool asks SIZE before it says
