@@ -252,6 +252,17 @@ std::string ModeText(const TFtp& ftp) {
   return passive ? app_texts::check::Passive(ipv6) : app_texts::check::Active(ipv6);
 }
 
+// A failure after the login, for the check's data-connection line: the line says it is
+// about the data connection, so the connect-failure lead (which tells the user to check the
+// network) would mislead, and the data-connection lead would repeat it.
+std::string AfterLogin(const std::string& text) {
+  for (const char* lead : {ftp_texts::kConnectFailure, ftp_texts::kDataConnectionFailure}) {
+    const std::string prefix = std::string(lead) + kPartSeparator;
+    if (text.rfind(prefix, 0) == 0) return text.substr(prefix.size());
+  }
+  return text;
+}
+
 }  // namespace
 
 void TUpdateRun::Check() {
@@ -268,15 +279,21 @@ void TUpdateRun::Check() {
   } catch (const EUpdateFailed& e) {
     if (FtpClient->LoggedIn()) {
       Item(true, app_texts::check::Login(true, settings.ftpHost));
-      Item(false, app_texts::check::DataConnection(false, e.what()));
+      Item(false, app_texts::check::DataConnection(false, AfterLogin(e.what())));
     } else {
       Item(false, app_texts::check::Login(false, e.what()));
     }
     throw;
   }
   Item(true, app_texts::check::Login(true, settings.ftpHost));
-  Item(true, app_texts::check::DataConnection(true, ModeText(*FtpClient)));
-  Item(listed, app_texts::check::OnServer(listed, name));
+  // A tick only for a data connection that really brought data, or the end of a list.
+  if (FtpClient->DataConnectionTested())
+    Item(true, app_texts::check::DataConnection(true, ModeText(*FtpClient)));
+  else
+    Item(false, app_texts::check::DataConnectionUntested(FtpClient->DataUntestedReason()));
+  const char* foundBy = FtpClient->FoundBy() == TFoundBy::Size ? app_texts::check::kFoundBySize
+                                                               : app_texts::check::kFoundByNameList;
+  Item(listed, app_texts::check::OnServer(listed, listed ? name + foundBy : name));
   if (!listed) throw EUpdateFailed(UpdateStage::NotOnServer, id.notFound);
 }
 

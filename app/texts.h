@@ -105,6 +105,15 @@ inline std::string DataConnection(bool ok, const std::string& detail) {
 inline std::string OnServer(bool ok, const std::string& detail) {
   return (ok ? "服务器上有注册文件：" : "服务器上没有注册文件：") + detail;
 }
+// Which question found the file: the name list, or (when the name list said nothing of it,
+// as pure-ftpd's does) the file's size.
+inline constexpr const char* kFoundByNameList = "（按名称列表 NLST 找到）";
+inline constexpr const char* kFoundBySize = "（名称列表中没有，按文件大小 SIZE 找到）";
+// No data came through a data connection, and a name list of the directory could not show
+// whether one can be made: said plainly, with why.
+inline std::string DataConnectionUntested(const std::string& why) {
+  return "数据连接未能测试：" + why;
+}
 // The data connection's mode, with the command that made it (EPRT and EPSV over IPv6).
 inline std::string Active(bool ipv6) {
   return ipv6 ? "主动模式（EPRT，IPv6）" : "主动模式（PORT）";

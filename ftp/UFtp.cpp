@@ -51,19 +51,57 @@ int ReplyCode(const std::exception& e) {
 // What follows a step's lead: a Chinese sentence where the server's words alone would not
 // tell the user what happened and what to do, then those words (or our own account of a
 // wait or a lost connection). dataHint is the advice for a data connection that cannot be
-// made in the mode at hand.
-std::string Cause(const std::exception& e, const char* dataHint) {
+// made in the mode at hand; pinned says the settings name the certificate's fingerprint.
+std::string Cause(const std::exception& e, const char* dataHint, bool pinned) {
+  if (dynamic_cast<const net::ETlsSessionNotResumed*>(&e))
+    return Parts(ftp_texts::kTlsSessionNotResumed, e.what());
   if (ReplyCode(e) == 421) return Parts(ftp_texts::kServerBusy, e.what());
-  if (const auto* tls = dynamic_cast<const net::ETlsFailure*>(&e))
-    if (tls->kind == net::ETlsFailure::Kind::Untrusted)
-      return Parts(e.what(), ftp_texts::kConfirmFingerprint);
+  if (const auto* tls = dynamic_cast<const net::ETlsFailure*>(&e)) {
+    // Every kind but the handshake is the certificate's. A certificate that is not the
+    // pinned one may be an impostor's: its fingerprint is never to be pinned.
+    if (tls->kind != net::ETlsFailure::Kind::Handshake)
+      return Parts(e.what(),
+                   pinned ? ftp_texts::kWrongCertificate : ftp_texts::kConfirmFingerprint);
+  }
   if (dynamic_cast<const net::EDataConnection*>(&e)) return Parts(dataHint, e.what());
   return e.what();
 }
 
+// The lead of a failure: a TLS failure has its own, whatever the step; a data connection
+// that cannot be made is not a failure to connect; else the step's own.
+const char* Lead(const std::exception& e, const char* stepLead) {
+  if (const auto* tls = dynamic_cast<const net::ETlsFailure*>(&e))
+    return tls->kind == net::ETlsFailure::Kind::Handshake ? ftp_texts::kTlsHandshakeFailure
+                                                          : ftp_texts::kCertificateRejected;
+  // A 421 says the server is closing down, whichever command it answered.
+  if (stepLead == ftp_texts::kConnectFailure && dynamic_cast<const net::EDataConnection*>(&e) &&
+      ReplyCode(e) != 421)
+    return ftp_texts::kDataConnectionFailure;
+  return stepLead;
+}
+
+// A server that demands TLS says so at the login in words of its own: vsftpd "530
+// Non-anonymous sessions must use encryption.", pure-ftpd "421 ... reconnect using TLS
+// security mechanisms.", proftpd "550 SSL/TLS required on the control channel".
+bool DemandsTls(const std::exception& e) {
+  if (!dynamic_cast<const net::EReply*>(&e)) return false;
+  const std::string text = AsciiLower(e.what());
+  for (const char* word : {"tls", "ssl", "encrypt", "加密"})
+    if (text.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// The advice for a data connection that cannot be made, worded for the mode the user set:
+// auto has tried both already.
 const char* DataHint(bool passive, TFtpMode mode) {
-  if (!passive) return ftp_texts::kActiveDataConnection;
-  return mode == TFtpMode::Auto ? ftp_texts::kNoDataConnection : ftp_texts::kPassiveDataConnection;
+  if (mode == TFtpMode::Auto) return ftp_texts::kNoDataConnection;
+  return passive ? ftp_texts::kPassiveDataConnection : ftp_texts::kActiveDataConnection;
+}
+
+// Whether auto mode tries passive after this: not for a server closing down, nor for a TLS
+// session the server wanted resumed, which no mode changes.
+bool FallsBack(const net::EDataConnection& e) {
+  return e.Code != 421 && !dynamic_cast<const net::ETlsSessionNotResumed*>(&e);
 }
 
 // The file being written, with the size limit; it remembers whether a failure was its own
@@ -113,9 +151,13 @@ void TFtp::LogIn() {
     throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
     FConnected = false;
+    // Refused at the login for want of TLS: no user name or password is at fault.
+    if (!FFtp->Tls && DemandsTls(e))
+      throw EFtpFailure(TFtpFailure::Login, Parts(ftp_texts::kTlsRequired, e.what()));
     // Only the login is answered 530: the server does not take the user name or password.
     const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure;
-    throw EFtpFailure(TFtpFailure::Login, Parts(lead, Cause(e, DataHint(FFtp->Passive, FMode))));
+    throw EFtpFailure(TFtpFailure::Login,
+                      Parts(Lead(e, lead), Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
   }
   FLoggedIn = true;
 }
@@ -125,49 +167,62 @@ bool TFtp::ProbeOnce(const std::string& remote) {
   try {
     FFtp->List(remote, listed);
   } catch (const net::EReply& e) {
-    // The server's own answer that there is no such file (pure-ftpd's 550 for a name it
-    // does not list included). Every other reply, a lost connection or a wait that ran out
-    // says nothing about the file.
-    if (e.Code == 550 || e.Code == 450) return false;
-    throw;
+    // The server's own answer that there is no such file, or so it seems: every other reply,
+    // a lost connection or a wait that ran out says nothing about the file.
+    if (e.Code != 550 && e.Code != 450) throw;
   }
-  return !listed.empty();
+  if (!listed.empty()) {
+    FFoundBy = TFoundBy::NameList;
+    return true;
+  }
+  // pure-ftpd (since 1.0.48) takes NLST's argument for a directory and answers 550 for every
+  // file, while it answers SIZE as it should: asked once before "not there" is said.
+  try {
+    FFtp->Size(remote);
+  } catch (const net::EReply& e) {
+    if (e.Code == 421) throw;
+    return false;  // 550: not there; 500/502: not understood, and the name list's answer holds
+  }
+  FFoundBy = TFoundBy::Size;
+  return true;
 }
 
-bool TFtp::Probe(const std::string& remote) {
-  FFtp->Passive = FMode == TFtpMode::Passive;
-  try {
-    if (FMode != TFtpMode::Auto) return ProbeOnce(remote);
-    // Auto: active first, with a short wait for the server's connection.
+void TFtp::InMode(const std::function<void()>& transfer) {
+  if (FMode == TFtpMode::Auto && !FFtp->Passive) {
     const int acceptTimeout = FFtp->AcceptTimeout;
     ScopeExit restore([&] { FFtp->AcceptTimeout = acceptTimeout; });
     FFtp->AcceptTimeout = std::min(acceptTimeout, AutoAcceptTimeout);
     try {
-      return ProbeOnce(remote);
+      return transfer();
     } catch (const net::EDataConnection& e) {
-      if (e.Code == 421) throw;
+      if (!FallsBack(e)) throw;
     }
-  } catch (const net::ECancelled&) {
-    throw;  // the user ended it: said as such, not as a failure of the exchange
-  } catch (const std::exception& e) {
-    throw EFtpFailure(TFtpFailure::Connection,
-                      Parts(ftp_texts::kConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+    // The data connection could not be made in active mode. A server may still be trying to
+    // connect back and read no command meanwhile, so the same request goes on a new control
+    // connection in passive mode, which the rest of the run keeps.
+    FFtp->Disconnect();
+    FConnected = false;
+    FFtp->Passive = true;
+    LogIn();
   }
-  // The data connection could not be made in active mode. A server may still be trying to
-  // connect back and read no command meanwhile, so the same question goes on a new control
-  // connection in passive mode, which the retrieval keeps.
-  FFtp->Disconnect();
-  FConnected = false;
-  FFtp->Passive = true;
-  LogIn();
+  transfer();
+}
+
+bool TFtp::Probe(const std::string& remote) {
+  FFtp->Passive = FMode == TFtpMode::Passive;
+  bool found = false;
   try {
-    return ProbeOnce(remote);
+    InMode([&] { found = ProbeOnce(remote); });
+  } catch (const EFtpFailure&) {
+    throw;  // the new login of auto mode's fallback, said as a login's
   } catch (const net::ECancelled&) {
     throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
     throw EFtpFailure(TFtpFailure::Connection,
-                      Parts(ftp_texts::kConnectFailure, Cause(e, DataHint(true, FMode))));
+                      Parts(Lead(e, ftp_texts::kConnectFailure),
+                            Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
   }
+  return found;
 }
 
 bool TFtp::Check(const std::string& host, const std::string& user, const std::string& password,
@@ -180,7 +235,29 @@ bool TFtp::Check(const std::string& host, const std::string& user, const std::st
   if (remote.find_first_of("\r\n") != std::string::npos)
     throw EFtpFailure(TFtpFailure::Connection, net_texts::LineBreakIn(net_texts::kFileName));
   if (!FConnected) Connect(host, user, password);
-  return Probe(remote);
+  FDataTested = false;
+  FDataUntested.clear();
+  const bool found = Probe(remote);
+  FDataTested = FFtp->DataConnectionProven();
+  if (FDataTested) return found;
+  // The question went without data (a 550 to NLST, and SIZE): a name list of the directory
+  // shows whether a data connection can be made at all.
+  try {
+    std::vector<std::string> names;
+    InMode([&] { FFtp->List("", names); });
+    FDataTested = true;
+  } catch (const EFtpFailure&) {
+    throw;
+  } catch (const net::ECancelled&) {
+    throw;
+  } catch (const net::EDataConnection& e) {
+    throw EFtpFailure(TFtpFailure::Connection,
+                      Parts(ftp_texts::kDataConnectionFailure,
+                            Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
+  } catch (const std::exception& e) {
+    FDataUntested = Cause(e, DataHint(FFtp->Passive, FMode), Pinned());
+  }
+  return found;
 }
 
 void TFtp::Download(const std::string& host, const std::string& user, const std::string& password,
@@ -208,16 +285,24 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
     TReplacementFile file(folder);
     LimitedFile sink(file, MaxFileSize);
     try {
-      FFtp->Get(remote, sink);
+      InMode([&] { FFtp->Get(remote, sink); });
+    } catch (const EFtpFailure&) {
+      throw;  // the new login of auto mode's fallback
     } catch (const net::EDataConnection& e) {
       // The file's data connection could not be made: a connection matter, as at the probe.
-      throw EFtpFailure(TFtpFailure::Connection, Parts(ftp_texts::kRetrieveFailure,
-                                                       Cause(e, DataHint(FFtp->Passive, FMode))));
+      throw EFtpFailure(TFtpFailure::Connection,
+                        Parts(Lead(e, ftp_texts::kRetrieveFailure),
+                              Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
     } catch (const net::ECancelled&) {
       throw;  // the user ended it: said as such, not as a failure of the exchange
     } catch (const std::exception& e) {
       if (sink.Failed()) throw;
-      throw Exception(Parts(ftp_texts::kRetrieveFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+      // The server's own word that there is no such file (a name list without the exact
+      // name led here): not a failure to try again.
+      if (ReplyCode(e) == 550 && file.Size() == 0)
+        throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
+      throw Exception(Parts(Lead(e, ftp_texts::kRetrieveFailure),
+                            Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
     }
     if (file.Size() == 0) throw Exception(ftp_texts::kEmptyFile);
     file.Commit();

@@ -1,6 +1,7 @@
 // UFtp: the FTP downloader that fetches the registration file.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ class EFtpFailure : public Exception {
   TFtpFailure Kind;
 };
 
+// Which question found the file: the name list (NLST), or the size (SIZE) asked when the
+// name list said nothing of it (pure-ftpd answers 550 to NLST of a file since 1.0.48).
+enum class TFoundBy { NameList, Size };
+
 class TFtp {
  public:
   TFtp();
@@ -62,8 +67,9 @@ class TFtp {
   void Connect(const std::string& host, const std::string& user, const std::string& password);
 
   // Fetches the file named by localFile's last part into localFile: connects unless already
-  // connected, asks for a name list of that name, raises notFoundText unchanged when the
-  // server answers NLST with 550 or 450 or lists nothing, retrieves the file, and disconnects
+  // connected, asks for a name list of that name and, when the server answers NLST with 550
+  // or 450 or lists nothing, for its size; raises notFoundText unchanged when SIZE is not
+  // answered 213 either, or when RETR is answered 550; retrieves the file, and disconnects
   // on every way out. Any other failure of the question is the connect-failure text with its
   // cause; a failure of the retrieval starts with the retrieval text. The previous local file
   // stays as it was until the server has confirmed the transfer.
@@ -72,7 +78,8 @@ class TFtp {
 
   // Everything Download does up to and including the question about the file, then
   // disconnects: true when the server lists it, false when it says there is no such file.
-  // Writes nothing anywhere. Failures as Download's.
+  // When that question brought nothing through a data connection, a name list of the login
+  // directory makes one. Writes nothing anywhere. Failures as Download's.
   bool Check(const std::string& host, const std::string& user, const std::string& password,
              const std::string& remote);
 
@@ -81,6 +88,12 @@ class TFtp {
   // connections ended up passive (in auto mode: whether it had to turn passive).
   bool LoggedIn() const { return FLoggedIn; }
   bool PassiveUsed() const { return FFtp->Passive; }
+  // Which question of the last Check found the file.
+  TFoundBy FoundBy() const { return FFoundBy; }
+  // Whether the last Check saw data (or the end of an empty list) come through a data
+  // connection; when not, why it could not tell.
+  bool DataConnectionTested() const { return FDataTested; }
+  const std::string& DataUntestedReason() const { return FDataUntested; }
   // Whether the last control connection went over IPv6 (and so EPRT or EPSV made its data
   // connections).
   bool IPv6Used() const { return FFtp->OverIPv6(); }
@@ -100,19 +113,27 @@ class TFtp {
   net::FtpSession& Ftp() { return *FFtp; }
 
  private:
+  bool Pinned() const { return !FFtp->Fingerprint.empty(); }
   // Logs in with what the component holds; failures become the texts Connect describes.
   void LogIn();
   // The probe: true when the server lists the name, false when it says the file is not
   // there; any other failure is raised as the text the user reads.
   bool Probe(const std::string& remote);
-  // The question itself: false for a 550 or 450 to NLST or an empty list; other failures
-  // are raised as they come.
+  // The question itself: true when NLST lists something; after a 550 or 450 to NLST or an
+  // empty list, true when SIZE is answered 213; other failures are raised as they come.
   bool ProbeOnce(const std::string& remote);
+  // Runs a transfer in the mode at hand. In auto mode while still active: with the short
+  // wait for the server's connection, and when its data connection cannot be made, again in
+  // passive mode on a new control connection, which later transfers keep.
+  void InMode(const std::function<void()>& transfer);
 
   std::unique_ptr<net::FtpSession> FFtp;
   bool FConnected = false;
   bool FLoggedIn = false;
   TFtpMode FMode = TFtpMode::Active;
+  TFoundBy FFoundBy = TFoundBy::NameList;
+  bool FDataTested = false;
+  std::string FDataUntested;
 };
 
 extern TFtp* FtpClient;

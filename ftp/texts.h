@@ -15,6 +15,22 @@ inline constexpr const char* kConnectFailure = "远程服务器连接失败，�
 inline constexpr const char* kLoginRefused =
     "远程服务器不接受用户名或密码，请核对设置文件 autoreg.ini 中 [ftp] 节的 user 和 password，"
     "或与服务单位联系。";
+// Logged in, but the data connection (for the question about the file) could not be made.
+inline constexpr const char* kDataConnectionFailure =
+    "已连接并登录服务器，但无法与服务器建立数据连接。";
+// The server demands FTP over TLS and the settings say tls=off: it said so at the login.
+inline constexpr const char* kTlsRequired =
+    "服务器要求加密连接（FTP over TLS），而设置中没有打开加密。请在设置文件 autoreg.ini 的 [ftp] "
+    "节中写上 tls=explicit 后再试。";
+// The server's certificate did not pass the check (any reason), or the TLS handshake failed.
+// Either way nothing of the login was sent.
+inline constexpr const char* kCertificateRejected =
+    "服务器的证书没有通过检查，为保护密码，没有发送用户名和密码。服务单位须提供与设置中服务器地址"
+    "相符、由受信任机构签发的证书，或把证书的 SHA-256 指纹告诉您，写入 autoreg.ini 的 [ftp] "
+    "节（fingerprint=指纹）。";
+inline constexpr const char* kTlsHandshakeFailure =
+    "无法与服务器建立加密连接（TLS 握手失败），没有发送用户名和密码。请与服务单位联系，"
+    "请其检查服务器的 TLS 设置和证书。";
 inline constexpr const char* kRetrieveFailure =
     "从远程服务器下载注册文件失败，请稍候再试；多次出现请与服务单位联系。本机原有的注册文件没有改动"
     "。";
@@ -29,6 +45,12 @@ inline constexpr const char* kPassiveDataConnection =
     "mode=active（或 mode=auto）后再试；仍不行请与服务单位联系。";
 inline constexpr const char* kNoDataConnection =
     "主动方式和被动方式的数据连接都无法建立，请检查防火墙设置，或与服务单位联系。";
+// A data connection under TLS refused because it did not resume the control connection's TLS
+// session. On Windows the tool resumes it; where it cannot, the server's setting decides.
+inline constexpr const char* kTlsSessionNotResumed =
+    "服务器拒绝了加密的数据连接：它要求数据连接沿用控制连接的 TLS 会话，而这次没有沿用。"
+    "请与服务单位联系：服务器可以关闭这项要求（vsftpd：require_ssl_reuse=NO；proftpd：TLSOptions "
+    "NoSessionReuseRequired）。";
 
 // The server sends more than any registration file holds; the transfer is stopped.
 inline std::string FileTooLarge(unsigned long long limit) {
@@ -81,9 +103,15 @@ inline std::string BadFingerprint(const std::string& value) {
 inline constexpr const char* kFingerprintWithoutTls =
     "设置文件中 [ftp] 节写了 fingerprint，但 tls 不是 explicit：不加密时证书指纹不起作用。"
     "请同时写上 tls=explicit，或删去 fingerprint。";
-// After the text of a certificate that did not pass, which shows its fingerprint.
+// After the text of a certificate that did not pass, which shows its fingerprint, when the
+// settings name none.
 inline constexpr const char* kConfirmFingerprint =
     "请向服务商核实这个指纹。核实无误后，可以把它写入 autoreg.ini 的 [ftp] 节："
     "fingerprint=指纹。";
+// After the text of a certificate that does not have the fingerprint the settings name: the
+// one shown may be someone else's, so it is not to be written anywhere.
+inline constexpr const char* kWrongCertificate =
+    "服务器出示的证书不是设置中指定的那一张，可能有人冒充服务器。请不要把上面的指纹写入设置文件，"
+    "请向服务单位索取正确的证书指纹。";
 
 }  // namespace autoreg::ftp_texts

@@ -120,25 +120,106 @@ bool IsControl(const std::string& s, size_t i, size_t length) {
 
 }  // namespace
 
+namespace {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t length;
+    uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c < 0xE0) {
+      length = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c < 0xF0) {
+      length = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c < 0xF5) {
+      length = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > s.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(s[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+// The length of a terminal control sequence (ESC [ parameters final) starting at i, or 0.
+size_t ControlSequenceLength(const std::string& s, size_t i) {
+  if (s[i] != '\x1b' || i + 1 >= s.size() || s[i + 1] != '[') return 0;
+  size_t j = i + 2;
+  while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 &&
+         static_cast<unsigned char>(s[j]) <= 0x3F)
+    ++j;
+  if (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x40 &&
+      static_cast<unsigned char>(s[j]) <= 0x7E)
+    return j + 1 - i;
+  return 0;
+}
+
+// Whether the text ends in something a cut leaves dangling before its ellipsis.
+bool EndsInStopOrBlank(const std::string& s) {
+  if (s.empty()) return false;
+  const char c = s.back();
+  if (c == '.' || c == ' ' || c == '\r' || c == '\n') return true;
+  return s.size() >= 3 && s.compare(s.size() - 3, 3, "。") == 0;
+}
+
+}  // namespace
+
+std::string DecodeServerBytes(const std::string& wire) {
+  return IsValidUtf8(wire) ? wire : CodePageToUtf8(AnsiCodePage(), wire);
+}
+
 std::string ServerText(const std::string& wire) {
-  const std::string utf8 = CodePageToUtf8(AnsiCodePage(), wire);
+  std::string utf8 = DecodeServerBytes(wire);
+  while (!utf8.empty() && (utf8.back() == '\r' || utf8.back() == '\n' || utf8.back() == ' '))
+    utf8.pop_back();
   std::string out;
   std::vector<size_t> starts;  // where each character kept begins in out
+  bool cut = false;
   for (size_t i = 0; i < utf8.size();) {
+    if (const size_t sequence = ControlSequenceLength(utf8, i)) {
+      i += sequence;
+      continue;
+    }
     const size_t length =
         std::min(SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
     if (!IsControl(utf8, i, length)) {
       if (starts.size() == kMaxServerText) {
         // One character more than a box takes: the last one kept gives way to the ellipsis.
         out.resize(starts.back());
-        return out + "…";
+        starts.pop_back();
+        cut = true;
+        break;
       }
       starts.push_back(out.size());
       out.append(utf8, i, length);
     }
     i += length;
   }
-  return out;
+  // The line break that ends every reply (and a stop or blank before a cut) would show as an
+  // empty last line, or as a stop after the ellipsis.
+  while (!starts.empty() &&
+         (cut ? EndsInStopOrBlank(out)
+              : (out.back() == '\r' || out.back() == '\n' || out.back() == ' '))) {
+    out.resize(starts.back());
+    starts.pop_back();
+  }
+  return cut ? out + "…" : out;
 }
 
 EReply ReplyFailure(const FtpReply& reply) { return EReply(ServerText(reply.Text()), reply.code); }
@@ -280,7 +361,7 @@ FtpReply FtpSession::ReadReply(TimePoint deadline) {
   // Before anyone reads it: the record, a box, the parsers.
   WithholdSecret(reply, sentPassword_, Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine));
   if (Trace)
-    for (const std::string& line : reply.lines) Note("< " + CodePageToUtf8(AnsiCodePage(), line));
+    for (const std::string& line : reply.lines) Note("< " + DecodeServerBytes(line));
   return reply;
 }
 
@@ -310,6 +391,7 @@ void FtpSession::Connect() {
   // KB2533623): nothing is sent at all.
   if (Tls) CheckTlsUsable();
   Disconnect();
+  dataProven_ = false;
   try {
     try {
       control_ = Socket::Connect(Host, Port, ConnectTimeout);
@@ -348,9 +430,16 @@ void FtpSession::Connect() {
 
 void FtpSession::List(const std::string& name, std::vector<std::string>& lines) {
   StringSink sink;
-  Transfer("NLST " + WireText(Trim(name), net_texts::kFileName), sink, false);
+  const std::string trimmed = Trim(name);
+  Transfer(trimmed.empty() ? "NLST" : "NLST " + WireText(trimmed, net_texts::kFileName), sink,
+           false);
   for (std::string& line : SplitNameList(sink.text))
     lines.push_back(CodePageToUtf8(AnsiCodePage(), line));
+}
+
+void FtpSession::Size(const std::string& name) {
+  if (!Connected()) throw Exception(net_texts::kNotConnected);
+  Command("SIZE " + WireText(Trim(name), net_texts::kFileName), {213});
 }
 
 void FtpSession::Get(const std::string& name, DataSink& sink) {
@@ -374,7 +463,8 @@ Socket FtpSession::OpenPassive() {
   try {
     return Socket::ConnectTo(server, ConnectTimeout);
   } catch (const ETimeout&) {
-    throw EDataConnection(TimeoutText(net_texts::kWaitDataConnection, ConnectTimeout), true);
+    throw EDataConnection(
+        net_texts::PassiveConnectTimedOut(server.ToString(), Seconds(ConnectTimeout)), true);
   } catch (const Exception& e) {
     throw EDataConnection(e.what(), false);
   }
@@ -388,6 +478,9 @@ FtpReply FtpSession::AwaitPreliminary(TimePoint deadline) {
     throw ReplyFailure(reply);
   }
   replyOwed_ = false;
+  // 522: a TLS data connection refused (vsftpd, for a session not resumed).
+  if (reply.code == 522 && tlsContext_)
+    throw ETlsSessionNotResumed(ReplyFailure(reply).what(), reply.code);
   if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false, reply.code);
   throw ReplyFailure(reply);
 }
@@ -432,38 +525,56 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
   // The server begins its side of the data connection's TLS once it has taken the command,
   // so the handshake comes after its 1xx reply, in either mode.
   std::unique_ptr<TlsStream> dataTls;
-  if (tlsContext_) {
-    dataTls = std::make_unique<TlsStream>(*tlsContext_, data);
-    try {
-      dataTls->Handshake(ReplyTimeout);
-    } catch (const ETimeout&) {
-      throw ETimeout(TimeoutText(net_texts::kWaitTlsHandshake, ReplyTimeout));
-    }
-    Note(net_texts::TlsBegun(net_texts::kDataConnection, dataTls->Fingerprint(),
-                             dataTls->Resumed()));
-  }
   unsigned long long received = 0;
-  {
-    // Said also when the transfer fails half-way: how far it got is what the hotline asks.
-    const ScopeExit count([&] {
-      Note(net_texts::Received(received,
-                               checkSize && preliminary ? AnnouncedSize(*preliminary) : -1));
-    });
-    ReceiveAll(data, dataTls.get(), sink, received);
-  }
-  if (dataTls) {
-    // Under TLS the end of the data is the server's close_notify: a connection that merely
-    // ends may have been cut short by someone on the way, and the file with it.
-    if (!dataTls->CloseNotifyReceived()) throw Exception(net_texts::kTlsDataCut);
-    dataTls->Shutdown(1000);
-    dataTls.reset();
+  bool resumed = false;
+  try {
+    if (tlsContext_) {
+      dataTls = std::make_unique<TlsStream>(*tlsContext_, data);
+      try {
+        dataTls->Handshake(ReplyTimeout);
+      } catch (const ETimeout&) {
+        throw ETimeout(TimeoutText(net_texts::kWaitTlsHandshake, ReplyTimeout));
+      }
+      Note(net_texts::TlsBegun(net_texts::kDataConnection, dataTls->Fingerprint(),
+                               dataTls->Resumed()));
+    } else if (!closing) {
+      closing = AwaitDataOrReply(data);
+    }
+    {
+      // Said also when the transfer fails half-way: how far it got is what the hotline asks.
+      const ScopeExit count([&] {
+        Note(net_texts::Received(received,
+                                 checkSize && preliminary ? AnnouncedSize(*preliminary) : -1));
+      });
+      ReceiveAll(data, dataTls.get(), sink, received);
+    }
+    if (dataTls) {
+      // Under TLS the end of the data is the server's close_notify: a connection that merely
+      // ends may have been cut short by someone on the way, and the file with it.
+      if (!dataTls->CloseNotifyReceived()) throw Exception(net_texts::kTlsDataCut);
+      dataTls->Shutdown(1000);
+      resumed = dataTls->Resumed();
+      dataTls.reset();
+    }
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const std::exception&) {
+    // A server that refuses a TLS data connection for not resuming the session ends it at
+    // once and says why on the control connection.
+    if (dataTls && received == 0) CheckSessionRefusal(dataTls.get());
+    throw;
   }
   data.Close();
   // The data took its own time, watched by ReceiveAll; the closing reply has a full one.
   const FtpReply done = closing ? *closing : ReadReply(ReplyDeadline());
   replyOwed_ = false;
+  // vsftpd closes an unresumed TLS data connection properly and then refuses it (522).
+  if (tlsContext_ && received == 0) ThrowIfSessionRefused(done, resumed);
+  // A server that could not take the data connection (425) closes it without data.
+  if (done.code == 425) throw EDataConnection(ReplyFailure(done).what(), false, done.code);
   // 426 and 450 report an aborted transfer: a failure, whatever may follow.
   if (!IsOneOf(done.code, kTransferDone)) throw ReplyFailure(done);
+  dataProven_ = true;
   const long long announced = checkSize ? AnnouncedSize(*preliminary) : -1;
   if (announced >= 0 && received < static_cast<unsigned long long>(announced))
     throw Exception(net_texts::ShortTransfer(static_cast<unsigned long long>(announced), received));
@@ -489,8 +600,12 @@ Socket FtpSession::AwaitDataConnection(Socket& listener, TimePoint replyDeadline
       ready = Socket::WaitReadable(&listener, *early ? nullptr : &control_, limit);
     }
     if (ready == 0) {
-      if (!*preliminary && ReplyTimeout <= AcceptTimeout)
-        throw ETimeout(TimeoutText(net_texts::kWaitReply, ReplyTimeout));
+      // No reply and no connection: a server that tries to connect back, through a router
+      // that drops its connection, says nothing until it gives up. A data-connection failure.
+      if (!*preliminary)
+        throw EDataConnection(TimeoutText(net_texts::kWaitReplyOrDataConnection,
+                                          std::min(ReplyTimeout, AcceptTimeout)),
+                              true);
       throw EDataConnection(TimeoutText(net_texts::kWaitDataConnection, AcceptTimeout), true);
     }
     if (ready == 1) {
@@ -512,6 +627,40 @@ Socket FtpSession::AwaitDataConnection(Socket& listener, TimePoint replyDeadline
       *early = std::make_unique<FtpReply>(std::move(reply));
     }
   }
+}
+
+std::unique_ptr<FtpReply> FtpSession::AwaitDataOrReply(Socket& data) {
+  const int ready =
+      reader_->HasBuffered() ? 2 : Socket::WaitReadable(&data, &control_, ReadTimeout);
+  if (ready == 0) throw ETimeout(TimeoutText(net_texts::kWaitData, ReadTimeout));
+  if (ready == 1) return nullptr;  // data, or its end: ReceiveAll takes it
+  FtpReply reply = ReadReply(ReplyDeadline());
+  replyOwed_ = false;
+  if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false, reply.code);
+  if (!IsOneOf(reply.code, kTransferDone)) throw ReplyFailure(reply);
+  // The server is done before we read: the data waits in the connection.
+  return std::make_unique<FtpReply>(std::move(reply));
+}
+
+void FtpSession::CheckSessionRefusal(const TlsStream* tls) {
+  // The refusal comes right after the handshake; a short look, not a reply's full wait.
+  constexpr int kRefusalWaitMs = 3000;
+  if (!replyOwed_) return;
+  if (!reader_->HasBuffered() && Socket::WaitReadable(&control_, nullptr, kRefusalWaitMs) == 0)
+    return;
+  FtpReply reply;
+  try {
+    reply = ReadReply(ReplyDeadline());
+  } catch (const std::exception&) {
+    return;  // the first failure is the one to tell
+  }
+  replyOwed_ = false;
+  ThrowIfSessionRefused(reply, tls && tls->Resumed());
+}
+
+void FtpSession::ThrowIfSessionRefused(const FtpReply& reply, bool resumed) {
+  if (reply.code == 522 || (!resumed && (reply.code == 425 || reply.code == 426)))
+    throw ETlsSessionNotResumed(ReplyFailure(reply).what(), reply.code);
 }
 
 void FtpSession::ReceiveAll(Socket& data, TlsStream* tls, DataSink& sink,

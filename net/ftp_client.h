@@ -32,6 +32,15 @@ class EDataConnection : public Exception {
   int Code;  // the server's reply when it refused (PORT, PASV, 425), else 0
 };
 
+// A data connection under TLS that the server refused because it did not resume the control
+// connection's TLS session (vsftpd's 522 with require_ssl_reuse=YES, proftpd's 425 without
+// TLSOptions NoSessionReuseRequired). Another mode does not help.
+class ETlsSessionNotResumed : public EDataConnection {
+ public:
+  ETlsSessionNotResumed(const std::string& message, int code)
+      : EDataConnection(message, false, code) {}
+};
+
 // The server answered a command with a reply outside the accepted set. The message is the
 // reply's text as a box may show it (ServerText).
 class EReply : public Exception {
@@ -101,8 +110,15 @@ class FtpSession {
   // Closes the control connection without sending QUIT.
   void Disconnect();
 
-  // NLST of the name (blanks trimmed at both ends) into lines.
+  // NLST of the name (blanks trimmed at both ends) into lines; of the current directory when
+  // the name is empty.
   void List(const std::string& name, std::vector<std::string>& lines);
+  // SIZE of the name: returns when the server answers 213, raises EReply with its code
+  // otherwise.
+  void Size(const std::string& name);
+  // Whether a data connection of this control connection was made and its transfer ended
+  // as the server confirmed (data, or the end of an empty list, came through it).
+  bool DataConnectionProven() const { return dataProven_; }
   // RETR of the name, every byte into sink. When the server announced the size in its 1xx
   // reply ("(65536 bytes)"), fewer bytes than that are a failure.
   void Get(const std::string& name, DataSink& sink);
@@ -132,6 +148,16 @@ class FtpSession {
   // Every byte of the data connection into sink; received counts what came, also when it
   // fails half-way.
   void ReceiveAll(Socket& data, TlsStream* tls, DataSink& sink, unsigned long long& received);
+  // Until the first byte of data (or its end) comes, the control connection is watched too:
+  // a server that refuses the connection it took (425) says so there and sends nothing.
+  // Returns that reply when it is the transfer's end; raises for any other.
+  std::unique_ptr<FtpReply> AwaitDataOrReply(Socket& data);
+  // After a TLS data connection failed: the server's reply, if it comes at once, tells
+  // whether it refused an unresumed session. Raises ETlsSessionNotResumed then.
+  void CheckSessionRefusal(const TlsStream* tls);
+  // Raises ETlsSessionNotResumed for a reply that refuses a TLS data connection: 522, or
+  // 425/426 to one whose session was not resumed.
+  void ThrowIfSessionRefused(const FtpReply& reply, bool resumed);
 
   Socket control_;
   // With Tls: the session's context (shared by its data connections) and the control
@@ -146,13 +172,19 @@ class FtpSession {
   bool overIPv6_ = false;
   // The password's bytes as they go on the wire: a reply line that holds them is withheld.
   std::string sentPassword_;
+  bool dataProven_ = false;
 };
 
-// A server's text as a box may show it: decoded from the ANSI code page, control characters
-// other than CR and LF removed, and at most kMaxServerText characters (a longer text ends in
-// "…" at that length).
+// A server's text as a box may show it: taken as UTF-8 when it is valid UTF-8 (RFC 2640),
+// else decoded from the ANSI code page; terminal colour sequences (ESC [ ... m) and control
+// characters other than CR and LF removed, line breaks and blanks at the end dropped, and at
+// most kMaxServerText characters (a longer text ends in "…" at that length, with no stop or
+// blank before it).
 inline constexpr size_t kMaxServerText = 512;
 std::string ServerText(const std::string& wire);
+// Bytes from the server as UTF-8: themselves when they are valid UTF-8, else decoded from the
+// ANSI code page.
+std::string DecodeServerBytes(const std::string& wire);
 
 // The failure a reply outside the accepted set becomes: its text as ServerText gives it.
 EReply ReplyFailure(const FtpReply& reply);

@@ -59,6 +59,14 @@ inline constexpr const char* kWaitReply = "等待服务器应答";
 inline constexpr const char* kWaitSend = "向服务器发送命令";
 inline constexpr const char* kWaitDataConnection = "等待服务器建立数据连接";
 inline constexpr const char* kWaitData = "等待服务器发送数据";
+// Active mode: after the command, neither a reply nor the server's data connection came (a
+// router that drops the server's connection back looks just like this).
+inline constexpr const char* kWaitReplyOrDataConnection = "等待服务器应答或连入本机建立数据连接";
+// Passive mode: our connection to the port the server named did not complete in time.
+inline std::string PassiveConnectTimedOut(const std::string& endpoint, const std::string& seconds) {
+  return "连接服务器为数据连接打开的端口 " + endpoint + " 超时（" + seconds +
+         " 秒）：服务器没能打开这个数据连接，或防火墙挡住了它。";
+}
 inline std::string TimedOut(const char* what, const std::string& seconds) {
   return std::string(what) + "超时（" + seconds + " 秒）。";
 }

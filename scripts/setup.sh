@@ -8,7 +8,11 @@ pkgs=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest pkg
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
       g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
       wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-zenhei imagemagick locales
-      pxlib-dev python3 python3-pyftpdlib python3-openssl openssl curl git proftpd-core libwrap0)
+      pxlib-dev python3 python3-pyftpdlib python3-openssl openssl curl git libwrap0
+      # What the unpacked proftpd (with mod_tls) and pure-ftpd below link against: plain
+      # libraries, which conflict with nothing.
+      libacl1 libcap2 libcrypt1 libhiredis0.14 libidn2-0 libmemcached11 libmemcachedutil2
+      libncursesw6 libpam0g libpcre2-8-0 libpcre2-posix3 libsodium23 libssl3 libtinfo6 zlib1g)
 # Signing the release (scripts/package.sh --sign, scripts/sign.sh) and checking the signature.
 pkgs+=(osslsigncode)
 # The shipped program is 32-bit. Debian's 32-bit Wine (wine32:i386) runs it, but only on a
@@ -46,17 +50,27 @@ if [ "$want_i386" = no ] && installed wine32:i386; then
        "the scripts start Wine with the 64-bit loader, but plain \`wine\` fails until it is removed" >&2
 fi
 
-# vsftpd, for the real-server tests of passive mode, conflicts with proftpd-core as a Debian
-# package (both are "ftp-server"), and its service is not wanted anyway: its files are
-# unpacked where the tests look for them, and nothing is started.
-if [ ! -x /opt/vsftpd/usr/sbin/vsftpd ]; then
+# The FTP servers the real-server tests start: vsftpd, proftpd (with mod_tls, from
+# proftpd-mod-crypto) and pure-ftpd. As Debian packages they conflict with each other (each is
+# an "ftp-server"), so installing one would remove another the machine may have, and their
+# services are not wanted anyway: each is unpacked into /opt/NAME, where the tests look for
+# it, and nothing is installed, removed or started.
+unpack() {
+  dest=$1
+  shift
   tmp=$(mktemp -d)
-  (cd "$tmp" && apt-get download vsftpd >/dev/null 2>&1)
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO mkdir -p /opt/vsftpd
-  $SUDO dpkg-deb -x "$tmp"/vsftpd_*.deb /opt/vsftpd
+  (cd "$tmp" && apt-get download "$@" >/dev/null 2>&1) || {
+    $SUDO apt-get update -qq
+    (cd "$tmp" && apt-get download "$@" >/dev/null)
+  }
+  $SUDO mkdir -p "$dest"
+  for deb in "$tmp"/*.deb; do $SUDO dpkg-deb -x "$deb" "$dest"; done
   rm -rf "$tmp"
-fi
+}
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+[ -x /opt/vsftpd/usr/sbin/vsftpd ] || unpack /opt/vsftpd vsftpd
+[ -f /opt/proftpd/usr/lib/proftpd/mod_tls.so ] || unpack /opt/proftpd proftpd-core proftpd-mod-crypto
+[ -x /opt/pure-ftpd/usr/sbin/pure-ftpd ] || unpack /opt/pure-ftpd pure-ftpd
 
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo

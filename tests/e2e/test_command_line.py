@@ -256,6 +256,47 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(code, EXIT["success"], box["message"])
         self.assertIn("自动：主动模式不通，被动模式（PASV）可用", box["message"])
         self.assert_unchanged()
+        # In active mode the line of the data connection says what failed and what to set, not
+        # that the server could not be reached (the line above it says it was).
+        code, box, _ = self.run_with_box(["/check"], ini(host=NOPORT_ADDRESS, user="anonymous", password="",
+                                                         mode="active"))
+        self.assertEqual(code, EXIT["connection"], box["message"])
+        lines = box["message"].split("\r")
+        self.assertIn(f"✓ 连接服务器并登录：{NOPORT_ADDRESS}", lines, box["message"])
+        self.assertTrue(any(line.startswith("✗ 无法建立数据连接：服务器无法与本机建立主动方式的数据连接")
+                            for line in lines), box["message"])
+        self.assertNotIn("远程服务器连接失败", box["message"])
+        self.assert_unchanged()
+
+    def test_pure_ftpd_with_its_defaults_renews_and_check_says_how_it_found_the_file(self):
+        # pure-ftpd answers NLST of any file name with 550; the tool asks SIZE before it says
+        # "not there". It has NOPORT_ADDRESS to itself while this test runs.
+        dir = os.path.join(self.work, "pure-ftpd")
+        env = dict(os.environ, FIXTURE_ADDRESS=NOPORT_ADDRESS, FIXTURE_PORT="21")
+        subprocess.run(["/bin/sh", FIXTURE, "start", dir, "pure-ftpd"], env=env, check=True, timeout=60,
+                       stdout=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["/bin/sh", FIXTURE, "stop", dir], timeout=60)
+        served = os.path.join(dir, "root", NAME)
+        with open(served, "wb") as f:
+            f.write(SERVER_FILE)
+        os.chmod(served, 0o644)
+        settings = ini(host=NOPORT_ADDRESS, user="test", password="secret", mode="passive")
+        code, box, _ = self.run_with_box(["/check"], settings)
+        self.assertEqual(code, EXIT["success"], box["message"])
+        lines = box["message"].split("\r")
+        self.assertIn("✓ 数据连接可用：被动模式（PASV）", lines, box["message"])
+        self.assertTrue(any(line.startswith("✓ 服务器上有注册文件：") and "SIZE" in line for line in lines),
+                        box["message"])
+        self.assert_unchanged()
+        code, shown, tool = self.run_quiet(["/update", "/quiet"], settings)
+        self.assertEqual(code, EXIT["success"], self.log_of(tool).decode("utf-8"))
+        with open(self.local, "rb") as f:
+            self.assertEqual(f.read(), SERVER_FILE)
+        self.setUp()
+        os.remove(served)
+        code, shown, tool = self.run_quiet(["/update", "/quiet"], settings)
+        self.assertEqual(code, EXIT["not_found"], self.log_of(tool).decode("utf-8"))
+        self.assert_unchanged()
 
     def test_check_over_ipv6_names_the_extended_commands(self):
         root = os.path.join(self.work, "root-v6")

@@ -41,6 +41,7 @@ const std::string kNotFound = "服务器上没有本机的注册文件。";
 // The leads and causes of the boxes, each with the separator that follows it.
 const std::string kConnectFailure = std::string(ftp_texts::kConnectFailure) + "\r\r";
 const std::string kLoginRefused = std::string(ftp_texts::kLoginRefused) + "\r\r";
+const std::string kDataFailure = std::string(ftp_texts::kDataConnectionFailure) + "\r\r";
 const std::string kRetrieveFailure = std::string(ftp_texts::kRetrieveFailure) + "\r\r";
 const std::string kBusy = std::string(ftp_texts::kServerBusy) + "\r\r";
 const std::string kActiveHint = std::string(ftp_texts::kActiveDataConnection) + "\r\r";
@@ -74,6 +75,8 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 const std::vector<std::string> kProbe = {kPort, "NLST " + kName};
+// The second question, after a name list that does not list the file.
+const std::vector<std::string> kSize = {"SIZE " + kName};
 const std::vector<std::string> kRetrieve = {kPort, "RETR " + kName};
 const std::vector<std::string> kClosed = {"<closed>"};
 const std::vector<std::string> kPassiveRun = {kPasv, "NLST " + kName, kPasv, "RETR " + kName};
@@ -134,7 +137,7 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"SYST answered 502",
        [](ScriptedSession& s) { s.replies["SYST"] = "502 SYST not understood.\r\n"; },
-       {kConnectFailure + "SYST not understood.\r\n", Login() + kClosed}},
+       {kConnectFailure + "SYST not understood.", Login() + kClosed}},
       {"1xx before the greeting",
        [](ScriptedSession& s) { s.greeting = "120 Ready in a moment.\r\n220 Ready.\r\n"; },
        {"", Login() + kProbe + kRetrieve + kClosed}},
@@ -143,21 +146,21 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"greeting 421",
        [](ScriptedSession& s) { s.greeting = "421-Too many users.\r\n421 Try later.\r\n"; },
-       {kConnectFailure + kBusy + "Too many users.\r\nTry later.\r\n", kClosed}},
+       {kConnectFailure + kBusy + "Too many users.\r\nTry later.", kClosed}},
       {"USER answered 530",
        [](ScriptedSession& s) { s.replies["USER"] = "530 Not allowed.\r\n"; },
-       {kLoginRefused + "Not allowed.\r\n", std::vector<std::string>{"USER test"} + kClosed}},
+       {kLoginRefused + "Not allowed.", std::vector<std::string>{"USER test"} + kClosed}},
       {"wrong password",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
-       {kLoginRefused + "Login incorrect.\r\n",
+       {kLoginRefused + "Login incorrect.",
         std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"reply text in the server's code page",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 \xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC\r\n"; },
-       {kLoginRefused + "登录失败\r\n",
+       {kLoginRefused + "登录失败",
         std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"TYPE I refused",
        [](ScriptedSession& s) { s.replies["TYPE"] = "504 Not implemented for that type.\r\n"; },
-       {kConnectFailure + "Not implemented for that type.\r\n",
+       {kConnectFailure + "Not implemented for that type.",
         std::vector<std::string>{"USER test", "PASS secret", "TYPE I"} + kClosed}},
       {"server hangs up during the login",
        [](ScriptedSession& s) { s.replies["PASS"] = testing::kCloseConnection; },
@@ -165,10 +168,10 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
         std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"NLST answered 550",
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file or directory.\r\n"; },
-       {kNotFound, Login() + kProbe + kClosed}},
+       {kNotFound, Login() + kProbe + kSize + kClosed}},
       {"empty name list",
        [](ScriptedSession& s) { s.nlst.data = ""; },
-       {kNotFound, Login() + kProbe + kClosed}},
+       {kNotFound, Login() + kProbe + kSize + kClosed}},
       {"name list of one empty line",
        [](ScriptedSession& s) { s.nlst.data = "\r\n"; },
        {"", Login() + kProbe + kRetrieve + kClosed}},
@@ -177,17 +180,17 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"PORT refused on the probe",
        [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
-       {kConnectFailure + kActiveHint + "Illegal PORT command.\r\n",
+       {kDataFailure + kActiveHint + "Illegal PORT command.",
         Login() + std::vector<std::string>{kPort} + kClosed}},
       {"probe ends in 426",
        [](ScriptedSession& s) { s.nlst.closing = "426 Transfer aborted.\r\n"; },
-       {kConnectFailure + "Transfer aborted.\r\n", Login() + kProbe + kClosed}},
-      {"RETR refused",
-       [](ScriptedSession& s) { s.retr.preliminary = "550 Permission denied.\r\n"; },
-       {kRetrieveFailure + "Permission denied.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+       {kConnectFailure + "Transfer aborted.", Login() + kProbe + kClosed}},
+      {"RETR refused 553",
+       [](ScriptedSession& s) { s.retr.preliminary = "553 Not allowed.\r\n"; },
+       {kRetrieveFailure + "Not allowed.", Login() + kProbe + kRetrieve + kClosed}},
       {"retrieval ends in 426",
        [](ScriptedSession& s) { s.retr.closing = "426 Connection closed; transfer aborted.\r\n"; },
-       {kRetrieveFailure + "Connection closed; transfer aborted.\r\n",
+       {kRetrieveFailure + "Connection closed; transfer aborted.",
         Login() + kProbe + kRetrieve + kClosed}},
       {"zero-byte file",
        [](ScriptedSession& s) { s.retr.data = ""; },
@@ -207,7 +210,7 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"retrieval ends in 450",
        [](ScriptedSession& s) { s.retr.closing = "450 Transfer aborted.\r\n226 Ok anyway.\r\n"; },
-       {kRetrieveFailure + "Transfer aborted.\r\n", Login() + kProbe + kRetrieve + kClosed}},
+       {kRetrieveFailure + "Transfer aborted.", Login() + kProbe + kRetrieve + kClosed}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +235,8 @@ TEST(TFtpDownload, AsksTheServerForTheNameAfterTheLastBackslashOrColon) {
     session.nlst.preliminary = "550 No such file.\r\n";
     CheckDownload(
         session,
-        {kNotFound, Login() + std::vector<std::string>{kPort, "NLST " + c.asked} + kClosed},
+        {kNotFound,
+         Login() + std::vector<std::string>{kPort, "NLST " + c.asked, "SIZE " + c.asked} + kClosed},
         c.local);
   }
 }
@@ -247,6 +251,7 @@ TEST(TFtpDownload, SendsTheUserNameInTheAnsiCodePage) {
 
 TEST(TFtpDownload, NamesTheWaitThatRanOutOfTime) {
   const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
+  const std::string kNoReplyNoConnection = "等待服务器应答或连入本机建立数据连接超时（1 秒）。";
   const std::vector<Case> cases = {
       {"no greeting",
        [](ScriptedSession& s) { s.greeting = ""; },
@@ -267,11 +272,11 @@ TEST(TFtpDownload, NamesTheWaitThatRanOutOfTime) {
        [](ScriptedSession& s) {
          s.nlst.connect = ScriptedTransfer::Connect::Never, s.nlst.closing = "";
        },
-       {kConnectFailure + kActiveHint + "等待服务器建立数据连接超时（1 秒）。",
+       {kDataFailure + kActiveHint + "等待服务器建立数据连接超时（1 秒）。",
         Login() + kProbe + kClosed}},
-      {"no reply to NLST",
+      {"no reply to NLST: in active mode, no connection back either",
        [](ScriptedSession& s) { s.nlst.preliminary = ""; },
-       {kConnectFailure + kReplyTimeout, Login() + kProbe + kClosed}},
+       {kDataFailure + kActiveHint + kNoReplyNoConnection, Login() + kProbe + kClosed}},
       {"retrieval data stops",
        [](ScriptedSession& s) { s.retr.stallData = true; },
        {kRetrieveFailure + "等待服务器发送数据超时（1 秒）。",
@@ -309,7 +314,7 @@ TEST(TFtpDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCarryOver) 
   ftp.Ftp().Port = server.Port();
   EXPECT_EQ(
       FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); }),
-      kLoginRefused + "Login incorrect.\r\n");
+      kLoginRefused + "Login incorrect.");
   EXPECT_FALSE(ftp.Connected());
   ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
   EXPECT_FALSE(ftp.Connected());
@@ -629,22 +634,23 @@ TEST(TFtpDownload, PassiveAndAutoModes) {
       {"passive: a 227 without the numbers",
        TFtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "227 Entering Passive Mode.\r\n"; },
-       {kConnectFailure + kPassiveHint + kBad + "Entering Passive Mode.\r\n",
+       {kDataFailure + kPassiveHint + kBad + "Entering Passive Mode.",
         Login() + std::vector<std::string>{kPasv} + kClosed}},
       {"passive: a 227 with a number out of range",
        TFtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "227 (127,0,0,1,300,1)\r\n"; },
-       {kConnectFailure + kPassiveHint + kBad + "(127,0,0,1,300,1)\r\n",
+       {kDataFailure + kPassiveHint + kBad + "(127,0,0,1,300,1)",
         Login() + std::vector<std::string>{kPasv} + kClosed}},
       {"passive: PASV refused",
        TFtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "502 Command not implemented.\r\n"; },
-       {kConnectFailure + kPassiveHint + "Command not implemented.\r\n",
+       {kDataFailure + kPassiveHint + "Command not implemented.",
         Login() + std::vector<std::string>{kPasv} + kClosed}},
       {"passive: the file is not there",
        TFtpMode::Passive,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; },
-       {kNotFound, Login() + std::vector<std::string>{kPasv, "NLST " + kName} + kClosed}},
+       {kNotFound,
+        Login() + std::vector<std::string>{kPasv, "NLST " + kName, "SIZE " + kName} + kClosed}},
       {"auto stays active when active works",
        TFtpMode::Auto,
        [](ScriptedSession&) {},
@@ -671,15 +677,15 @@ TEST(TFtpDownload, PassiveAndAutoModes) {
       {"auto: a missing file is not asked again",
        TFtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; },
-       {kNotFound, Login() + kProbe + kClosed}},
+       {kNotFound, Login() + kProbe + kSize + kClosed}},
       {"auto: an empty list is not asked again",
        TFtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.data = ""; },
-       {kNotFound, Login() + kProbe + kClosed}},
+       {kNotFound, Login() + kProbe + kSize + kClosed}},
       {"auto: 421 to PORT is no reason to try passive",
        TFtpMode::Auto,
        [](ScriptedSession& s) { s.replies["PORT"] = "421 Shutting down.\r\n"; },
-       {kConnectFailure + kBusy + "Shutting down.\r\n",
+       {kConnectFailure + kBusy + "Shutting down.",
         Login() + std::vector<std::string>{kPort} + kClosed}},
       {"auto: passive fails too",
        TFtpMode::Auto,
@@ -687,7 +693,7 @@ TEST(TFtpDownload, PassiveAndAutoModes) {
          s.replies["PORT"] = "500 Illegal PORT command.\r\n";
          s.replies["PASV"] = "500 Illegal PASV command.\r\n";
        },
-       {kConnectFailure + ftp_texts::kNoDataConnection + "\r\r" + "Illegal PASV command.\r\n",
+       {kDataFailure + ftp_texts::kNoDataConnection + "\r\r" + "Illegal PASV command.",
         Login() + std::vector<std::string>{kPort} + kClosed + Login() +
             std::vector<std::string>{kPasv} + kClosed}},
   };
@@ -712,26 +718,26 @@ struct ProbeCase {
 // connection that cannot be made says what to set.
 TEST(TFtpDownload, SaysNotFoundOnlyWhenTheServerSaysSo) {
   using C = ScriptedTransfer::Connect;
-  const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
+  const std::string kNoReplyNoConnection = "等待服务器应答或连入本机建立数据连接超时（1 秒）。";
   const std::vector<std::string> kPassiveProbe = {kPasv, "NLST " + kName};
   const std::vector<ProbeCase> cases = {
       {"550 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file or directory.\r\n"; },
-       kNotFound, kProbe},
+       kNotFound, kProbe + kSize},
       {"450 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "450 No files found.\r\n"; }, kNotFound,
-       kProbe},
+       kProbe + kSize},
       {"550 after 150, as pure-ftpd may answer", TFtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.data = "";
          s.nlst.closing = "550 No files found\r\n";
        },
-       kNotFound, kProbe},
+       kNotFound, kProbe + kSize},
       {"a listing with no entry", TFtpMode::Active, [](ScriptedSession& s) { s.nlst.data = ""; },
-       kNotFound, kProbe},
+       kNotFound, kProbe + kSize},
       {"550 to NLST in passive mode", TFtpMode::Passive,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; }, kNotFound,
-       kPassiveProbe},
+       kPassiveProbe + kSize},
       {"the connection closes at NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = testing::kCloseConnection; },
        kConnectFailure + "服务器关闭了连接。", kProbe},
@@ -742,46 +748,46 @@ TEST(TFtpDownload, SaysNotFoundOnlyWhenTheServerSaysSo) {
        {kPort}},
       {"421 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
-       kConnectFailure + kBusy + "Timeout.\r\n", kProbe},
+       kConnectFailure + kBusy + "Timeout.", kProbe},
       {"421 to PORT",
        TFtpMode::Active,
        [](ScriptedSession& s) { s.replies["PORT"] = "421 Server shutting down.\r\n"; },
-       kConnectFailure + kBusy + "Server shutting down.\r\n",
+       kConnectFailure + kBusy + "Server shutting down.",
        {kPort}},
       {"530 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "530 Please login with USER and PASS.\r\n"; },
-       kConnectFailure + "Please login with USER and PASS.\r\n", kProbe},
+       kConnectFailure + "Please login with USER and PASS.", kProbe},
       {"500 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "500 Unknown command.\r\n"; },
-       kConnectFailure + "Unknown command.\r\n", kProbe},
+       kConnectFailure + "Unknown command.", kProbe},
       {"451 after 150", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.closing = "451 Local error in processing.\r\n"; },
-       kConnectFailure + "Local error in processing.\r\n", kProbe},
+       kConnectFailure + "Local error in processing.", kProbe},
       {"no reply to NLST", TFtpMode::Active, [](ScriptedSession& s) { s.nlst.preliminary = ""; },
-       kConnectFailure + kReplyTimeout, kProbe},
+       kDataFailure + kActiveHint + kNoReplyNoConnection, kProbe},
       {"active: PORT refused",
        TFtpMode::Active,
        [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
-       kConnectFailure + kActiveHint + "Illegal PORT command.\r\n",
+       kDataFailure + kActiveHint + "Illegal PORT command.",
        {kPort}},
       {"active: 425", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't build data connection.\r\n"; },
-       kConnectFailure + kActiveHint + "Can't build data connection.\r\n", kProbe},
+       kDataFailure + kActiveHint + "Can't build data connection.", kProbe},
       {"active: 425 after 150", TFtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.connect = C::Never;
          s.nlst.closing = "425 Can't open data connection.\r\n";
        },
-       kConnectFailure + kActiveHint + "Can't open data connection.\r\n", kProbe},
+       kDataFailure + kActiveHint + "Can't open data connection.", kProbe},
       {"active: no connection from the server", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.connect = C::Ignore; },
-       kConnectFailure + kActiveHint + "等待服务器建立数据连接超时（1 秒）。", kProbe},
+       kDataFailure + kActiveHint + "等待服务器建立数据连接超时（1 秒）。", kProbe},
       {"passive: 425", TFtpMode::Passive,
        [](ScriptedSession& s) {
          s.nlst.preliminary = "425 Can't open passive connection.\r\n";
          s.nlst.refuseInPassive = true;
        },
-       kConnectFailure + kPassiveHint + "Can't open passive connection.\r\n", kPassiveProbe},
+       kDataFailure + kPassiveHint + "Can't open passive connection.", kPassiveProbe},
   };
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -804,9 +810,9 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
   const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
   const std::vector<StepCase> cases = {
       {"greeting 421", [](ScriptedSession& s) { s.greeting = "421 Too many connections.\r\n"; },
-       kConnectFailure + kBusy + "Too many connections.\r\n"},
+       kConnectFailure + kBusy + "Too many connections."},
       {"greeting 530", [](ScriptedSession& s) { s.greeting = "530 Not welcome.\r\n"; },
-       kLoginRefused + "Not welcome.\r\n"},
+       kLoginRefused + "Not welcome."},
       {"greeting silent", [](ScriptedSession& s) { s.greeting = ""; },
        kConnectFailure + kReplyTimeout},
       {"greeting of 1xx without end",
@@ -816,37 +822,36 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
        },
        kConnectFailure + kReplyTimeout},
       {"login 530 to USER", [](ScriptedSession& s) { s.replies["USER"] = "530 Denied.\r\n"; },
-       kLoginRefused + "Denied.\r\n"},
+       kLoginRefused + "Denied."},
       {"login 530 to PASS",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
-       kLoginRefused + "Login incorrect.\r\n"},
+       kLoginRefused + "Login incorrect."},
       {"login 421", [](ScriptedSession& s) { s.replies["PASS"] = "421 Closing.\r\n"; },
-       kConnectFailure + kBusy + "Closing.\r\n"},
+       kConnectFailure + kBusy + "Closing."},
       {"login 500 to TYPE",
        [](ScriptedSession& s) { s.replies["TYPE"] = "500 TYPE not understood.\r\n"; },
-       kConnectFailure + "TYPE not understood.\r\n"},
+       kConnectFailure + "TYPE not understood."},
       {"probe 421", [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
-       kConnectFailure + kBusy + "Timeout.\r\n"},
+       kConnectFailure + kBusy + "Timeout."},
       {"probe 425",
        [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't open data connection.\r\n"; },
-       kConnectFailure + kActiveHint + "Can't open data connection.\r\n"},
-      {"retrieval 550",
-       [](ScriptedSession& s) { s.retr.preliminary = "550 Permission denied.\r\n"; },
-       kRetrieveFailure + "Permission denied.\r\n"},
+       kDataFailure + kActiveHint + "Can't open data connection."},
+      {"retrieval 553", [](ScriptedSession& s) { s.retr.preliminary = "553 Not allowed.\r\n"; },
+       kRetrieveFailure + "Not allowed."},
       {"retrieval 421", [](ScriptedSession& s) { s.retr.preliminary = "421 Closing now.\r\n"; },
-       kRetrieveFailure + kBusy + "Closing now.\r\n"},
+       kRetrieveFailure + kBusy + "Closing now."},
       {"retrieval 425 after 150",
        [](ScriptedSession& s) {
          s.retr.connect = ScriptedTransfer::Connect::Never;
          s.retr.closing = "425 Can't open data connection.\r\n";
        },
-       kRetrieveFailure + kActiveHint + "Can't open data connection.\r\n"},
+       kRetrieveFailure + kActiveHint + "Can't open data connection."},
       {"retrieval 426 after 150",
        [](ScriptedSession& s) { s.retr.closing = "426 Connection closed; transfer aborted.\r\n"; },
-       kRetrieveFailure + "Connection closed; transfer aborted.\r\n"},
+       kRetrieveFailure + "Connection closed; transfer aborted."},
       {"retrieval 451 after 150",
        [](ScriptedSession& s) { s.retr.closing = "451 Local error.\r\n"; },
-       kRetrieveFailure + "Local error.\r\n"},
+       kRetrieveFailure + "Local error."},
       {"retrieval dribbles",
        [](ScriptedSession& s) {
          s.retr.data = std::string(100, 'r');
@@ -858,8 +863,8 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
          ftp.Ftp().StallWindow = 1000;
        }},
       {"a server's text with control characters",
-       [](ScriptedSession& s) { s.retr.preliminary = "550 \x1b[1mDenied\a.\r\n"; },
-       kRetrieveFailure + "[1mDenied.\r\n"},
+       [](ScriptedSession& s) { s.retr.preliminary = "553 \x1b[1mDenied\a.\r\n"; },
+       kRetrieveFailure + "Denied."},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.step);
@@ -953,6 +958,184 @@ TEST(TFtpDownload, AutoFallsBackOnANewConnectionWhateverTheOldOneDoes) {
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
   ASSERT_TRUE(server.WaitSessionsEnded(2));
   EXPECT_EQ(Seen(server), Login() + kProbe + kClosed + Login() + kPassiveRun + kClosed);
+}
+
+// What servers in the field and the networks in between do, each with what the user must
+// read: a file that pure-ftpd does not list, servers that demand TLS met without it, a
+// router that drops the server's connection back, a server that refuses the data connection
+// it took, auto mode at the retrieval, a RETR answered 550, and server texts in UTF-8, with
+// colour codes, or with the reply's own line break.
+TEST(TFtpDownload, FieldServersAndNetworks) {
+  using C = ScriptedTransfer::Connect;
+  const std::string kTlsRequired = std::string(ftp_texts::kTlsRequired) + "\r\r";
+  const std::string kNoHint = std::string(ftp_texts::kNoDataConnection) + "\r\r";
+  const std::vector<std::string> kSizeRun = Login() + kProbe + kSize + kRetrieve + kClosed;
+  const std::vector<ModeCase> cases = {
+      // pure-ftpd since 1.0.48: "550 Can't check for file existence" to NLST of any file.
+      {"NLST 550, SIZE 213: the file is there",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.nlst.preliminary = "550 Can't check for file existence\r\n";
+         s.replies["SIZE"] = "213 21\r\n";
+       },
+       {"", kSizeRun}},
+      {"an empty list, SIZE 213",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.nlst.data = "";
+         s.replies["SIZE"] = "213 21\r\n";
+       },
+       {"", kSizeRun}},
+      {"NLST 550, SIZE 550: not there",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.nlst.preliminary = "550 Can't check for file existence\r\n";
+         s.replies["SIZE"] = "550 Can't check for file existence\r\n";
+       },
+       {kNotFound, Login() + kProbe + kSize + kClosed}},
+      {"NLST 550, SIZE not understood: not there, as always",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.nlst.preliminary = "550 No such file.\r\n";
+         s.replies["SIZE"] = "500 Unknown command.\r\n";
+       },
+       {kNotFound, Login() + kProbe + kSize + kClosed}},
+      {"NLST 550 in passive mode, SIZE 213",
+       TFtpMode::Passive,
+       [](ScriptedSession& s) {
+         s.nlst.preliminary = "550 Can't check for file existence\r\n";
+         s.replies["SIZE"] = "213 21\r\n";
+       },
+       {"", Login() +
+                std::vector<std::string>{kPasv, "NLST " + kName, "SIZE " + kName, kPasv,
+                                         "RETR " + kName} +
+                kClosed}},
+      // Servers that demand TLS, met with tls=off: no password was at fault.
+      {"vsftpd demands TLS",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.replies["USER"] = "530 Non-anonymous sessions must use encryption.\r\n";
+       },
+       {kTlsRequired + "Non-anonymous sessions must use encryption.",
+        std::vector<std::string>{"USER test"} + kClosed}},
+      {"pure-ftpd demands TLS",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.replies["USER"] =
+             "421-Sorry, cleartext sessions and weak ciphers are not accepted on this server.\r\n"
+             "421 Please reconnect using TLS security mechanisms.\r\n";
+       },
+       {kTlsRequired +
+            "Sorry, cleartext sessions and weak ciphers are not accepted on this server.\r\n"
+            "Please reconnect using TLS security mechanisms.",
+        std::vector<std::string>{"USER test"} + kClosed}},
+      {"proftpd demands TLS",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.replies["USER"] = "550 SSL/TLS required on the control channel\r\n";
+       },
+       {kTlsRequired + "SSL/TLS required on the control channel",
+        std::vector<std::string>{"USER test"} + kClosed}},
+      // A home router that drops the server's connection back: vsftpd connects before its
+      // 150, so nothing at all comes.
+      {"active: the connection back is dropped",
+       TFtpMode::Active,
+       [](ScriptedSession& s) { s.nlst.preliminary = ""; },
+       {kDataFailure + kActiveHint + "等待服务器应答或连入本机建立数据连接超时（1 秒）。",
+        Login() + kProbe + kClosed}},
+      // vsftpd's "425 Security: Bad IP connecting." after its 150 in passive mode: the data
+      // connection stays open and silent.
+      {"passive: 425 while the data is awaited",
+       TFtpMode::Passive,
+       [](ScriptedSession& s) {
+         s.nlst.closingInsteadOfData = true;
+         s.nlst.closing = "425 Security: Bad IP connecting.\r\n";
+       },
+       {kDataFailure + kPassiveHint + "Security: Bad IP connecting.",
+        Login() + std::vector<std::string>{kPasv, "NLST " + kName} + kClosed}},
+      {"passive: 425 while the file's data is awaited",
+       TFtpMode::Passive,
+       [](ScriptedSession& s) {
+         s.retr.closingInsteadOfData = true;
+         s.retr.closing = "425 Security: Bad IP connecting.\r\n";
+       },
+       {kRetrieveFailure + kPassiveHint + "Security: Bad IP connecting.",
+        Login() + kPassiveRun + kClosed}},
+      {"auto falls back at RETR too",
+       TFtpMode::Auto,
+       [](ScriptedSession& s) { s.retr.connect = C::Ignore; },
+       {"", Login() + kProbe + kRetrieve + kClosed + Login() +
+                std::vector<std::string>{kPasv, "RETR " + kName} + kClosed}},
+      {"auto: both modes fail at RETR, and the hint does not say mode=auto",
+       TFtpMode::Auto,
+       [](ScriptedSession& s) {
+         s.retr.connect = C::Ignore;
+         s.retr.preliminary = "425 Can't open data connection.\r\n";
+         s.retr.refuseInPassive = true;
+       },
+       {kRetrieveFailure + kNoHint + "Can't open data connection.",
+        Login() + std::vector<std::string>{kPort, "NLST " + kName, kPort, "RETR " + kName} +
+            kClosed + Login() + std::vector<std::string>{kPasv, "RETR " + kName} + kClosed}},
+      {"RETR answered 550 after a list without the name: not there, asked once",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.nlst.data = "other.txt\r\n";
+         s.retr.preliminary = "550 No such file or directory.\r\n";
+       },
+       {kNotFound, Login() + kProbe + kRetrieve + kClosed}},
+      {"a reply in UTF-8",
+       TFtpMode::Active,
+       [](ScriptedSession& s) { s.replies["PASS"] = "530 登录失败，用户名或密码错误\r\n"; },
+       {kLoginRefused + "登录失败，用户名或密码错误",
+        std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+      {"colour codes and the reply's line break",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.replies["PASS"] = "530-\x1b[31mDenied\x1b[0m\r\n530 \x1b[1;33mGo away\x1b[m.\r\n";
+       },
+       {kLoginRefused + "Denied\r\nGo away.",
+        std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+      {"a text cut at the box's limit ends in the ellipsis alone",
+       TFtpMode::Active,
+       [](ScriptedSession& s) {
+         s.replies["PASS"] =
+             "530 " + std::string(505, 'x') + "......" + std::string(50, 'y') + "\r\n";
+       },
+       {kLoginRefused + std::string(505, 'x') + "…",
+        std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session = Served();
+    c.change(session);
+    CheckDownload(session, c.expected, kName, "test", 1000, c.mode);
+  }
+}
+
+// Passive mode: our connection to the port the server named never completes. The box says
+// the server did not open the data connection, not that we waited for the server.
+TEST(TFtpDownload, APassiveConnectionThatNeverCompletes) {
+  ScriptedSession session = Served();
+  session.passivePortFull = true;
+  ScriptedFtpServer server(session);
+  TempDir dir("ftp-pasv-full");
+  WriteLocal(dir / kName, kPrevious);
+  TFtp ftp;
+  ftp.SetMode(TFtpMode::Passive);
+  ftp.Ftp().Port = server.Port();
+  ftp.Ftp().ConnectTimeout = 1000;
+  const std::string error =
+      FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+  const std::string lead =
+      kDataFailure + kPassiveHint + "连接服务器为数据连接打开的端口 127.0.0.1:";
+  EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
+  const std::string end = " 超时（1 秒）：服务器没能打开这个数据连接，或防火墙挡住了它。";
+  ASSERT_GT(error.size(), end.size()) << error;
+  EXPECT_EQ(error.substr(error.size() - end.size()), end) << error;
+  EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+  ASSERT_TRUE(server.WaitSessionsEnded(1));
+  const std::vector<std::string> asked = {kPasv};  // no NLST without its data connection
+  EXPECT_EQ(Seen(server), Login() + asked + kClosed);
 }
 
 TEST(UFtp, HooksCreateTheGlobalOnceAndFreeIt) {

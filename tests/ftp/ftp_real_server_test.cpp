@@ -74,11 +74,11 @@ TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
   const Case cases[] = {
       {"download", kName, "secret", "", with({"PORT", "NLST " + kName, "PORT", "RETR " + kName})},
       {"missing file", "QW47TN9999999001.MZQD", "secret", kNotFound,
-       with({"PORT", "NLST QW47TN9999999001.MZQD"})},
+       with({"PORT", "NLST QW47TN9999999001.MZQD", "SIZE QW47TN9999999001.MZQD"})},
       {"wrong password",
        kName,
        "wrong",
-       std::string(ftp_texts::kLoginRefused) + "\r\rAuthentication failed.\r\n",
+       std::string(ftp_texts::kLoginRefused) + "\r\rAuthentication failed.",
        {"USER test", "PASS ******"}},
   };
   const uint16_t port = ServerPort();
@@ -140,7 +140,7 @@ TEST(TFtpRealServer, PassiveAndAutoModes) {
       EXPECT_EQ(error, "<no failure>");
     } else {
       // The server's refusal of PORT follows the lead and the advice.
-      const std::string lead = std::string(ftp_texts::kConnectFailure) + "\r\r" +
+      const std::string lead = std::string(ftp_texts::kDataConnectionFailure) + "\r\r" +
                                ftp_texts::kActiveDataConnection + "\r\r";
       EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
       EXPECT_GT(error.size(), lead.size()) << "the server's words are missing";
@@ -208,7 +208,7 @@ TEST(TFtpRealServer, EveryModeOverIPv6) {
     if (c.succeeds) {
       EXPECT_EQ(error, "<no failure>");
     } else {
-      const std::string lead = std::string(ftp_texts::kConnectFailure) + "\r\r" +
+      const std::string lead = std::string(ftp_texts::kDataConnectionFailure) + "\r\r" +
                                ftp_texts::kActiveDataConnection + "\r\r";
       EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
     }
@@ -251,7 +251,7 @@ TEST(TFtpRealServer, FtpOverTls) {
     std::string pin;    // "" : the trust store decides
     std::string error;  // "" : succeeds; else how the failure text begins
   };
-  const std::string untrusted = std::string(ftp_texts::kConnectFailure) + "\r\r";
+  const std::string untrusted = std::string(ftp_texts::kCertificateRejected) + "\r\r";
   const std::string noTls =
       std::string(ftp_texts::kConnectFailure) + "\r\r" + net_texts::TlsRefused("");
   std::vector<TlsCase> cases;
@@ -294,10 +294,14 @@ TEST(TFtpRealServer, FtpOverTls) {
       EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
       EXPECT_EQ(log.find("USER"), std::string::npos) << "the user name went out:\n" << log;
     }
-    if (c.error == untrusted) {
+    if (c.error == untrusted && c.pin.empty()) {
       // The certificate's own fingerprint, for the provider to confirm and pin.
       EXPECT_NE(error.find(fingerprintOf(c.dir)), std::string::npos) << error;
       EXPECT_NE(error.find(ftp_texts::kConfirmFingerprint), std::string::npos) << error;
+    } else if (c.error == untrusted) {
+      // Not the pinned certificate: perhaps an impostor's, so never the advice to pin it.
+      EXPECT_EQ(error.find(ftp_texts::kConfirmFingerprint), std::string::npos) << error;
+      EXPECT_NE(error.find(ftp_texts::kWrongCertificate), std::string::npos) << error;
     }
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
     if (c.dir == pyftpdlib && net::TlsAvailable()) {
@@ -311,6 +315,125 @@ TEST(TFtpRealServer, FtpOverTls) {
     } else if (c.dir == vsftpd && c.error.empty()) {
       EXPECT_LT(log.find("\"AUTH TLS\""), log.find("\"USER anonymous\"")) << log;
     }
+  }
+}
+
+// The lines the client sent, from its trace (the password is never in it).
+std::vector<std::string> Sent(const std::vector<std::string>& trace) {
+  std::vector<std::string> sent;
+  for (const std::string& line : trace)
+    if (line.rfind("> ", 0) == 0) sent.push_back(line.substr(2));
+  return sent;
+}
+
+// pure-ftpd as Debian ships it: since 1.0.48 it answers NLST of a file name with "550 Can't
+// check for file existence", present or not. SIZE tells them apart, in every mode; a file
+// that is not there is still not found.
+TEST(TFtpRealServer, PureFtpdWithItsDefaults) {
+  const std::string dirOf = AUTOREG_FTP_REAL_DIR_PURE_FTPD;
+  const std::string missing = "QW47TN9999999001.MZQD";
+  struct PureCase {
+    const char* name;
+    std::string remote;
+    TFtpMode mode;
+    std::string error;
+    std::vector<std::string> asked;  // the questions and the retrieval, in order
+  };
+  const PureCase cases[] = {
+      {"active", kName, TFtpMode::Active, "", {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
+      {"passive",
+       kName,
+       TFtpMode::Passive,
+       "",
+       {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
+      {"auto", kName, TFtpMode::Auto, "", {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
+      {"a file that is not there",
+       missing,
+       TFtpMode::Active,
+       kNotFound,
+       {"NLST " + missing, "SIZE " + missing}},
+  };
+  for (const PureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("ftp-real-pure");
+    WriteLocal(dir / c.remote, kPrevious);
+    TFtp ftp;
+    ftp.SetMode(c.mode);
+    ftp.Ftp().Port = ServerPort(dirOf);
+    std::vector<std::string> trace;
+    ftp.Ftp().Trace = [&](const std::string& line) { trace.push_back(line); };
+    const std::string error = test::FailureText(
+        [&] { ftp.Download("127.0.0.1", "test", "secret", dir / c.remote, kNotFound); });
+    EXPECT_EQ(error, c.error.empty() ? "<no failure>" : c.error);
+    std::vector<std::string> asked;
+    for (const std::string& line : Sent(trace))
+      for (const char* verb : {"NLST ", "SIZE ", "RETR "})
+        if (line.rfind(verb, 0) == 0) asked.push_back(line);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_TRUE(ReadLocal(dir / c.remote) ==
+                (c.error.empty() ? ReadLocal(At("root\\" + kName, dirOf)) : kPrevious));
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{c.remote});
+  }
+}
+
+// Servers that demand TLS, met with tls=off: each says so in its own words at the login, and
+// the user reads that the server requires an encrypted connection and what to set, never
+// that the password is wrong or the server busy. With TLS on, where the server demands that
+// each data connection resume the control connection's TLS session and the system's TLS did
+// not (Wine's SChannel resumes none), the user reads that setting's name.
+TEST(TFtpRealServer, ServersThatDemandTls) {
+  const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_TLS;
+  const std::string reuse = AUTOREG_FTP_REAL_DIR_VSFTPD_TLS_REUSE;
+  const std::string proftpd = AUTOREG_FTP_REAL_DIR_PROFTPD_TLS;
+  const std::string pure = AUTOREG_FTP_REAL_DIR_PURE_FTPD_TLS;
+  const auto fingerprintOf = [](const std::string& dir) {
+    std::string text = ReadLocal(At("fingerprint", dir)).value_or("");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  const std::string required = std::string(ftp_texts::kTlsRequired) + "\r\r";
+  struct DemandCase {
+    const char* name;
+    std::string dir;
+    const char* user;
+    bool tls;
+    std::string error;  // how the failure text begins; "" : succeeds
+    std::string words;  // what else it must hold
+  };
+  std::vector<DemandCase> cases = {
+      {"vsftpd, tls=off", vsftpd, "anonymous", false, required, "must use encryption"},
+      {"pure-ftpd, tls=off", pure, "test", false, required, "reconnect using TLS"},
+      // proftpd answers in the fixture's language (mod_lang): in UTF-8 Chinese under Wine's
+      // zh_CN, "控制通道须使用SSL/TLS", which is read as UTF-8.
+      {"proftpd, tls=off", proftpd, "test", false, required, "SSL/TLS"},
+  };
+  if (net::TlsAvailable()) {
+    const std::string refused = std::string(ftp_texts::kDataConnectionFailure) + "\r\r" +
+                                ftp_texts::kTlsSessionNotResumed + "\r\r";
+    cases.push_back({"vsftpd demanding session reuse", reuse, "anonymous", true, refused,
+                     "session reuse required"});
+    cases.push_back({"proftpd demanding session reuse", proftpd, "test", true, refused, ""});
+  }
+  for (const DemandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("ftp-real-demand");
+    WriteLocal(dir / kName, kPrevious);
+    TFtp ftp;
+    ftp.SetMode(TFtpMode::Passive);
+    ftp.SetTls(c.tls, c.tls ? net::NormalizeFingerprint(fingerprintOf(c.dir)) : "");
+    ftp.Ftp().Port = ServerPort(c.dir);
+    std::vector<std::string> trace;
+    ftp.Ftp().Trace = [&](const std::string& line) { trace.push_back(line); };
+    const std::string error = test::FailureText(
+        [&] { ftp.Download("127.0.0.1", c.user, "secret", dir / kName, kNotFound); });
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+    EXPECT_NE(error.find(c.words), std::string::npos) << error;
+    if (!c.tls) {
+      // Refused at the user name: no password went out.
+      for (const std::string& line : Sent(trace)) EXPECT_NE(line.rfind("PASS", 0), 0u) << line;
+    }
+    EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
   }
 }
 

@@ -17,6 +17,17 @@
 #                          certificate made here for the name ftp.autoreg.test: DIR/cert.pem,
 #                          its SHA-256 fingerprint in DIR/fingerprint ("AB:CD:..."); vsftpd
 #                          with both modes
+#   fixture.sh start DIR vsftpd-tls-reuse
+#                          vsftpd-tls with vsftpd's default require_ssl_reuse=YES: a data
+#                          connection that does not resume the control connection's TLS
+#                          session is refused (522), as Wine's SChannel never resumes one
+#   fixture.sh start DIR proftpd-tls | pure-ftpd | pure-ftpd-tls
+#                          proftpd with mod_tls demanding TLS (TLSRequired on, session reuse
+#                          demanded as by default); pure-ftpd with Debian's defaults (no
+#                          anonymous login, virtual users, UTF-8 names), user "test", password
+#                          "secret"; pure-ftpd-tls the same demanding TLS (-Y 2). The servers
+#                          are the ones setup.sh unpacks into /opt (PROFTPD, PUREFTPD and
+#                          PURE_PW name others)
 #   fixture.sh stop DIR    stop it and wait until it is gone
 set -eu
 cmd=$1
@@ -119,20 +130,23 @@ listen_address=$address" ;;
   tls="ssl_enable=NO"
   case "$kind" in
   vsftpd-v6) active=YES ;;
-  *-tls)
+  *-tls | *-tls-reuse)
     make_certificate
     active=YES
     # vsftpd demands by default that a data connection resume the control connection's TLS
     # session. The tool offers that (one credential and host name per session, which is what
     # SChannel keys its cache on), but Wine's SChannel resumes no session at all, so under Wine
-    # the demand would refuse every transfer: it is switched off here.
+    # the demand refuses every transfer: it is switched off here except in vsftpd-tls-reuse,
+    # the case that shows what the user reads then.
+    reuse=NO
+    [ "$kind" = vsftpd-tls-reuse ] && reuse=YES
     tls="ssl_enable=YES
 allow_anon_ssl=YES
 force_anon_logins_ssl=YES
 force_anon_data_ssl=YES
 rsa_cert_file=$dir/cert-only.pem
 rsa_private_key_file=$dir/key.pem
-require_ssl_reuse=NO
+require_ssl_reuse=$reuse
 ssl_ciphers=HIGH"
     ;;
   esac
@@ -163,17 +177,43 @@ CONF
   await_greeting "$port"
 }
 
-start_proftpd() {
-  address=127.0.0.1
-  port=$(free_port "$address")
+# A passwd-style file for the user test (password secret) with nobody's ids.
+make_passwd() {
   hash=$("$python" -c 'import crypt; print(crypt.crypt("secret", crypt.mksalt(crypt.METHOD_SHA512)))' 2>/dev/null)
   echo "test:$hash:65534:65534::$dir/root:/bin/false" >"$dir/passwd"
   echo "nogroup:x:65534:" >"$dir/group"
   chmod 600 "$dir/passwd" "$dir/group"
+}
+
+start_proftpd() {
+  proftpd=${PROFTPD:-/opt/proftpd/usr/sbin/proftpd}
+  [ -x "$proftpd" ] || proftpd=$(command -v proftpd) || { echo "fixture: no proftpd" >&2; exit 1; }
+  # mod_tls is a loadable module beside the server it was unpacked with.
+  modules=$(dirname "$(dirname "$proftpd")")/lib/proftpd
+  address=${FIXTURE_ADDRESS:-127.0.0.1}
+  port=${FIXTURE_PORT:-$(free_port "$address")}
+  make_passwd
+  tls=""
+  if [ "$kind" = proftpd-tls ]; then
+    make_certificate
+    # TLS demanded on both connections; session reuse on data connections is demanded as by
+    # default (no NoSessionReuseRequired).
+    tls="ModulePath $modules
+LoadModule mod_tls.c
+<IfModule mod_tls.c>
+TLSEngine on
+TLSRequired on
+TLSProtocol TLSv1.2 TLSv1.3
+TLSRSACertificateFile $dir/cert-only.pem
+TLSRSACertificateKeyFile $dir/key.pem
+TLSLog $dir/tls.log
+TLSOptions EnableDiags
+</IfModule>"
+  fi
   cat >"$dir/proftpd.conf" <<CONF
 ServerType standalone
 ServerName "autoreg test"
-DefaultAddress 127.0.0.1
+DefaultAddress $address
 SocketBindTight on
 Port $port
 UseIPv6 off
@@ -193,8 +233,35 @@ SystemLog $dir/proftpd.log
 LogFormat commands "%r"
 ExtendedLog $dir/commands.log ALL commands
 TransferLog none
+$tls
 CONF
-  proftpd -n -q -c "$dir/proftpd.conf" </dev/null >"$dir/server.out" 2>"$dir/server.err" &
+  "$proftpd" -n -q -c "$dir/proftpd.conf" </dev/null >"$dir/server.out" 2>"$dir/server.err" &
+  echo $! >"$dir/pid"
+  await_greeting "$port"
+}
+
+# pure-ftpd as Debian's pure-ftpd-wrapper starts it from the package's /etc/pure-ftpd/conf:
+# no anonymous login (NoAnonymous), virtual users from a PureDB file (PureDB), no uid below
+# 1000 (MinUID), a transfer log (AltLog); the wrapper skips FSCharset, which this build lacks. PAM, which the
+# package also turns on, needs the system's own accounts and is left out: the test user is a
+# virtual one mapped to nobody.
+start_pureftpd() {
+  pureftpd=${PUREFTPD:-/opt/pure-ftpd/usr/sbin/pure-ftpd}
+  [ -x "$pureftpd" ] || pureftpd=$(command -v pure-ftpd) || { echo "fixture: no pure-ftpd" >&2; exit 1; }
+  purepw=${PURE_PW:-$(dirname "$(dirname "$pureftpd")")/bin/pure-pw}
+  [ -x "$purepw" ] || purepw=$(command -v pure-pw) || { echo "fixture: no pure-pw" >&2; exit 1; }
+  address=${FIXTURE_ADDRESS:-127.0.0.1}
+  port=${FIXTURE_PORT:-$(free_port "$address")}
+  printf 'secret\nsecret\n' | "$purepw" useradd test -u 65534 -g 65534 -d "$dir/root" \
+    -f "$dir/pureftpd.passwd" -m -F "$dir/pureftpd.pdb" >/dev/null 2>&1 ||
+    { echo "fixture: pure-pw could not add the user" >&2; exit 1; }
+  tls=""
+  if [ "$kind" = pure-ftpd-tls ]; then
+    make_certificate
+    tls="-Y 2 -2 $dir/cert.pem -J HIGH"
+  fi
+  "$pureftpd" -S "$address,$port" -l "puredb:$dir/pureftpd.pdb" -E -u 1000 \
+    -O "clf:$dir/transfer.log" -A -H $tls </dev/null >"$dir/server.out" 2>"$dir/server.err" &
   echo $! >"$dir/pid"
   await_greeting "$port"
 }
@@ -213,8 +280,9 @@ data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in ran
 open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
   case "$kind" in
   pyftpdlib | pyftpdlib-v6 | pyftpdlib-tls) start_pyftpdlib ;;
-  vsftpd-noport | vsftpd-noport-v6 | vsftpd-v6 | vsftpd-tls) start_vsftpd ;;
-  proftpd) start_proftpd ;;
+  vsftpd-noport | vsftpd-noport-v6 | vsftpd-v6 | vsftpd-tls | vsftpd-tls-reuse) start_vsftpd ;;
+  proftpd | proftpd-tls) start_proftpd ;;
+  pure-ftpd | pure-ftpd-tls) start_pureftpd ;;
   *) echo "fixture: unknown server $kind" >&2; exit 2 ;;
   esac
   echo "fixture: FTP server on $loopback port $(cat "$dir/port")"
@@ -223,7 +291,7 @@ stop)
   stop
   ;;
 *)
-  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd|pyftpdlib-v6|vsftpd-noport-v6|vsftpd-v6|pyftpdlib-tls|vsftpd-tls] | stop DIR" >&2
+  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd|pyftpdlib-v6|vsftpd-noport-v6|vsftpd-v6|pyftpdlib-tls|vsftpd-tls|vsftpd-tls-reuse|proftpd-tls|pure-ftpd|pure-ftpd-tls] | stop DIR" >&2
   exit 2
   ;;
 esac

@@ -120,26 +120,29 @@ TEST(FtpSession, FailsWithTheServersTextOrTheWaitThatRanOut) {
       {"426 aborted",
        Transfer(C::AfterPreliminary, "150 Opening.\r\n",
                 "426 Connection closed; transfer aborted.\r\n"),
-       "Connection closed; transfer aborted.\r\n"},
+       "Connection closed; transfer aborted."},
       {"450 aborted then 226",
        Transfer(C::AfterPreliminary, "150 Opening.\r\n", "450 Aborted.\r\n226 Ok.\r\n"),
-       "Aborted.\r\n"},
-      {"refused", Transfer(C::AfterPreliminary, "550 No such file.\r\n"), "No such file.\r\n"},
+       "Aborted."},
+      {"refused", Transfer(C::AfterPreliminary, "550 No such file.\r\n"), "No such file."},
       {"refused after connecting at PORT", Transfer(C::AtPort, "550 No such file.\r\n"),
-       "No such file.\r\n"},
+       "No such file."},
       // The server does not connect after it: the client closes its listener on reading the
       // 120, so a connection made then races that close. One full run under Wine hung in
       // this case past the watchdog's 120 s; the likeliest place is the test server's
       // blocking connect to the closing listener.
-      {"1xx outside the accepted set", Transfer(C::Never, "120 Wait.\r\n"), "Wait.\r\n"},
+      {"1xx outside the accepted set", Transfer(C::Never, "120 Wait.\r\n"), "Wait."},
       {"425 instead of the connection",
        Transfer(C::Never, "150 Opening.\r\n", "425 Can't open data connection.\r\n"),
-       "Can't open data connection.\r\n"},
+       "Can't open data connection."},
       {"fewer bytes than the 150 announced",
        Transfer(C::AfterPreliminary,
                 "150 Opening BINARY mode data connection (3145746 bytes).\r\n"),
        "文件传输不完整：服务器说明共 3145746 字节，只收到 3145745 字节。"},
-      {"no reply to RETR", Transfer(C::AfterPreliminary, ""), "等待服务器应答超时（1 秒）。", 1000},
+      // Active mode: a server silent after RETR that has not connected either may be one whose
+      // connection back a router drops.
+      {"no reply to RETR", Transfer(C::AfterPreliminary, ""),
+       "等待服务器应答或连入本机建立数据连接超时（1 秒）。", 1000},
       {"no data connection", Transfer(C::Never, "150 Opening.\r\n", ""),
        "等待服务器建立数据连接超时（1 秒）。", 1000},
       {"no data on the connection",
@@ -280,13 +283,18 @@ TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Chara
     std::vector<std::string> lines;
     std::string text;
   } cases[] = {
-      {"escapes, tabs, NUL and DEL go; CR and LF stay",
+      {"terminal sequences, tabs, NUL and DEL go; CR and LF stay but for the last",
        {"550-\x1b[2JNo\tsuch\x7f file", std::string("550 gone\x00.", 10)},
-       "[2JNosuch file\r\ngone.\r\n"},
-      {"GBK text is decoded first", {"550 \xB4\xED\xCE\xF3"}, "错误\r\n"},
-      {"512 characters pass whole",
-       {"550 " + std::string(510, 'x')},
-       std::string(510, 'x') + "\r\n"},
+       "Nosuch file\r\ngone."},
+      {"colour sequences go whole",
+       {"550 \x1b[31mred\x1b[0m and \x1b[1;32mgreen\x1b[m"},
+       "red and green"},
+      {"GBK text is decoded first", {"550 \xB4\xED\xCE\xF3"}, "错误"},
+      {"valid UTF-8 (RFC 2640) is taken as it is", {"550 文件不存在"}, "文件不存在"},
+      {"512 characters pass whole", {"550 " + std::string(512, 'x')}, std::string(512, 'x')},
+      {"a cut after stops ends in the ellipsis alone",
+       {"550 " + std::string(508, 'x') + "...." + std::string(20, 'y')},
+       std::string(508, 'x') + "…"},
       {"a longer text is cut at 512 characters, counted as characters",
        {"550 " +
         [] {

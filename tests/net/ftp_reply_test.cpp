@@ -142,12 +142,12 @@ TEST(PassivePort, TakesThePortOfWellFormedRepliesAndRefusesTheRest) {
       {"227 Entering Passive Mode 10,9,8,7,255,255\r\n", "65535"},
       {"227 =192,0,2,1,0,21\r\n", "21"},
       {"227-Passive\r\n227 (1,2,3,4,0,80)\r\n", "80"},
-      {"227 Entering Passive Mode.\r\n", kBad + "Entering Passive Mode.\r\n"},
-      {"227 (127,0,0,1,4)\r\n", kBad + "(127,0,0,1,4)\r\n"},
-      {"227 (127,0,0,1,256,1)\r\n", kBad + "(127,0,0,1,256,1)\r\n"},
-      {"227 (127,0,0,1,0001,1)\r\n", kBad + "(127,0,0,1,0001,1)\r\n"},
-      {"227 (127,0,0,1,0,0)\r\n", kBad + "(127,0,0,1,0,0)\r\n"},
-      {"227 (127;0;0;1;4;1)\r\n", kBad + "(127;0;0;1;4;1)\r\n"},
+      {"227 Entering Passive Mode.\r\n", kBad + "Entering Passive Mode."},
+      {"227 (127,0,0,1,4)\r\n", kBad + "(127,0,0,1,4)"},
+      {"227 (127,0,0,1,256,1)\r\n", kBad + "(127,0,0,1,256,1)"},
+      {"227 (127,0,0,1,0001,1)\r\n", kBad + "(127,0,0,1,0001,1)"},
+      {"227 (127,0,0,1,0,0)\r\n", kBad + "(127,0,0,1,0,0)"},
+      {"227 (127;0;0;1;4;1)\r\n", kBad + "(127;0;0;1;4;1)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -168,15 +168,15 @@ TEST(ExtendedPassivePort, TakesThePortOfWellFormedRepliesAndRefusesTheRest) {
       {"229 Entering Extended Passive Mode (|||6446|)\r\n", "6446"},
       {"229 Entering Extended Passive Mode (!!!65535!).\r\n", "65535"},
       {"229-Extended\r\n229 (|||1|)\r\n", "1"},
-      {"229 Entering Extended Passive Mode.\r\n", kBad + "Entering Extended Passive Mode.\r\n"},
-      {"229 (|||0|)\r\n", kBad + "(|||0|)\r\n"},
-      {"229 (|||65536|)\r\n", kBad + "(|||65536|)\r\n"},
-      {"229 (|||006446|)\r\n", kBad + "(|||006446|)\r\n"},
-      {"229 (||||)\r\n", kBad + "(||||)\r\n"},
-      {"229 (|||6446!)\r\n", kBad + "(|||6446!)\r\n"},
-      {"229 (|||6446|\r\n", kBad + "(|||6446|\r\n"},
-      {"229 (|2|::1|6446|)\r\n", kBad + "(|2|::1|6446|)\r\n"},
-      {"229 (1114461)\r\n", kBad + "(1114461)\r\n"},
+      {"229 Entering Extended Passive Mode.\r\n", kBad + "Entering Extended Passive Mode."},
+      {"229 (|||0|)\r\n", kBad + "(|||0|)"},
+      {"229 (|||65536|)\r\n", kBad + "(|||65536|)"},
+      {"229 (|||006446|)\r\n", kBad + "(|||006446|)"},
+      {"229 (||||)\r\n", kBad + "(||||)"},
+      {"229 (|||6446!)\r\n", kBad + "(|||6446!)"},
+      {"229 (|||6446|\r\n", kBad + "(|||6446|"},
+      {"229 (|2|::1|6446|)\r\n", kBad + "(|2|::1|6446|)"},
+      {"229 (1114461)\r\n", kBad + "(1114461)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);

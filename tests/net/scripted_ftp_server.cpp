@@ -194,6 +194,11 @@ class ScriptedFtpServer::Session {
     if (preliminary[0] != '1') return;
     Socket data = listener.Accept(kPatienceMs);
     listener.Close();
+    if (t.closingInsteadOfData) {
+      held_ = std::move(data);  // open, silent, until the session ends
+      Say(control_, t.closing);
+      throw Silence{};
+    }
     SendData(data, t);
     data.Close();
     Say(control_, t.closing);
@@ -222,6 +227,11 @@ class ScriptedFtpServer::Session {
       throw Silence{};
     }
     if (t.closingBeforeData) Say(control_, t.closing);
+    if (t.closingInsteadOfData) {
+      held_ = std::move(data);  // open, silent, until the session ends
+      Say(control_, t.closing);
+      throw Silence{};
+    }
     if (t.stallData) {
       AwaitHangUp(data);
       throw Silence{};
@@ -241,7 +251,9 @@ class ScriptedFtpServer::Session {
   Socket& control_;
   size_t index_;
   const ScriptedSession& script_;
-  std::map<std::string, int> seen_;  // commands answered so far, by verb
+  std::map<std::string, int> seen_;   // commands answered so far, by verb
+  Socket held_;                       // a data connection kept open without data
+  std::vector<Socket> queueFillers_;  // connections that fill a passive port's queue
 };
 
 ScriptedSession::ScriptedSession()
@@ -357,7 +369,12 @@ void ScriptedFtpServer::Session::Serve() {
     const std::string arg = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
     if (verb == "PASV") {
       const std::string& reply = script_.replies.at("PASV");
-      if (reply[0] == '2') passive = Socket::Listen(Endpoint{kLoopback, 0});
+      if (reply[0] == '2') passive = Socket::Listen(Endpoint{kLoopback, 0}, 1);
+      if (script_.passivePortFull) {
+        // Linux keeps backlog + 1 connections waiting; the SYNs after those are dropped.
+        for (int i = 0; i < 2; ++i)
+          queueFillers_.push_back(ConnectFrom(kLoopback, passive.LocalEndpoint()));
+      }
       const uint16_t port = passive.Valid() ? passive.LocalEndpoint().port : 0;
       Answer(verb, ReplaceAll(ReplaceAll(reply, "{p1}", std::to_string(port >> 8)), "{p2}",
                               std::to_string(port & 255)));

@@ -44,6 +44,9 @@ struct ScriptedTransfer {
   size_t dataChunk = 1;          // with dataByteEveryMs: the bytes sent at each step
   bool refuseInPassive = false;  // passive mode too says a 425 preliminary, and connects never
   size_t dataRepeat = 1;         // the data is sent this many times over (a huge file, cheaply)
+  // Takes the data connection, then says the closing reply without sending anything on it
+  // and keeps it open (vsftpd's "425 Security: Bad IP connecting." in passive mode).
+  bool closingInsteadOfData = false;
 };
 
 // A run of replies before a command's real answer: `line`, `count` times, one every
@@ -69,6 +72,9 @@ struct ScriptedSession {
   ScriptedTransfer nlst;
   ScriptedTransfer retr;
   ScriptedFlood flood;
+  // PASV names a port whose queue of connections is full: a connection to it never
+  // completes (a server that opens no data connection, or a firewall that drops it).
+  bool passivePortFull = false;
 };
 
 class ScriptedFtpServer {
