@@ -332,15 +332,14 @@ TEST(FtpSession, WithholdsTheServersLinesThatHoldThePasswordAndNothingElse) {
     size_t withheld;  // lines of the record replaced by the note
   } cases[] = {
       {"password a, nothing echoed", "a", "", "<no failure>", 0},
-      {"password a, echoed as a word of its own", "a", "530 Password a refused.\r\n",
-       kNote + "\r\n", 1},
+      {"password a, echoed as a word of its own", "a", "530 Password a refused.\r\n", kNote, 1},
       {"a password with a tab, echoed", "Secr\tet-9x", "530 Login incorrect: Secr\tet-9x\r\n",
-       kNote + "\r\n", 1},
+       kNote, 1},
       {"an echo split over two lines", "s3cret-Pw",
-       "530-Login incorrect: s3cr\r\n530 et-Pw refused.\r\n", kNote + "\r\n" + kNote + "\r\n", 2},
+       "530-Login incorrect: s3cr\r\n530 et-Pw refused.\r\n", kNote + "\r\n" + kNote, 2},
       {"an echo split over a continuation line", "s3cret-Pw",
-       "530-Login incorrect: s3cr\r\n et-Pw\r\n530 Bye.\r\n",
-       kNote + "\r\n" + kNote + "\r\nBye.\r\n", 2},
+       "530-Login incorrect: s3cr\r\n et-Pw\r\n530 Bye.\r\n", kNote + "\r\n" + kNote + "\r\nBye.",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
