@@ -28,8 +28,10 @@ ExitCode ExitCodeFor(UpdateStage stage);
 // A run that stopped: the text the user reads, and where it stopped.
 class EUpdateFailed : public Exception {
  public:
-  EUpdateFailed(UpdateStage stage, const std::string& message) : Exception(message), Stage(stage) {}
+  EUpdateFailed(UpdateStage stage, const std::string& message, bool transient = false)
+      : Exception(message), Stage(stage), Transient(transient) {}
   UpdateStage Stage;
+  bool Transient;  // may pass by itself: /update /quiet tries again
 };
 
 // A line of the check's list: what was checked and what came of it.

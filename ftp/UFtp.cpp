@@ -8,6 +8,7 @@
 #include "common/scoped.h"
 #include "common/text.h"
 #include "ftp/replacement_file.h"
+#include "ftp/retry_policy.h"
 #include "net/texts.h"
 
 namespace autoreg {
@@ -59,6 +60,11 @@ std::string Cause(const std::exception& e, const char* dataHint) {
       return Parts(e.what(), ftp_texts::kConfirmFingerprint);
   if (dynamic_cast<const net::EDataConnection*>(&e)) return Parts(dataHint, e.what());
   return e.what();
+}
+
+// A failure of the exchange, with its cause's reply code and whether it may pass by itself.
+EFtpFailure Failure(TFtpFailure kind, const std::string& text, const std::exception& cause) {
+  return EFtpFailure(kind, text, ReplyCode(cause), TransientCause(cause));
 }
 
 const char* DataHint(bool passive, TFtpMode mode) {
@@ -115,7 +121,7 @@ void TFtp::LogIn() {
     FConnected = false;
     // Only the login is answered 530: the server does not take the user name or password.
     const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure;
-    throw EFtpFailure(TFtpFailure::Login, Parts(lead, Cause(e, DataHint(FFtp->Passive, FMode))));
+    throw Failure(TFtpFailure::Login, Parts(lead, Cause(e, DataHint(FFtp->Passive, FMode))), e);
   }
   FLoggedIn = true;
 }
@@ -150,8 +156,8 @@ bool TFtp::Probe(const std::string& remote) {
   } catch (const net::ECancelled&) {
     throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
-    throw EFtpFailure(TFtpFailure::Connection,
-                      Parts(ftp_texts::kConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+    throw Failure(TFtpFailure::Connection,
+                  Parts(ftp_texts::kConnectFailure, Cause(e, DataHint(FFtp->Passive, FMode))), e);
   }
   // The data connection could not be made in active mode. A server may still be trying to
   // connect back and read no command meanwhile, so the same question goes on a new control
@@ -165,8 +171,8 @@ bool TFtp::Probe(const std::string& remote) {
   } catch (const net::ECancelled&) {
     throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
-    throw EFtpFailure(TFtpFailure::Connection,
-                      Parts(ftp_texts::kConnectFailure, Cause(e, DataHint(true, FMode))));
+    throw Failure(TFtpFailure::Connection,
+                  Parts(ftp_texts::kConnectFailure, Cause(e, DataHint(true, FMode))), e);
   }
 }
 
@@ -209,13 +215,16 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
       FFtp->Get(remote, sink);
     } catch (const net::EDataConnection& e) {
       // The file's data connection could not be made: a connection matter, as at the probe.
-      throw EFtpFailure(TFtpFailure::Connection, Parts(ftp_texts::kRetrieveFailure,
-                                                       Cause(e, DataHint(FFtp->Passive, FMode))));
+      throw Failure(TFtpFailure::Connection,
+                    Parts(ftp_texts::kRetrieveFailure, Cause(e, DataHint(FFtp->Passive, FMode))),
+                    e);
     } catch (const net::ECancelled&) {
       throw;  // the user ended it: said as such, not as a failure of the exchange
     } catch (const std::exception& e) {
       if (sink.Failed()) throw;
-      throw Exception(Parts(ftp_texts::kRetrieveFailure, Cause(e, DataHint(FFtp->Passive, FMode))));
+      throw Failure(TFtpFailure::Retrieval,
+                    Parts(ftp_texts::kRetrieveFailure, Cause(e, DataHint(FFtp->Passive, FMode))),
+                    e);
     }
     if (file.Size() == 0) throw Exception(ftp_texts::kEmptyFile);
     file.Commit();
