@@ -43,10 +43,17 @@ class Holder:
     """Another client in the server's only place: connected and greeted, for `seconds`."""
 
     def __init__(self, seconds):
-        self.sock = socket.create_connection((ADDRESS, 21), timeout=10)
-        greeting = self.sock.recv(64)
-        if not greeting.startswith(b"220"):
-            raise HarnessError(f"the holder was not admitted: {greeting!r}")
+        # The fixture's own probe may still count for a moment after it closed.
+        deadline = time.monotonic() + 10
+        while True:
+            self.sock = socket.create_connection((ADDRESS, 21), timeout=10)
+            greeting = self.sock.recv(64)
+            if greeting.startswith(b"220"):
+                break
+            self.sock.close()
+            if time.monotonic() > deadline:
+                raise HarnessError(f"the holder was not admitted: {greeting!r}")
+            time.sleep(0.1)
         self.timer = threading.Timer(seconds, self.release)
         self.timer.start()
         self.released_at = None
