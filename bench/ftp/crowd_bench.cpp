@@ -1,15 +1,13 @@
 // Many PCs, one server: N simulated clients (threads, each with the real TFtp and FTP session)
 // start within one second against vsftpd on loopback that admits K clients at once
 // (max_clients=K; the next is answered 421), once with one attempt each and once with the
-// scheduled run's retry policy, its waits scaled down. A small relay in front of the server
-// counts the connections it saw at once and the sessions it admitted (greeted with 220) at
-// once. A benchmark: it prints figures and judges nothing.
+// scheduled run's retry policy, its waits scaled down. The most connections the server held at
+// once is counted from the system's TCP table. A benchmark: it prints figures and judges
+// nothing.
 //
 //   crowd_bench [N [K [SCALE]]]   defaults 500, 20, 15 (waits and bound divided by SCALE)
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -28,91 +28,59 @@
 
 #include "ftp/UFtp.h"
 #include "ftp/retry_policy.h"
-#include "net/socket.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using autoreg::net::Socket;
 
 const char kName[] = "QW47TN91110108MA01ABCD2X012.MZQD";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The server's connections as it sees them: each client's control connection goes through
-// here to vsftpd, one thread per connection.
-class CountingRelay {
+// The connections the server holds at once, as the system's table of TCP connections shows
+// them (/proc/net/tcp, established, local port the server's), looked at every 2 ms. The
+// clients connect to the server directly: a relay in front would change what they meet
+// (the server's full backlog, its 421).
+class ConnectionCounter {
  public:
-  explicit CountingRelay(uint16_t serverPort)
-      : serverPort_(serverPort),
-        listener_(Socket::Listen(autoreg::net::Endpoint{0x7F000001, 0}, 1024)) {
-    accepting_ = std::thread([this] { Accept(); });
+  explicit ConnectionCounter(uint16_t port) : port_(port) {
+    watching_ = std::thread([this] {
+      while (!stop_) {
+        const int n = Count();
+        for (int p = peak_; n > p && !peak_.compare_exchange_weak(p, n);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
   }
-  ~CountingRelay() {
+  ~ConnectionCounter() {
     stop_ = true;
-    accepting_.join();
-    for (std::thread& t : pipes_) t.join();
+    watching_.join();
   }
-  uint16_t Port() const { return listener_.LocalEndpoint().port; }
-  void Reset() { peakOpen_ = peakAdmitted_ = 0; }
-  int PeakOpen() const { return peakOpen_; }
-  int PeakAdmitted() const { return peakAdmitted_; }
+  void Reset() { peak_ = 0; }
+  int Peak() const { return peak_; }
 
  private:
-  static void Raise(std::atomic<int>& now, std::atomic<int>& peak) {
-    const int n = ++now;
-    for (int p = peak; n > p && !peak.compare_exchange_weak(p, n);) {
-    }
+  int Count() const {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    int n = 0;
+    unsigned localPort = 0, state = 0;
+    char local[64], remote[64];
+    while (std::getline(table, line))
+      if (std::sscanf(line.c_str(), "%*d: %63s %63s %x", local, remote, &state) == 3 &&
+          std::sscanf(std::strchr(local, ':') + 1, "%x", &localPort) == 1 && localPort == port_ &&
+          state == 1)
+        ++n;
+    return n;
   }
 
-  void Accept() {
-    while (!stop_) {
-      if (Socket::WaitReadable(&listener_, nullptr, 100) != 1) continue;
-      Socket client = listener_.Accept(1000);
-      Socket server;
-      try {
-        server = Socket::ConnectTo(autoreg::net::Endpoint{0x7F000001, serverPort_}, 5000);
-      } catch (const std::exception&) {
-        continue;  // the client sees its connection closed
-      }
-      pipes_.emplace_back(
-          [this, c = std::move(client), s = std::move(server)]() mutable { Pipe(c, s); });
-    }
-  }
-
-  void Pipe(Socket& client, Socket& server) {
-    Raise(open_, peakOpen_);
-    bool greeted = false, admitted = false;
-    char buffer[16384];
-    pollfd fds[2] = {{client.Native(), POLLIN, 0}, {server.Native(), POLLIN, 0}};
-    while (!stop_) {
-      if (poll(fds, 2, 100) <= 0) continue;
-      const bool fromServer = fds[1].revents != 0;
-      Socket& from = fromServer ? server : client;
-      Socket& to = fromServer ? client : server;
-      if ((fromServer ? fds[1] : fds[0]).revents == 0) continue;
-      const ssize_t n = recv(from.Native(), buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      if (fromServer && !greeted) {
-        greeted = true;
-        admitted = n >= 3 && std::string(buffer, 3) == "220";
-        if (admitted) Raise(admitted_, peakAdmitted_);
-      }
-      if (send(to.Native(), buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
-    }
-    if (admitted) --admitted_;
-    --open_;
-    client.Close();
-    server.Close();
-  }
-
-  uint16_t serverPort_;
-  Socket listener_;
+  uint16_t port_;
   std::atomic<bool> stop_{false};
-  std::thread accepting_;
-  std::vector<std::thread> pipes_;
-  std::atomic<int> open_{0}, peakOpen_{0}, admitted_{0}, peakAdmitted_{0};
+  std::atomic<int> peak_{0};
+  std::thread watching_;
 };
 
 // The real clock, a real sleep and the system's randomness: the same policy the tool runs.
@@ -127,6 +95,7 @@ struct Outcome {
   int finished = 0;
   double last = 0;  // seconds from the first start to the last success
   long attempts = 0;
+  std::map<std::string, int> failures;  // the last failure of each client that did not finish
 };
 
 Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) {
@@ -136,6 +105,7 @@ Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) 
   std::atomic<long> attempts{0};
   std::mutex mutex;
   Clock::time_point lastDone{};
+  std::map<std::string, int> failed;
   std::mt19937 draw(4711);
   std::vector<int> startsMs(static_cast<size_t>(n));
   for (int& s : startsMs) s = static_cast<int>(draw() % 1000);
@@ -149,6 +119,12 @@ Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) 
       autoreg::TFtp ftp;
       ftp.SetMode(autoreg::TFtpMode::Passive);
       ftp.Ftp().Port = port;
+      // Every time limit on the same scale as the waits and the bound (a reply in 4 s
+      // instead of 60), so that a connection left in a full backlog costs what it would.
+      autoreg::net::FtpSession& session = ftp.Ftp();
+      for (int* limit : {&session.ConnectTimeout, &session.ReplyTimeout, &session.AcceptTimeout,
+                         &session.ReadTimeout, &session.StallWindow})
+        *limit /= scale;
       const auto once = [&] {
         ++attempts;
         ftp.Download("127.0.0.1", "anonymous", "", mine.string() + "\\" + kName, "not found");
@@ -169,7 +145,14 @@ Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) 
         } else {
           once();
         }
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        std::string text = e.what();
+        const auto* failure = dynamic_cast<const autoreg::EFtpFailure*>(&e);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+        text = text.substr(text.find_last_of("\r\n") + 1) +
+               (failure && failure->Transient ? " (transient)" : " (final)");
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++failed[text];
         return;
       }
       ++finished;
@@ -181,6 +164,7 @@ Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) 
   Outcome o;
   o.finished = finished;
   o.attempts = attempts;
+  o.failures = failed;
   o.last = finished > 0 ? Seconds(lastDone - start) : 0;
   return o;
 }
@@ -225,24 +209,27 @@ int main(int argc, char** argv) {
   portFile >> serverPort;
   int rc = 0;
   {
-    CountingRelay relay(static_cast<uint16_t>(serverPort));
+    ConnectionCounter counter(static_cast<uint16_t>(serverPort));
     std::printf(
         "%d clients starting within 1 s, vsftpd on 127.0.0.1 admitting %d (max_clients), "
         "a 4 KiB file in passive mode\n",
         n, k);
     std::printf(
-        "retry policy scaled by 1/%d: first wait up to %.3g s (15 s in the tool), cap %.3g s "
-        "(120 s), bound %.3g s (300 s)\n",
+        "time scaled by 1/%d: the retry policy's first wait up to %.3g s (15 s in the tool), "
+        "cap %.3g s (120 s), bound %.3g s (300 s); the session's time limits too (a reply "
+        "within 4 s instead of 60)\n",
         scale, Seconds(autoreg::kScheduledBackoff.first) / scale,
         Seconds(autoreg::kScheduledBackoff.cap) / scale, Seconds(autoreg::kRetryRunBound) / scale);
     for (const bool retry : {false, true}) {
-      relay.Reset();
-      const Outcome o = Crowd(n, relay.Port(), dir, retry, scale);
+      counter.Reset();
+      const Outcome o = Crowd(n, static_cast<uint16_t>(serverPort), dir, retry, scale);
       std::printf(
           "%-14s N=%d K=%d finished=%d last finished at %.2f s, attempts=%ld, "
-          "server's peak connections=%d, peak admitted sessions=%d\n",
+          "server's peak connections=%d\n",
           retry ? "with retries:" : "one attempt:", n, k, o.finished, o.last, o.attempts,
-          relay.PeakOpen(), relay.PeakAdmitted());
+          counter.Peak());
+      for (const auto& [text, count] : o.failures)
+        std::printf("    %d did not finish: %s\n", count, text.c_str());
       if (o.finished == 0) rc = 1;
     }
   }
