@@ -217,9 +217,10 @@ int main(int argc, char** argv) {
     std::printf(
         "time scaled by 1/%d: the retry policy's first wait up to %.3g s (15 s in the tool), "
         "cap %.3g s (120 s), bound %.3g s (300 s); the session's time limits too (a reply "
-        "within 4 s instead of 60)\n",
+        "within %.3g s instead of 60)\n",
         scale, Seconds(autoreg::kScheduledBackoff.first) / scale,
-        Seconds(autoreg::kScheduledBackoff.cap) / scale, Seconds(autoreg::kRetryRunBound) / scale);
+        Seconds(autoreg::kScheduledBackoff.cap) / scale, Seconds(autoreg::kRetryRunBound) / scale,
+        60.0 / scale);
     for (const bool retry : {false, true}) {
       counter.Reset();
       const Outcome o = Crowd(n, static_cast<uint16_t>(serverPort), dir, retry, scale);
