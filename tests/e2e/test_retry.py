@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Driver, HarnessError, Tool  # noqa: E402
+from harness import Driver, HarnessError, Tool, wait_until  # noqa: E402
 from update_setup import Taxpayer, YEAR_KEY, reg_value, registration_name, set_app_path, set_year  # noqa: E402
 
 EXE = os.environ["AUTOREG_EXE"]
@@ -145,6 +145,40 @@ class Retry(unittest.TestCase):
         self.assertGreaterEqual(took, int(found.group(1)))
         self.assertIn("/update /quiet /delay:1", log)
 
+    def test_logging_off_ends_the_start_delay(self):
+        # A drawn delay shorter than the time to end it would let the run go on: then again.
+        for _ in range(3):
+            tool = Tool(EXE, DRIVER, ini=ini(), args=["/update", "/quiet", "/delay:30"])
+            self.addCleanup(tool.stop)
+            tool.start()
+            started = time.monotonic()
+            # The command line's run has one window, hidden: the application's, which Windows
+            # tells. Told before the delay has begun, it has nothing to end: told again.
+            app = wait_until(lambda: [w for w in tool.windows() if w["class"] == "TApplication"],
+                             timeout=60, what="the tool's application window")[0]
+
+            def ended():
+                DRIVER("close", "--hwnd", app["hwnd"], "--mode", "endsession", check=False)
+                try:
+                    tool.proc.wait(timeout=0.5)
+                except subprocess.TimeoutExpired:
+                    return False
+                return True
+
+            wait_until(ended, timeout=60, interval=0, what="the run to end")
+            took = time.monotonic() - started
+            code = tool.wait_exit(timeout=60)
+            with open(os.path.join(tool.dir, "autoreg.log"), "rb") as f:
+                log = f.read().decode("utf-8")
+            drawn = re.search(r"随机延迟（/delay:30，0 到 30 分钟）：等待 (\d+) 秒后开始", log)
+            self.assertIsNotNone(drawn, log)
+            if int(drawn.group(1)) > took:
+                break
+        self.assertEqual(code, 8, log)
+        self.assertIn("注册文件更新已取消", log)
+        self.assertNotIn("> USER", log, "nothing was sent")
+        with open(self.local, "rb") as f:
+            self.assertEqual(f.read(), OLD_FILE)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
