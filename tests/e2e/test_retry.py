@@ -23,6 +23,7 @@ MAKE_PARADOX = os.environ["MAKE_PARADOX"]
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ftpserver", "fixture.sh")
 
 ADDRESS = "127.0.0.10"  # vsftpd admitting one client, anonymous, passive only
+DEAD_ADDRESS = "127.0.0.11"  # nothing listens there
 TAX, MACHINE, COMPANY = "91110108MA01ABCD2X", 12, "北京示例科技有限公司"
 NAME = registration_name(TAX, MACHINE)
 SERVER_FILE = bytes(range(256)) * 40 + b"registration\r\n"
@@ -121,6 +122,22 @@ class Retry(unittest.TestCase):
             self.assertLessEqual(float(seconds), ceiling, log)
         self.assertLess(sum(float(s) for s, _ in waits), BOUND, log)
         self.assertIn(f"RETR {NAME}", log)
+
+    def test_a_server_that_never_answers_is_given_up_within_the_bound(self):
+        started = time.monotonic()
+        code, log = self.run_quiet(["/update", "/quiet"], ini().replace(ADDRESS, DEAD_ADDRESS))
+        took = time.monotonic() - started
+        self.assertEqual(code, 4, log)
+        self.assertLess(took, BOUND + 30, "the bound, and Wine's start and end")
+        failed = [int(n) for n in ATTEMPT_FAILED.findall(log)]
+        self.assertGreater(len(failed), 1, log)
+        self.assertEqual(len(WAIT.findall(log)), len(failed) - 1, log)
+        self.assertIn(f"暂时性的问题，但在总时限 {BOUND} 秒内已来不及再试，不再尝试", log)
+        # The record's own clock: the last attempt began before the bound less its reserve.
+        stamps = [float(t) for t in re.findall(r"^\+(\d+\.\d+) s  第 \d+ 次尝试失败", log, re.M)]
+        self.assertLess(stamps[-1], BOUND, log)
+        with open(self.local, "rb") as f:
+            self.assertEqual(f.read(), OLD_FILE)
 
     def test_a_refused_login_is_tried_once(self):
         # vsftpd here is anonymous only: any other user is answered 530.
