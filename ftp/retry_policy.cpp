@@ -25,9 +25,16 @@ double SystemRandom() {
   static std::mt19937_64 engine = [] {
     // random_device alone may be a fixed sequence on some runtimes: the clocks (to the
     // nanosecond at start-up) make the seed differ between PCs started together all the same.
-    std::random_device device;
+    unsigned entropy[2] = {0, 0};
+    try {
+      std::random_device device;
+      entropy[0] = device();
+      entropy[1] = device();
+    } catch (const std::exception&) {
+      // No entropy source: the clocks alone still differ between PCs.
+    }
     std::seed_seq seed{
-        device(), device(),
+        entropy[0], entropy[1],
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()),
         static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()),
         static_cast<unsigned>(
