@@ -1,6 +1,6 @@
 // The switches for the provider's staff, who renew and check taxpayers' machines from scripts:
-// /update, /check, /quiet and /?, written with "/" or "-", in any case. Without arguments the
-// tool is the window it always was.
+// /update, /check, /quiet, /delay:N and /?, written with "/" or "-", in any case. Without arguments
+// the tool is the window it always was.
 #pragma once
 
 #include <string>
@@ -17,10 +17,14 @@ enum class RunKind {
 
 struct CommandLine {
   RunKind kind = RunKind::Window;
-  bool quiet = false;  // no banner, no box
-  bool bad = false;    // an unknown switch, or switches that do not go together
+  bool quiet = false;    // no banner, no box
+  int delayMinutes = 0;  // /delay:N: wait a random 0 to N minutes before the run
+  bool bad = false;      // an unknown switch, or switches that do not go together
   std::string offending;
 };
+
+// The longest random start delay /delay takes, in minutes.
+inline constexpr int kMaxDelayMinutes = 30;
 
 // What the arguments after the program's name ask for.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

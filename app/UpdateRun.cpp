@@ -236,7 +236,7 @@ void Exchange(const net::RunDeadline& deadline, F&& work) {
     } catch (const net::ECancelled&) {
       throw EUpdateFailed(UpdateStage::Cancelled, app_texts::kCancelled);
     } catch (const EFtpFailure& e) {
-      throw EUpdateFailed(StageOf(e.Kind), e.what());
+      throw EUpdateFailed(StageOf(e.Kind), e.what(), e.Transient);
     } catch (const std::exception& e) {
       throw EUpdateFailed(UpdateStage::Transfer, e.what());
     }

@@ -26,8 +26,7 @@ enum class UpdateStage {
   TimedOut,  // the run's bound passed
 };
 
-// The longest a run may take, from the click (or the start of /update) to its result.
-inline constexpr std::chrono::minutes kRunBound{5};
+using net::kRunBound;
 // The bound in force: kRunBound, or what a test set (SetRunBoundForTests; 0 puts kRunBound
 // back). Not a setting: nobody deploying the tool needs another figure.
 std::chrono::milliseconds RunBound();
@@ -38,8 +37,10 @@ ExitCode ExitCodeFor(UpdateStage stage);
 // A run that stopped: the text the user reads, and where it stopped.
 class EUpdateFailed : public Exception {
  public:
-  EUpdateFailed(UpdateStage stage, const std::string& message) : Exception(message), Stage(stage) {}
+  EUpdateFailed(UpdateStage stage, const std::string& message, bool transient = false)
+      : Exception(message), Stage(stage), Transient(transient) {}
   UpdateStage Stage;
+  bool Transient;  // may pass by itself: /update /quiet tries again
 };
 
 // A line of the check's list: what was checked and what came of it.
@@ -74,6 +75,11 @@ class TUpdateRun {
   void Shown(const std::string& text);
 
   RunRecord& Record() { return record_; }
+
+  // The run's bound starts again from now: after a scheduled run's random start delay, which
+  // the bound does not count. Every attempt of the run shares the one deadline.
+  void StartBound() { deadline_ = net::RunDeadline::FromNow(RunBound()); }
+  const net::RunDeadline& Deadline() const { return deadline_; }
 
  private:
   struct Identity;

@@ -81,6 +81,22 @@ inline std::string Server(const std::string& host, const std::string& user, cons
                         : "，加密：TLS（explicit）")
               : "");
 }
+// The scheduled run's random start delay and its attempts (/update /quiet tries again what
+// may pass by itself: a full server, a refused or lost connection, a wait that ran out).
+inline std::string StartDelay(int maxMinutes, long long seconds) {
+  return "随机延迟（/delay:" + std::to_string(maxMinutes) + "，0 到 " + std::to_string(maxMinutes) +
+         " 分钟）：等待 " + std::to_string(seconds) + " 秒后开始";
+}
+inline std::string AttemptFailed(int attempt, const std::string& failure) {
+  return "第 " + std::to_string(attempt) + " 次尝试失败：" + failure;
+}
+inline std::string RetryAfter(const std::string& seconds, int next) {
+  return "暂时性的问题：等待 " + seconds + " 秒后第 " + std::to_string(next) + " 次尝试";
+}
+inline constexpr const char* kNoRetryFinal = "不会自行消失的问题，不再尝试";
+inline std::string NoRetryOutOfTime(long long boundSeconds) {
+  return "暂时性的问题，但在总时限 " + std::to_string(boundSeconds) + " 秒内已来不及再试，不再尝试";
+}
 }  // namespace log
 
 // The check's list (/check): one line per step, each "✓ " or "✗ " and what came of it.
@@ -131,12 +147,16 @@ inline constexpr const char* kSomeFailed = "检查未通过，请按上面打“
 
 // The command line (/?): what each switch does and what each exit code means.
 inline constexpr const char* kUsage =
-    "用法：autoreg.exe [/update | /check] [/quiet]\r\r"
+    "用法：autoreg.exe [/update | /check] [/quiet] [/delay:分钟]\r\r"
     "不带参数：显示窗口，由用户点击【更新注册文件】。\r"
     "/update：不显示窗口，直接更新注册文件，只显示最后的结果。\r"
     "/check：只检查，不改动任何文件和注册表：开票系统、税号和开票机号、设置文件、"
     "连接和登录、数据连接、服务器上是否有注册文件。\r"
     "/quiet：与 /update 或 /check 一起使用，什么也不显示，只用退出码说明结果。\r"
+    "/delay:N：与 /update 或 /check 一起使用，先随机等待 0 到 N 分钟（N 为 0 到 30）再开始，"
+    "让同一时间的计划任务分散开；等待的时间记在 autoreg.log 中。\r"
+    "/update /quiet 遇到服务器忙（421）、连接被拒绝、断开或超时等暂时性的问题时，"
+    "会等待一段随机的时间后重试，全部在 5 分钟之内。\r"
     "/?：显示本说明。开关也可以写成 -update 等，不分大小写。\r\r"
     "退出码：0 成功；1 程序无法启动；2 没有找到开票系统或无法读取其数据库；3 设置文件缺失或有误；"
     "4 无法连接服务器、登录或建立数据连接；5 服务器上没有注册文件；6 文件传输或写入失败；"

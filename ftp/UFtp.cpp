@@ -8,6 +8,7 @@
 #include "common/scoped.h"
 #include "common/text.h"
 #include "ftp/replacement_file.h"
+#include "ftp/retry_policy.h"
 #include "net/texts.h"
 
 namespace autoreg {
@@ -65,6 +66,11 @@ std::string Cause(const std::exception& e, const char* dataHint, bool pinned) {
   }
   if (dynamic_cast<const net::EDataConnection*>(&e)) return Parts(dataHint, e.what());
   return e.what();
+}
+
+// A failure of the exchange, with its cause's reply code and whether it may pass by itself.
+EFtpFailure Failure(TFtpFailure kind, const std::string& text, const std::exception& cause) {
+  return EFtpFailure(kind, text, ReplyCode(cause), TransientCause(cause));
 }
 
 // The lead of a failure: a TLS failure has its own, whatever the step; a data connection
@@ -156,8 +162,8 @@ void TFtp::LogIn() {
       throw EFtpFailure(TFtpFailure::Login, Parts(ftp_texts::kTlsRequired, e.what()));
     // Only the login is answered 530: the server does not take the user name or password.
     const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure;
-    throw EFtpFailure(TFtpFailure::Login,
-                      Parts(Lead(e, lead), Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
+    throw Failure(TFtpFailure::Login,
+                  Parts(Lead(e, lead), Cause(e, DataHint(FFtp->Passive, FMode), Pinned())), e);
   }
   FLoggedIn = true;
 }
@@ -218,9 +224,10 @@ bool TFtp::Probe(const std::string& remote) {
   } catch (const net::ECancelled&) {
     throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
-    throw EFtpFailure(TFtpFailure::Connection,
-                      Parts(Lead(e, ftp_texts::kConnectFailure),
-                            Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
+    throw Failure(TFtpFailure::Connection,
+                  Parts(Lead(e, ftp_texts::kConnectFailure),
+                        Cause(e, DataHint(FFtp->Passive, FMode), Pinned())),
+                  e);
   }
   return found;
 }
@@ -290,9 +297,10 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
       throw;  // the new login of auto mode's fallback
     } catch (const net::EDataConnection& e) {
       // The file's data connection could not be made: a connection matter, as at the probe.
-      throw EFtpFailure(TFtpFailure::Connection,
-                        Parts(Lead(e, ftp_texts::kRetrieveFailure),
-                              Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
+      throw Failure(TFtpFailure::Connection,
+                    Parts(Lead(e, ftp_texts::kRetrieveFailure),
+                          Cause(e, DataHint(FFtp->Passive, FMode), Pinned())),
+                    e);
     } catch (const net::ECancelled&) {
       throw;  // the user ended it: said as such, not as a failure of the exchange
     } catch (const std::exception& e) {
@@ -301,8 +309,10 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
       // name led here): not a failure to try again.
       if (ReplyCode(e) == 550 && file.Size() == 0)
         throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
-      throw Exception(Parts(Lead(e, ftp_texts::kRetrieveFailure),
-                            Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
+      throw Failure(TFtpFailure::Retrieval,
+                    Parts(Lead(e, ftp_texts::kRetrieveFailure),
+                          Cause(e, DataHint(FFtp->Passive, FMode), Pinned())),
+                    e);
     }
     if (file.Size() == 0) throw Exception(ftp_texts::kEmptyFile);
     file.Commit();

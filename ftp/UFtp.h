@@ -47,8 +47,11 @@ enum class TFtpFailure {
 
 class EFtpFailure : public Exception {
  public:
-  EFtpFailure(TFtpFailure kind, const std::string& message) : Exception(message), Kind(kind) {}
+  EFtpFailure(TFtpFailure kind, const std::string& message, int code = 0, bool transient = false)
+      : Exception(message), Kind(kind), Code(code), Transient(transient) {}
   TFtpFailure Kind;
+  int Code;        // the server's reply behind it, or 0
+  bool Transient;  // may pass by itself (TransientCause): a scheduled run tries again
 };
 
 // Which question found the file: the name list (NLST), or the size (SIZE) asked when the

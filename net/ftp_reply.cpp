@@ -1,6 +1,7 @@
 #include "net/ftp_reply.h"
 
 #include "common/errors.h"
+#include "net/socket.h"
 #include "net/texts.h"
 
 namespace autoreg::net {
@@ -60,8 +61,9 @@ std::string ReplyReader::ReadLine(bool first) {
     const size_t n = stream_.Read(&buffer_[0], buffer_.size());
     buffer_.resize(n);
     if (n == 0) {
-      throw Exception(first && line.empty() ? net_texts::kPeerClosed
-                                            : net_texts::kPeerClosedInReply);
+      // As a reset: a server that is full or restarting closes at once, and may not later.
+      throw ESocketError(
+          first && line.empty() ? net_texts::kPeerClosed : net_texts::kPeerClosedInReply, true);
     }
   }
 }

@@ -11,6 +11,10 @@
 
 namespace autoreg::net {
 
+// The longest a run may take, from the click (or the start of /update) to its result, retries
+// of a scheduled run included.
+inline constexpr std::chrono::minutes kRunBound{5};
+
 // When the run must have ended. A value: a caller that makes several attempts hands the same
 // one to each, so that all of them together end by it.
 class RunDeadline {

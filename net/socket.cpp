@@ -195,7 +195,9 @@ Socket::Owner ConnectNew(const Endpoint& remote, Clock::time_point deadline) {
     getsockopt(h, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
     err = soError;
   }
-  if (err != 0) throw Exception(NetErrorText(net_texts::CannotConnect(remote.ToString()), err));
+  if (err != 0)
+    throw ESocketError(NetErrorText(net_texts::CannotConnect(remote.ToString()), err),
+                       sys::PeerGone(err));
   sys::SetNonBlocking(h, false);
   int one = 1;
   setsockopt(h, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
@@ -339,7 +341,8 @@ size_t Socket::Read(char* buffer, size_t size, int timeoutMs) {
     const auto n = ::recv(Native(), buffer, chunk, 0);
     if (n >= 0) return static_cast<size_t>(n);
     const int err = sys::LastError();
-    if (!sys::Interrupted(err)) throw Exception(NetErrorText(net_texts::kReceiveFailed, err));
+    if (!sys::Interrupted(err))
+      throw ESocketError(NetErrorText(net_texts::kReceiveFailed, err), sys::PeerGone(err));
   }
 }
 
@@ -351,7 +354,7 @@ void Socket::WriteAll(const char* data, size_t size, int timeoutMs) {
     if (n < 0) {
       const int err = sys::LastError();
       if (sys::Interrupted(err)) continue;
-      throw Exception(NetErrorText(net_texts::kSendFailed, err));
+      throw ESocketError(NetErrorText(net_texts::kSendFailed, err), sys::PeerGone(err));
     }
     data += n;
     size -= static_cast<size_t>(n);

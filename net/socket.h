@@ -20,6 +20,15 @@ class ETimeout : public Exception {
   using Exception::Exception;
 };
 
+// A socket call the system refused. PeerGone: the peer refused the connection, or reset or
+// aborted it; a server that is full or restarting does that, and may not a moment later.
+class ESocketError : public Exception {
+ public:
+  ESocketError(const std::string& message, bool peerGone)
+      : Exception(message), PeerGone(peerGone) {}
+  bool PeerGone;
+};
+
 // The user ended the exchange (CancelNetwork).
 class ECancelled : public Exception {
  public:

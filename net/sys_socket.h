@@ -27,6 +27,9 @@ inline constexpr int kSendFlags = 0;
 inline int LastError() { return WSAGetLastError(); }
 inline bool ConnectPending(int e) { return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS; }
 inline bool Interrupted(int) { return false; }
+inline bool PeerGone(int e) {
+  return e == WSAECONNREFUSED || e == WSAECONNRESET || e == WSAECONNABORTED || e == WSAENETRESET;
+}
 #else
 using Handle = int;
 using Length = socklen_t;
@@ -34,6 +37,9 @@ inline constexpr int kSendFlags = MSG_NOSIGNAL;  // a closed peer is an error, n
 inline int LastError() { return errno; }
 inline bool ConnectPending(int e) { return e == EINPROGRESS; }
 inline bool Interrupted(int e) { return e == EINTR; }
+inline bool PeerGone(int e) {
+  return e == ECONNREFUSED || e == ECONNRESET || e == ECONNABORTED || e == ENETRESET || e == EPIPE;
+}
 #endif
 
 // Winsock needs WSAStartup before the first call; elsewhere nothing.

@@ -341,6 +341,13 @@ int CmdClose(const Args& a, const Criteria& crit, DWORD timeout) {
   } else if (mode == L"altf4") {
     BringToFront(crit.hwnd);
     PressKeys({VK_MENU, VK_F4});
+  } else if (mode == L"endsession") {
+    // As Windows logging off: the window is asked, then told, each message sent and answered.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(crit.hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, timeout,
+                        &answer);
+    SendMessageTimeoutW(crit.hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, timeout,
+                        &answer);
   } else {
     POINT pt;
     if (!FindCloseButton(crit.hwnd, &pt)) return Fail("the window has no close button on screen");

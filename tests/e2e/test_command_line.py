@@ -25,7 +25,6 @@ ADDRESS = "127.0.0.3"        # pyftpdlib, user test, password secret
 NOPORT_ADDRESS = "127.0.0.4"  # vsftpd without active mode, anonymous
 TLS_ADDRESS = "127.0.0.7"     # pyftpdlib demanding FTP over TLS, user test
 TLS_VSFTPD_ADDRESS = "127.0.0.8"  # vsftpd demanding FTP over TLS and session reuse, anonymous
-DEAD_ADDRESS = "127.0.0.9"    # nothing listens there
 PASSWORD = "s3cret-Pw"
 TAX, MACHINE, COMPANY = "91110108MA01ABCD2X", 12, "北京示例科技有限公司"
 NAME = registration_name(TAX, MACHINE)
@@ -121,7 +120,7 @@ class CommandLine(unittest.TestCase):
     def test_quiet_update_gives_each_failure_its_own_code(self):
         cases = [
             ("file missing on the server", ini(), "not_found", "missing"),
-            ("server unreachable", ini(host=DEAD_ADDRESS), "connection", None),
+            # A server that refuses the connection is tried again until the run's bound: e2e_retry.
             ("wrong password", ini(password="not-it"), "connection", None),
             ("no settings file", None, "settings", None),
             ("unknown mode", ini(mode="sideways"), "settings", None),

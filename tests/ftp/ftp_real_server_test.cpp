@@ -480,5 +480,48 @@ TEST(TFtpRealServer, KeepsThePreviousFileWhileTheTransferRuns) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
 }
 
+// What a scheduled run may try again: a server that is full (vsftpd admitting one client while
+// another holds it answers 421) or a refused connection; not a 530 or a missing file.
+TEST(TFtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
+  const std::string one = AUTOREG_FTP_REAL_DIR_VSFTPD_ONE;
+  // The only client vsftpd-one admits, greeted before the case that must be turned away.
+  net::Socket holder = net::Socket::Connect("127.0.0.1", ServerPort(one), 5000);
+  char greeting[3];
+  ASSERT_EQ(holder.Read(greeting, sizeof greeting, 5000), sizeof greeting);
+  // A port nobody listens on any more.
+  const uint16_t closed = net::Socket::Listen(net::Endpoint{0x7F000001, 0}).LocalEndpoint().port;
+  struct {
+    const char* name;
+    uint16_t port;
+    const char *user, *password, *remote;
+    TFtpFailure kind;
+    int code;
+    bool transient;
+  } const cases[] = {
+      {"server full", ServerPort(one), "anonymous", "", kName.c_str(), TFtpFailure::Login, 421,
+       true},
+      {"connection refused", closed, "test", "secret", kName.c_str(), TFtpFailure::Login, 0, true},
+      {"wrong password", ServerPort(), "test", "wrong", kName.c_str(), TFtpFailure::Login, 530,
+       false},
+      {"missing file", ServerPort(), "test", "secret", "QW47TN9999999001.MZQD",
+       TFtpFailure::NotFound, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("ftp-real-transient");
+    TFtp ftp;
+    ftp.SetMode(TFtpMode::Passive);
+    ftp.Ftp().Port = c.port;
+    try {
+      ftp.Download("127.0.0.1", c.user, c.password, dir / c.remote, kNotFound);
+      ADD_FAILURE() << "no failure";
+    } catch (const EFtpFailure& e) {
+      EXPECT_EQ(e.Kind, c.kind) << e.what();
+      EXPECT_EQ(e.Code, c.code) << e.what();
+      EXPECT_EQ(e.Transient, c.transient) << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace autoreg

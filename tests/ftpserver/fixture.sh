@@ -28,6 +28,10 @@
 #                          "secret"; pure-ftpd-tls the same demanding TLS (-Y 2). The servers
 #                          are the ones setup.sh unpacks into /opt (PROFTPD, PUREFTPD and
 #                          PURE_PW name others)
+#   fixture.sh start DIR vsftpd-one
+#                          vsftpd-noport that admits one client at a time (max_clients=1; the
+#                          next is answered 421), for the retries of a scheduled run;
+#                          FIXTURE_MAX_CLIENTS sets another limit for any vsftpd kind
 #   fixture.sh stop DIR    stop it and wait until it is gone
 set -eu
 cmd=$1
@@ -127,6 +131,8 @@ listen_address=$address" ;;
   esac
   mkdir -p "$dir/empty"
   active=NO
+  clients=${FIXTURE_MAX_CLIENTS:-0}
+  [ "$kind" = vsftpd-one ] && clients=${FIXTURE_MAX_CLIENTS:-1}
   tls="ssl_enable=NO"
   case "$kind" in
   vsftpd-v6) active=YES ;;
@@ -161,6 +167,7 @@ local_enable=NO
 write_enable=NO
 port_enable=$active
 pasv_enable=YES
+max_clients=$clients
 $tls
 secure_chroot_dir=$dir/empty
 seccomp_sandbox=NO
@@ -280,7 +287,7 @@ data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in ran
 open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
   case "$kind" in
   pyftpdlib | pyftpdlib-v6 | pyftpdlib-tls) start_pyftpdlib ;;
-  vsftpd-noport | vsftpd-noport-v6 | vsftpd-v6 | vsftpd-tls | vsftpd-tls-reuse) start_vsftpd ;;
+  vsftpd-noport | vsftpd-noport-v6 | vsftpd-v6 | vsftpd-tls | vsftpd-tls-reuse | vsftpd-one) start_vsftpd ;;
   proftpd | proftpd-tls) start_proftpd ;;
   pure-ftpd | pure-ftpd-tls) start_pureftpd ;;
   *) echo "fixture: unknown server $kind" >&2; exit 2 ;;
@@ -291,7 +298,7 @@ stop)
   stop
   ;;
 *)
-  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|proftpd|pyftpdlib-v6|vsftpd-noport-v6|vsftpd-v6|pyftpdlib-tls|vsftpd-tls|vsftpd-tls-reuse|proftpd-tls|pure-ftpd|pure-ftpd-tls] | stop DIR" >&2
+  echo "usage: fixture.sh start DIR [pyftpdlib|vsftpd-noport|vsftpd-one|proftpd|pyftpdlib-v6|vsftpd-noport-v6|vsftpd-v6|pyftpdlib-tls|vsftpd-tls|vsftpd-tls-reuse|proftpd-tls|pure-ftpd|pure-ftpd-tls] | stop DIR" >&2
   exit 2
   ;;
 esac

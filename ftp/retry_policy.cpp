@@ -1,0 +1,92 @@
+#include "ftp/retry_policy.h"
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+
+#include "net/ftp_client.h"
+#include "net/socket.h"
+
+namespace autoreg {
+
+bool TransientCause(const std::exception& e) {
+  // A server that wants the TLS session resumed refuses every data connection alike (proftpd
+  // with a 425): waiting changes nothing.
+  if (dynamic_cast<const net::ETlsSessionNotResumed*>(&e)) return false;
+  if (const auto* reply = dynamic_cast<const net::EReply*>(&e))
+    return reply->Code == 421 || reply->Code == 425 || reply->Code == 426;
+  // 425, or no data connection in time: a full server's answer as much as a firewall's. A
+  // 421 or a PASV it refused with another code is its reply's matter.
+  if (const auto* data = dynamic_cast<const net::EDataConnection*>(&e))
+    return data->Code == 0 || data->Code == 421 || data->Code == 425 || data->Code == 426;
+  if (const auto* socket = dynamic_cast<const net::ESocketError*>(&e)) return socket->PeerGone;
+  return dynamic_cast<const net::ETimeout*>(&e) != nullptr;
+}
+
+double SystemRandom() {
+  static std::mutex mutex;
+  static std::mt19937_64 engine = [] {
+    // random_device alone may be a fixed sequence on some runtimes: the clocks (to the
+    // nanosecond at start-up) make the seed differ between PCs started together all the same.
+    unsigned entropy[2] = {0, 0};
+    try {
+      std::random_device device;
+      entropy[0] = device();
+      entropy[1] = device();
+    } catch (const std::exception&) {
+      // No entropy source: the clocks alone still differ between PCs.
+    }
+    std::seed_seq seed{
+        entropy[0], entropy[1],
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()),
+        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()),
+        static_cast<unsigned>(
+            std::chrono::high_resolution_clock::now().time_since_epoch().count() >> 32)};
+    return std::mt19937_64(seed);
+  }();
+  const std::lock_guard<std::mutex> lock(mutex);
+  return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
+}
+
+Milliseconds RetryPolicy::Ceiling(int failures) const {
+  Milliseconds ceiling = backoff_.first;
+  for (int n = 1; n < failures && ceiling < backoff_.cap; ++n) ceiling *= 2;
+  return std::min(ceiling, backoff_.cap);
+}
+
+Milliseconds RetryPolicy::DrawWait(int failures) {
+  const long long ceiling = Ceiling(failures).count();
+  const auto drawn = static_cast<long long>(env_.Random() * static_cast<double>(ceiling + 1));
+  return Milliseconds(std::clamp(drawn, 0LL, ceiling));
+}
+
+void RetryPolicy::Run(const std::function<void()>& attempt,
+                      const std::function<bool(const std::exception&)>& transient,
+                      const std::function<void(const RetryNote&)>& note) {
+  for (int n = 1;; ++n) {
+    Milliseconds wait{0};
+    try {
+      attempt();
+      return;
+    } catch (const std::exception& e) {
+      RetryNote told{n, e.what(), RetryNext::Final, Milliseconds(0)};
+      if (transient(e)) {
+        wait = DrawWait(n);
+        told.next =
+            env_.Now() + wait + reserve_ <= deadline_ ? RetryNext::Retry : RetryNext::OutOfTime;
+        if (told.next == RetryNext::Retry) told.wait = wait;
+      }
+      if (note) note(told);
+      if (told.next != RetryNext::Retry) throw;
+    }
+    env_.Sleep(wait);
+  }
+}
+
+std::chrono::seconds RandomStartDelay(int maxMinutes, RetryEnvironment& env) {
+  const long long most = std::max(0, maxMinutes) * 60LL;
+  const auto drawn = static_cast<long long>(env.Random() * static_cast<double>(most + 1));
+  return std::chrono::seconds(std::clamp(drawn, 0LL, most));
+}
+
+}  // namespace autoreg

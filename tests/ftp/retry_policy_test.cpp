@@ -1,0 +1,219 @@
+// The retries of a scheduled run, with a clock that only moves when the run waits or an
+// attempt takes time, and a random source that says what the test wants.
+#include "ftp/retry_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "ftp/UFtp.h"
+#include "net/ftp_client.h"
+#include "net/run_deadline.h"
+#include "net/tls.h"
+
+namespace autoreg {
+namespace {
+
+using std::chrono::seconds;
+
+class FakeEnvironment : public RetryEnvironment {
+ public:
+  RetryTime now{};
+  std::vector<Milliseconds> slept;
+  std::deque<double> randoms;  // then 0.5 for ever
+  RetryTime Now() override { return now; }
+  void Sleep(Milliseconds wait) override {
+    slept.push_back(wait);
+    now += wait;
+  }
+  double Random() override {
+    if (randoms.empty()) return 0.5;
+    const double r = randoms.front();
+    randoms.pop_front();
+    return r;
+  }
+};
+
+TEST(RetryPolicy, KnowsWhatMayPass) {
+  struct {
+    const char* what;
+    std::exception_ptr failure;
+    bool transient;
+  } const cases[] = {
+      {"421", std::make_exception_ptr(net::EReply("busy", 421)), true},
+      {"425", std::make_exception_ptr(net::EReply("no data", 425)), true},
+      {"426", std::make_exception_ptr(net::EReply("aborted", 426)), true},
+      {"530", std::make_exception_ptr(net::EReply("login", 530)), false},
+      {"550", std::make_exception_ptr(net::EReply("no file", 550)), false},
+      {"500", std::make_exception_ptr(net::EReply("what", 500)), false},
+      {"data connection timed out",
+       std::make_exception_ptr(net::EDataConnection("no connection", true)), true},
+      {"data connection 425", std::make_exception_ptr(net::EDataConnection("425", false, 425)),
+       true},
+      {"TLS session not resumed (proftpd's 425)",
+       std::make_exception_ptr(net::ETlsSessionNotResumed("not resumed", 425)), false},
+      {"PASV refused with 502", std::make_exception_ptr(net::EDataConnection("502", false, 502)),
+       false},
+      {"a wait ran out", std::make_exception_ptr(net::ETimeout("timed out")), true},
+      {"refused or reset", std::make_exception_ptr(net::ESocketError("reset", true)), true},
+      {"another socket error", std::make_exception_ptr(net::ESocketError("no buffers", false)),
+       false},
+      {"untrusted certificate",
+       std::make_exception_ptr(net::ETlsFailure(net::ETlsFailure::Kind::Untrusted, "cert")), false},
+      {"TLS refused", std::make_exception_ptr(net::ETlsRefused("no TLS", 500)), false},
+      {"cancelled", std::make_exception_ptr(net::ECancelled("cancelled")), false},
+      {"the local file", std::make_exception_ptr(Exception("disk full")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      std::rethrow_exception(c.failure);
+    } catch (const std::exception& e) {
+      EXPECT_EQ(TransientCause(e), c.transient);
+    }
+  }
+}
+
+TEST(RetryPolicy, WaitsDoubleUpToTheCapWithFullJitter) {
+  FakeEnvironment env;
+  RetryPolicy policy(kScheduledBackoff, env, RetryTime{} + net::kRunBound);
+  const long long ceilings[] = {15000, 30000, 60000, 120000, 120000, 120000};
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(policy.Ceiling(n).count(), ceilings[n - 1]) << n;
+  EXPECT_EQ(policy.Ceiling(1000).count(), 120000);
+  // The whole range, both ends included.
+  env.randoms = {0.0, 0.9999999, 0.5, 0.25};
+  EXPECT_EQ(policy.DrawWait(1).count(), 0);
+  EXPECT_EQ(policy.DrawWait(1).count(), 15000);
+  EXPECT_EQ(policy.DrawWait(2).count(), 15000);
+  EXPECT_EQ(policy.DrawWait(3).count(), 15000);
+}
+
+TEST(RetryPolicy, TriesAgainOnlyWhatMayPassAndNotesEachAttempt) {
+  struct {
+    const char* what;
+    std::vector<std::exception_ptr> failures;  // one per attempt, then success
+    int attempts;
+    std::vector<long long> waits;
+    bool succeeds;
+  } const cases[] = {
+      {"421, a refused connection, then the file",
+       {std::make_exception_ptr(net::EReply("busy", 421)),
+        std::make_exception_ptr(net::ESocketError("refused", true))},
+       3,
+       {7500, 15000},
+       true},
+      {"530 at once", {std::make_exception_ptr(net::EReply("login", 530))}, 1, {}, false},
+      {"421 then 530",
+       {std::make_exception_ptr(net::EReply("busy", 421)),
+        std::make_exception_ptr(net::EReply("login", 530))},
+       2,
+       {7500},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeEnvironment env;
+    RetryPolicy policy(kScheduledBackoff, env, RetryTime{} + net::kRunBound);
+    int attempts = 0;
+    std::vector<RetryNote> notes;
+    bool succeeded = false;
+    try {
+      policy.Run(
+          [&] {
+            ++attempts;
+            if (attempts <= static_cast<int>(c.failures.size()))
+              std::rethrow_exception(c.failures[attempts - 1]);
+          },
+          TransientCause, [&](const RetryNote& note) { notes.push_back(note); });
+      succeeded = true;
+    } catch (const net::EReply& e) {
+      EXPECT_EQ(e.Code, 530) << "the final failure comes out as it came";
+    }
+    EXPECT_EQ(succeeded, c.succeeds);
+    EXPECT_EQ(attempts, c.attempts);
+    ASSERT_EQ(env.slept.size(), c.waits.size());
+    for (size_t i = 0; i < c.waits.size(); ++i) EXPECT_EQ(env.slept[i].count(), c.waits[i]);
+    ASSERT_EQ(notes.size(), c.failures.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_EQ(notes[i].attempt, static_cast<int>(i) + 1);
+      const bool last = i + 1 == notes.size();
+      EXPECT_EQ(notes[i].next, last && !c.succeeds ? RetryNext::Final : RetryNext::Retry);
+      EXPECT_EQ(notes[i].wait.count(), i < c.waits.size() ? c.waits[i] : 0);
+    }
+  }
+}
+
+// A server that stays full: however the waits fall, none ends past the bound less the reserve,
+// the last note says the time ran out, and the server's own failure comes out.
+TEST(RetryPolicy, NeverWaitsPastTheBound) {
+  std::mt19937 draw(4711);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    FakeEnvironment env;
+    for (int i = 0; i < 64; ++i)
+      env.randoms.push_back(std::uniform_real_distribution<>(0, 1)(draw));
+    const RetryTime deadline = RetryTime{} + net::kRunBound;
+    RetryPolicy policy(kScheduledBackoff, env, deadline);
+    // Each attempt takes its time too: from nothing to 20 s.
+    const auto took = Milliseconds(draw() % 20001);
+    std::vector<RetryNote> notes;
+    EXPECT_THROW(policy.Run(
+                     [&] {
+                       EXPECT_LE(env.now, deadline - kAttemptReserve)
+                           << "an attempt began with less than the reserve left";
+                       env.now += took;
+                       throw net::EReply("421 Too many connections", 421);
+                     },
+                     TransientCause, [&](const RetryNote& note) { notes.push_back(note); }),
+                 net::EReply);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().next, RetryNext::OutOfTime);
+    RetryTime at{};
+    for (size_t i = 0; i < env.slept.size(); ++i) {
+      at += took + env.slept[i];
+      EXPECT_LE(at + kAttemptReserve, deadline);
+    }
+  }
+}
+
+TEST(RetryPolicy, AnEndedWaitEndsTheRun) {
+  struct Ending : FakeEnvironment {
+    void Sleep(Milliseconds) override { throw net::ECancelled("ended"); }
+  } env;
+  RetryPolicy policy(kScheduledBackoff, env, RetryTime{} + net::kRunBound);
+  int attempts = 0;
+  const auto busy = [&] {
+    ++attempts;
+    throw net::EReply("busy", 421);
+  };
+  EXPECT_THROW(policy.Run(busy, TransientCause, nullptr), net::ECancelled);
+  EXPECT_EQ(attempts, 1);
+}
+
+TEST(RetryPolicy, StartDelayIsUniformUpToItsMinutes) {
+  FakeEnvironment env;
+  env.randoms = {0.0, 0.9999999, 0.5, 0.9999999};
+  EXPECT_EQ(RandomStartDelay(30, env).count(), 0);
+  EXPECT_EQ(RandomStartDelay(30, env).count(), 1800);
+  EXPECT_EQ(RandomStartDelay(30, env).count(), 900);
+  EXPECT_EQ(RandomStartDelay(0, env).count(), 0);
+}
+
+TEST(RetryPolicy, SystemRandomStaysInItsRange) {
+  double low = 1, high = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const double r = SystemRandom();
+    ASSERT_GE(r, 0.0);
+    ASSERT_LT(r, 1.0);
+    low = std::min(low, r);
+    high = std::max(high, r);
+  }
+  EXPECT_LT(low, 0.01);
+  EXPECT_GT(high, 0.99);
+}
+
+}  // namespace
+}  // namespace autoreg
