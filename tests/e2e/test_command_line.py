@@ -12,8 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Driver, HarnessError, Tool, wait_until  # noqa: E402
-from update_setup import (FtpServer, Taxpayer, YEAR_KEY, make_certificate, reg_value,  # noqa: E402
-                          registration_name, set_app_path, set_year)
+from update_setup import (FtpServer, Taxpayer, YEAR_KEY, forget_installation,  # noqa: E402
+                          make_certificate, reg_value, registration_name, set_app_path)
 
 EXE = os.environ["AUTOREG_EXE"]
 DRIVER = Driver(os.environ["UIDRIVER_EXE"])
@@ -56,15 +56,10 @@ class CommandLine(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.server.stop()
-        set_app_path(None)
-        set_year(None)
-        shutil.rmtree(cls.work, ignore_errors=True)
+        forget_installation(cls.work)
 
     def setUp(self):
-        self.inst.register()
-        set_year(OLD_YEAR)
-        with open(self.local, "wb") as f:
-            f.write(OLD_FILE)
+        self.inst.restore(self.local, OLD_FILE, OLD_YEAR)
         self.server.clear_log()
 
     # --- helpers ---

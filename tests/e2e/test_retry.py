@@ -5,7 +5,6 @@ The run waits and tries again until it gets in; a 530 is tried once; /delay:N is
 import datetime
 import os
 import re
-import shutil
 import socket
 import subprocess
 import sys
@@ -15,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Driver, HarnessError, Tool, wait_until  # noqa: E402
-from update_setup import Taxpayer, YEAR_KEY, reg_value, registration_name, set_app_path, set_year  # noqa: E402
+from update_setup import Taxpayer, YEAR_KEY, forget_installation, reg_value, registration_name  # noqa: E402
 
 EXE = os.environ["AUTOREG_EXE"]
 DRIVER = Driver(os.environ["UIDRIVER_EXE"])
@@ -79,15 +78,10 @@ class Retry(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         subprocess.run(["/bin/sh", FIXTURE, "stop", cls.server_dir], timeout=60)
-        set_app_path(None)
-        set_year(None)
-        shutil.rmtree(cls.work, ignore_errors=True)
+        forget_installation(cls.work)
 
     def setUp(self):
-        self.inst.register()
-        set_year(OLD_YEAR)
-        with open(self.local, "wb") as f:
-            f.write(OLD_FILE)
+        self.inst.restore(self.local, OLD_FILE, OLD_YEAR)
 
     def run_quiet(self, args, settings):
         tool = Tool(EXE, DRIVER, ini=settings, args=args)

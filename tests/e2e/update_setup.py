@@ -71,6 +71,20 @@ class Installation:
     def register(self):
         set_app_path(self.win_bin)
 
+    def restore(self, local, content, year):
+        """Registered, with last year's file at local and last year in the registry."""
+        self.register()
+        set_year(year)
+        with open(local, "wb") as f:
+            f.write(content)
+
+
+def forget_installation(work):
+    """No App Paths entry, no year, and the work folder gone."""
+    set_app_path(None)
+    set_year(None)
+    shutil.rmtree(work, ignore_errors=True)
+
 
 def make_certificate(directory, name="ftp.autoreg.test"):
     """A self-signed certificate for name, with its key, in directory/cert.pem; returns that

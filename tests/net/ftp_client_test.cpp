@@ -210,6 +210,30 @@ struct FloodCase {
   bool transferGivenUp;  // a transfer given up first, so that 1xx may precede the answer
 };
 
+// Runs one flood case against the scripted server: set adjusts the session's limits and
+// trace, givenUp checks the failure of the transfer given up first. The failure of the login
+// or of the name list that follows, as the user reads it.
+template <typename Set, typename GivenUp>
+std::string FloodFailure(const FloodCase& c, Set&& set, GivenUp&& givenUp) {
+  Watchdog dog(c.name, kCaseLimit);
+  ScriptedSession session;
+  session.flood = c.flood;
+  if (c.transferGivenUp) session.nlst.connect = C::Ignore;
+  ScriptedFtpServer server(session);
+  FtpSession ftp;
+  Prepare(ftp, server);
+  ftp.AcceptTimeout = 500;
+  set(ftp);
+  const std::string error = FailureText([&] {
+    ftp.Connect();
+    std::vector<std::string> lines;
+    if (c.transferGivenUp) givenUp(FailureText([&] { ftp.List("file.bin", lines); }));
+    ftp.List("file.bin", lines);
+  });
+  ftp.Disconnect();
+  return error;
+}
+
 // One 1xx reply after another, each in good time: the command's answer must still come
 // within its own time.
 TEST(FtpSession, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
@@ -219,26 +243,12 @@ TEST(FtpSession, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
   };
   for (const FloodCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Watchdog dog(c.name, kCaseLimit);
-    ScriptedSession session;
-    session.flood = c.flood;
-    if (c.transferGivenUp) session.nlst.connect = C::Ignore;
-    ScriptedFtpServer server(session);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.ReplyTimeout = 1000;
-    ftp.AcceptTimeout = 500;
-    const std::string error = FailureText([&] {
-      ftp.Connect();
-      std::vector<std::string> lines;
-      if (c.transferGivenUp) {
-        EXPECT_EQ(FailureText([&] { ftp.List("file.bin", lines); }),
-                  "等待服务器建立数据连接超时（0.5 秒）。");
-      }
-      ftp.List("file.bin", lines);
-    });
+    const std::string error = FloodFailure(
+        c, [](FtpSession& ftp) { ftp.ReplyTimeout = 1000; },
+        [](const std::string& givenUp) {
+          EXPECT_EQ(givenUp, "等待服务器建立数据连接超时（0.5 秒）。");
+        });
     EXPECT_EQ(error, "等待服务器应答超时（1 秒）。");
-    ftp.Disconnect();
   }
 }
 
@@ -255,25 +265,12 @@ TEST(FtpSession, RefusesMoreThanAFewPreliminaryRepliesToOneCommand) {
   };
   for (const FloodCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Watchdog dog(c.name, kCaseLimit);
-    ScriptedSession session;
-    session.flood = c.flood;
-    if (c.transferGivenUp) session.nlst.connect = C::Ignore;
-    ScriptedFtpServer server(session);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.AcceptTimeout = 500;
     size_t traced = 0;
-    ftp.Trace = [&](const std::string&) { ++traced; };
-    const std::string error = FailureText([&] {
-      ftp.Connect();
-      std::vector<std::string> lines;
-      if (c.transferGivenUp) FailureText([&] { ftp.List("file.bin", lines); });
-      ftp.List("file.bin", lines);
-    });
+    const std::string error = FloodFailure(
+        c, [&](FtpSession& ftp) { ftp.Trace = [&](const std::string&) { ++traced; }; },
+        [](const std::string&) {});
     EXPECT_EQ(error, kTooMany);
     EXPECT_LT(traced, 40u);
-    ftp.Disconnect();
   }
 }
 
