@@ -1,4 +1,5 @@
 """The main window of the real autoreg.exe under Wine, seen and used through the UI driver."""
+import contextlib
 import json
 import os
 import shutil
@@ -236,15 +237,23 @@ class HelpLink(unittest.TestCase):
                 self.assertEqual((link["rect_in_parent"]["width"], link["rect_in_parent"]["height"]),
                                  (width, height))
 
+    @contextlib.contextmanager
+    def recorded_handler(self, tool):
+        """Whatever the shell runs for http addresses in this prefix records its arguments in
+        the file it yields, for as long as the block lasts."""
+        record = os.path.join(tool.dir, "opened.json")
+        original = wine_reg_default(self.HANDLER_KEY)
+        wine_reg("add", self.HANDLER_KEY, "/ve", "/d", f'"{win_path(DRIVER.exe)}" record-args '
+                 f'"{win_path(record)}" "%1"', "/f")
+        try:
+            yield record
+        finally:
+            wine_reg("add", self.HANDLER_KEY, "/ve", "/d", original, "/f")
+
     def test_click_hands_the_address_to_the_shell(self):
         url = "http://127.0.0.1/autoreg-help?from=e2e&x=1"
         with Tool(EXE, DRIVER, ini=f"[help]\nurl={url}\n") as tool:
-            record = os.path.join(tool.dir, "opened.json")
-            original = wine_reg_default(self.HANDLER_KEY)
-            # Whatever the shell runs for http addresses in this prefix records its arguments.
-            wine_reg("add", self.HANDLER_KEY, "/ve", "/d", f'"{win_path(DRIVER.exe)}" record-args '
-                     f'"{win_path(record)}" "%1"', "/f")
-            try:
+            with self.recorded_handler(tool) as record:
                 form = tool.main_window()
                 link = tool.control("TLabel", url, form["hwnd"])
                 tool.click(link)
@@ -255,8 +264,6 @@ class HelpLink(unittest.TestCase):
                 self.assertEqual(args, [url])
                 self.assertTrue(tool.running())
                 self.assertTrue(tool.no_msgbox())
-            finally:
-                wine_reg("add", self.HANDLER_KEY, "/ve", "/d", original, "/f")
 
 
     def test_without_the_desktop_shell_the_address_is_shown_to_copy(self):
@@ -268,11 +275,7 @@ class HelpLink(unittest.TestCase):
         url = "http://127.0.0.1/autoreg-help?from=e2e&x=1"
         with Tool(EXE, DRIVER, ini=f"[help]\nurl={url}\n",
                   env={"WINEDLLOVERRIDES": "mscoree,mshtml=;actxprxy="}) as tool:
-            record = os.path.join(tool.dir, "opened.json")
-            original = wine_reg_default(self.HANDLER_KEY)
-            wine_reg("add", self.HANDLER_KEY, "/ve", "/d", f'"{win_path(DRIVER.exe)}" record-args '
-                     f'"{win_path(record)}" "%1"', "/f")
-            try:
+            with self.recorded_handler(tool) as record:
                 form = tool.main_window()
                 link = tool.control("TLabel", url, form["hwnd"])
                 tool.click(link)
@@ -286,8 +289,6 @@ class HelpLink(unittest.TestCase):
                 wait_until(tool.no_msgbox, timeout=15, what="the box to close")
                 self.assertFalse(os.path.exists(record), "the tool opened the address itself")
                 self.assertTrue(tool.running())
-            finally:
-                wine_reg("add", self.HANDLER_KEY, "/ve", "/d", original, "/f")
 
 
 class PlantedDll(unittest.TestCase):
