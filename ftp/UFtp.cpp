@@ -68,11 +68,6 @@ std::string Cause(const std::exception& e, const char* dataHint, bool pinned) {
   return e.what();
 }
 
-// A failure of the exchange, with its cause's reply code and whether it may pass by itself.
-EFtpFailure Failure(TFtpFailure kind, const std::string& text, const std::exception& cause) {
-  return EFtpFailure(kind, text, ReplyCode(cause), TransientCause(cause));
-}
-
 // The lead of a failure: a TLS failure has its own, whatever the step; a data connection
 // that cannot be made is not a failure to connect; else the step's own.
 const char* Lead(const std::exception& e, const char* stepLead) {
@@ -149,6 +144,15 @@ void TFtp::Connect(const std::string& host, const std::string& user, const std::
   LogIn();
 }
 
+std::string TFtp::Told(const char* stepLead, const std::exception& cause) const {
+  return Parts(Lead(cause, stepLead), Cause(cause, DataHint(FFtp->Passive, FMode), Pinned()));
+}
+
+EFtpFailure TFtp::Failed(TFtpFailure kind, const char* stepLead,
+                         const std::exception& cause) const {
+  return EFtpFailure(kind, Told(stepLead, cause), ReplyCode(cause), TransientCause(cause));
+}
+
 void TFtp::LogIn() {
   try {
     FFtp->Connect();
@@ -162,8 +166,7 @@ void TFtp::LogIn() {
       throw EFtpFailure(TFtpFailure::Login, Parts(ftp_texts::kTlsRequired, e.what()));
     // Only the login is answered 530: the server does not take the user name or password.
     const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure;
-    throw Failure(TFtpFailure::Login,
-                  Parts(Lead(e, lead), Cause(e, DataHint(FFtp->Passive, FMode), Pinned())), e);
+    throw Failed(TFtpFailure::Login, lead, e);
   }
   FLoggedIn = true;
 }
@@ -224,10 +227,7 @@ bool TFtp::Probe(const std::string& remote) {
   } catch (const net::ECancelled&) {
     throw;  // the user ended it: said as such, not as a failure of the exchange
   } catch (const std::exception& e) {
-    throw Failure(TFtpFailure::Connection,
-                  Parts(Lead(e, ftp_texts::kConnectFailure),
-                        Cause(e, DataHint(FFtp->Passive, FMode), Pinned())),
-                  e);
+    throw Failed(TFtpFailure::Connection, ftp_texts::kConnectFailure, e);
   }
   return found;
 }
@@ -258,9 +258,7 @@ bool TFtp::Check(const std::string& host, const std::string& user, const std::st
   } catch (const net::ECancelled&) {
     throw;
   } catch (const net::EDataConnection& e) {
-    throw EFtpFailure(TFtpFailure::Connection,
-                      Parts(ftp_texts::kDataConnectionFailure,
-                            Cause(e, DataHint(FFtp->Passive, FMode), Pinned())));
+    throw Failed(TFtpFailure::Connection, ftp_texts::kDataConnectionFailure, e);
   } catch (const std::exception& e) {
     FDataUntested = Cause(e, DataHint(FFtp->Passive, FMode), Pinned());
   }
@@ -297,10 +295,7 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
       throw;  // the new login of auto mode's fallback
     } catch (const net::EDataConnection& e) {
       // The file's data connection could not be made: a connection matter, as at the probe.
-      throw Failure(TFtpFailure::Connection,
-                    Parts(Lead(e, ftp_texts::kRetrieveFailure),
-                          Cause(e, DataHint(FFtp->Passive, FMode), Pinned())),
-                    e);
+      throw Failed(TFtpFailure::Connection, ftp_texts::kRetrieveFailure, e);
     } catch (const net::ECancelled&) {
       throw;  // the user ended it: said as such, not as a failure of the exchange
     } catch (const std::exception& e) {
@@ -309,10 +304,7 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
       // name led here): not a failure to try again.
       if (ReplyCode(e) == 550 && file.Size() == 0)
         throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
-      throw Failure(TFtpFailure::Retrieval,
-                    Parts(Lead(e, ftp_texts::kRetrieveFailure),
-                          Cause(e, DataHint(FFtp->Passive, FMode), Pinned())),
-                    e);
+      throw Failed(TFtpFailure::Retrieval, ftp_texts::kRetrieveFailure, e);
     }
     if (file.Size() == 0) throw Exception(ftp_texts::kEmptyFile);
     file.Commit();
