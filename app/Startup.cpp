@@ -10,7 +10,7 @@
 #include "app/texts.h"
 #include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 #include "ui/Application.h"
 
 namespace autoreg {

@@ -13,7 +13,7 @@
 #include "desktop/RunAside.h"
 #include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 #include "net/socket.h"
 
 namespace autoreg {

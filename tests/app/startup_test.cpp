@@ -12,7 +12,7 @@
 #include "box_watch.h"
 #include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 
 using namespace autoreg;
 

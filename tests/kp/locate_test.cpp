@@ -9,7 +9,7 @@
 #include "common/registry.h"
 #include "common/text.h"
 #include "installation.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 #include "tests/support/failure_text.h"
 
 using namespace autoreg;

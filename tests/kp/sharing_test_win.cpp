@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "common/wide.h"
-#include "db/connection.h"
-#include "db/query.h"
+#include "db/table_directory.h"
+#include "db/table_rows.h"
 #include "installation.h"
 
 using namespace autoreg;

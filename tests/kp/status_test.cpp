@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "db/connection_string.h"
 #include "installation.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 #include "tests/support/failure_text.h"
 
 #ifdef _WIN32

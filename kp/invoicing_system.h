@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/registry.h"
-#include "db/connection.h"
-#include "db/query.h"
+#include "db/table_directory.h"
+#include "db/table_rows.h"
 
 namespace autoreg {
 

@@ -1,12 +1,12 @@
 // The connection and the query on directories of pxlib-written tables.
-#include "db/query.h"
+#include "db/table_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "common/errors.h"
-#include "db/connection.h"
+#include "db/table_rows.h"
 #include "paradox_writer.h"
 #include "temp_dir.h"
 #include "tests/support/failure_text.h"

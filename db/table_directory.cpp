@@ -1,4 +1,4 @@
-#include "db/connection.h"
+#include "db/table_directory.h"
 
 #include "common/errors.h"
 #include "common/fs.h"

@@ -1,4 +1,4 @@
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 
 #include "common/errors.h"
 #include "common/fs.h"

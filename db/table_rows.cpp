@@ -1,4 +1,4 @@
-#include "db/query.h"
+#include "db/table_rows.h"
 
 #include <limits>
 
@@ -6,9 +6,9 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "db/byte_source.h"
-#include "db/connection.h"
 #include "db/paradox_table.h"
 #include "db/select_statement.h"
+#include "db/table_directory.h"
 #include "db/table_file_error.h"
 #include "db/texts.h"
 
