@@ -41,7 +41,7 @@ std::vector<ModuleHooks> ToolModules() {
   return {
       {"UFtp", UFtp_Initialize, UFtp_Finalize},
       {"UJCommon", UJCommon_Initialize, UJCommon_Finalize},
-      {"UKP", UKP_Initialize, UKP_Finalize},
+      {"InvoicingSystem", InvoicingSystem_Initialize, InvoicingSystem_Finalize},
   };
 }
 

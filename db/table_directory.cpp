@@ -1,43 +1,44 @@
 #include "db/table_directory.h"
 
+#include "common/codepage.h"
 #include "common/errors.h"
 #include "common/fs.h"
 #include "common/text.h"
-#include "db/connection_string.h"
+#include "db/byte_source.h"
+#include "db/paradox_table.h"
+#include "db/table_file_error.h"
 #include "db/texts.h"
 
 namespace autoreg {
 namespace {
 
-// The Paradox levels the driver names; our reader reads all of them.
-bool ParadoxLevel(const std::string& ext) {
-  for (const char* level : {"paradox 3.x", "paradox 4.x", "paradox 5.x", "paradox 7.x"})
-    if (EqualsIgnoringAsciiCase(ext, level)) return true;
-  return false;
+// The name becomes a file name: nothing that could leave the directory or name a device.
+void CheckTableName(const std::string& name) {
+  bool bad = name.empty() || name == "." || name.find("..") != std::string::npos;
+  for (const char c : name) bad = bad || ForbiddenInFileName(c);
+  if (bad) throw EDatabaseError(db_texts::BadTableName(name));
 }
 
 }  // namespace
 
-void TADOConnection::Open() {
-  Close();
-  const ConnectionProperties cs = ConnectionProperties::Parse(ConnectionString);
-  const auto provider = cs.Get("Provider");
-  if (!provider || provider->empty()) throw EDatabaseError(db_texts::kNoProvider);
-  if (!EqualsIgnoringAsciiCase(*provider, "Microsoft.Jet.OLEDB.4.0"))
-    throw EDatabaseError(db_texts::UnsupportedProvider(*provider));
-  const auto ext = cs.Get("Extended Properties");
-  if (!ext || !ParadoxLevel(*ext))
-    throw EDatabaseError(db_texts::UnsupportedExtended(ext.value_or("")));
-  const auto source = cs.Get("Data Source");
-  if (!source || source->empty()) throw EDatabaseError(db_texts::kNoDataSource);
-  if (!DirectoryExists(*source)) throw EDatabaseError(db_texts::NotADirectory(*source));
-  dataSource_ = *source;
-  connected_ = true;
+TableDirectory::TableDirectory(std::string directory) : path_(std::move(directory)) {
+  if (!DirectoryExists(path_)) throw EDatabaseError(db_texts::NotADirectory(path_));
 }
 
-void TADOConnection::Close() noexcept {
-  connected_ = false;
-  dataSource_.clear();
+TableRows TableDirectory::Open(const std::string& table) const {
+  CheckTableName(table);
+  std::unique_ptr<ByteSource> file;
+  try {
+    file = OpenTableFile(path_, table + ".DB");
+  } catch (const TableFileError& e) {
+    if (e.Missing())
+      throw EDatabaseError(db_texts::TableNotFound(table, JoinPath(path_, table + ".DB")));
+    throw EDatabaseError(db_texts::TableUnreadable(table, e.what()));
+  }
+  const std::string dir = path_;
+  return TableRows(
+      std::make_unique<ParadoxTable>(std::move(file), table, AnsiCodePage(),
+                                     [dir, table] { return OpenTableFile(dir, table + ".MB"); }));
 }
 
 }  // namespace autoreg

@@ -1,33 +1,29 @@
-// The database connection: opened from an OLE DB connection string for the Jet provider's
-// Paradox driver, it stands for the directory of tables named by "Data Source". It serves
-// reading only, whatever the string's mode asks, and never locks anything.
+// A directory of Paradox tables, opened for reading: table NAME is the file NAME.DB in it,
+// with the values kept outside its records in NAME.MB. Reading never locks anything and
+// never stops the program that owns the tables from writing them.
 #pragma once
 
 #include <string>
 
+#include "db/table_rows.h"
+
 namespace autoreg {
 
-class TADOConnection {
+class TableDirectory {
  public:
-  TADOConnection() = default;
-  TADOConnection(const TADOConnection&) = delete;
-  TADOConnection& operator=(const TADOConnection&) = delete;
+  // Throws EDatabaseError "数据源“<directory>”不是可读取的目录" when directory is not an
+  // existing directory.
+  explicit TableDirectory(std::string directory);
 
-  std::string ConnectionString;
+  const std::string& Path() const { return path_; }
 
-  // Parses ConnectionString and opens the data source. Throws EDatabaseError, with the
-  // connection left closed, for a malformed string, a provider or an extended property this
-  // layer does not serve, or a data source that is not an existing directory.
-  void Open();
-  // Closing a closed connection does nothing.
-  void Close() noexcept;
-  bool Connected() const { return connected_; }
-  // The directory of the tables while connected.
-  const std::string& DataSource() const { return dataSource_; }
+  // The rows of table `table`, on the first. Throws EDatabaseError for a name that would
+  // leave the directory or name a device, a missing table file, or a table that cannot be
+  // read.
+  TableRows Open(const std::string& table) const;
 
  private:
-  bool connected_ = false;
-  std::string dataSource_;
+  std::string path_;
 };
 
 }  // namespace autoreg
