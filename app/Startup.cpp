@@ -10,7 +10,7 @@
 #include "app/texts.h"
 #include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 #include "ui/Application.h"
 
 namespace autoreg {
@@ -41,7 +41,7 @@ std::vector<ModuleHooks> ToolModules() {
   return {
       {"UFtp", UFtp_Initialize, UFtp_Finalize},
       {"UJCommon", UJCommon_Initialize, UJCommon_Finalize},
-      {"UKP", UKP_Initialize, UKP_Finalize},
+      {"InvoicingSystem", InvoicingSystem_Initialize, InvoicingSystem_Finalize},
   };
 }
 

@@ -13,7 +13,7 @@
 #include "desktop/RunAside.h"
 #include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 #include "net/socket.h"
 
 namespace autoreg {
@@ -143,24 +143,23 @@ TUpdateRun::Identity TUpdateRun::ReadIdentity() {
   return AtStage(UpdateStage::InvoicingSystem, [&] {
     std::string programDir;
     try {
-      KpAccess->GetKpPath(programDir);
+      programDir = InstalledInvoicingSystem->ProgramDirectory();
     } catch (const std::exception& e) {
       Item(false, app_texts::check::InvoicingSystem(false, e.what()));
       throw;
     }
     record_.Add(app_texts::log::kProgramDir + programDir);
     Item(true, app_texts::check::InvoicingSystem(true, programDir));
-    std::string taxpayerNumber;
-    int32_t machineNumber = 0;
-    std::string companyName;
+    TaxpayerIdentity identity;
     try {
-      const bool found = KpAccess->ReadSystemStatus(taxpayerNumber, machineNumber, companyName);
-      CheckTaxpayerIdentity(found, taxpayerNumber);
+      identity = CheckTaxpayerIdentity(InstalledInvoicingSystem->ReadSystemStatus());
     } catch (const std::exception& e) {
       Item(false, app_texts::check::Identity(false, e.what()));
       throw;
     }
     Identity id;
+    const std::string& taxpayerNumber = identity.taxpayerNumber;
+    const int32_t machineNumber = identity.machineNumber;
     id.localPath = RegistrationFilePath(programDir, taxpayerNumber, machineNumber);
     const std::string name = FileNamePart(id.localPath);
     id.notFound = NotFoundText(name);

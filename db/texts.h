@@ -9,36 +9,12 @@ namespace autoreg::db_texts {
 
 inline std::string N(uint64_t v) { return std::to_string(v); }
 
-// Connection and connection string.
-inline std::string BadConnectionString(const std::string& why) {
-  return "连接字符串格式错误：" + why;
-}
-inline std::string MissingEquals(const std::string& part) { return "“" + part + "”缺少“=”"; }
-inline const char* const kNameBeforeEquals = "“=”前缺少名称";
-inline std::string QuoteNeverClosed(const std::string& key) {
-  return "“" + key + "”的值缺少结束引号";
-}
-inline std::string TextAfterQuote(const std::string& key) {
-  return "“" + key + "”的值在引号后还有其他内容";
-}
-inline const char* const kNoProvider = "连接字符串未指定数据提供程序（Provider）";
-inline std::string UnsupportedProvider(const std::string& p) {
-  return "不支持的数据提供程序“" + p + "”：只能打开 Microsoft.Jet.OLEDB.4.0 的 Paradox 数据库";
-}
-inline std::string UnsupportedExtended(const std::string& e) {
-  return "不支持的扩展属性“" + e + "”：只能读取 Paradox 表（paradox 3.x 至 7.x）";
-}
-inline const char* const kNoDataSource = "连接字符串未指定数据源（Data Source）";
+// The directory of tables.
 inline std::string NotADirectory(const std::string& d) {
   return "数据源“" + d + "”不是可读取的目录";
 }
 
-// Query and statement.
-inline const char* const kConnectionClosed = "数据库连接未打开";
-inline const char* const kQueryClosed = "查询未打开";
-inline std::string UnsupportedStatement(const std::string& sql) {
-  return "不支持的语句“" + sql + "”：只能执行 select * from 表名";
-}
+// Tables and fields.
 inline std::string BadTableName(const std::string& n) { return "表名“" + n + "”无效"; }
 inline std::string TableNotFound(const std::string& name, const std::string& path) {
   return "找不到表“" + name + "”：文件“" + path + "”不存在";

@@ -12,6 +12,8 @@ inline constexpr const char* kPathLabel = "路径：";
 // A statement that failed: our text, the data layer's message, then the statement.
 inline constexpr const char* kStatementFailed = "执行语句时发生错误：";
 inline constexpr const char* kStatementLabel = "相关语句：";
+// The statement as it is quoted there, before the table's name.
+inline constexpr const char* kSelectAllFrom = "select * from ";
 
 // The status table has no row: there is no taxpayer to fetch a registration file for.
 inline constexpr const char* kNoTaxpayerNumber =

@@ -12,7 +12,7 @@
 #include "box_watch.h"
 #include "desktop/UJCommon.h"
 #include "ftp/UFtp.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 
 using namespace autoreg;
 
@@ -65,20 +65,20 @@ TEST(ModuleStartup, OrderAndUndoOnFailure) {
 TEST(ModuleStartup, TheToolsModulesCreateAndFreeTheirGlobals) {
   ASSERT_EQ(FtpClient, nullptr);
   ASSERT_EQ(BusyCursor, nullptr);
-  ASSERT_EQ(KpAccess, nullptr);
+  ASSERT_EQ(InstalledInvoicingSystem, nullptr);
   std::vector<std::string> names;
   for (const auto& m : ToolModules()) names.push_back(m.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"UFtp", "UJCommon", "UKP"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"UFtp", "UJCommon", "InvoicingSystem"}));
   {
     ModuleStartup modules(ToolModules());
     EXPECT_NE(FtpClient, nullptr);
     ASSERT_NE(BusyCursor, nullptr);
     EXPECT_EQ(BusyCursor->WaitCount(), 0);
-    EXPECT_NE(KpAccess, nullptr);
+    EXPECT_NE(InstalledInvoicingSystem, nullptr);
   }
   EXPECT_EQ(FtpClient, nullptr);
   EXPECT_EQ(BusyCursor, nullptr);
-  EXPECT_EQ(KpAccess, nullptr);
+  EXPECT_EQ(InstalledInvoicingSystem, nullptr);
 }
 
 // Counts the main windows this thread makes while it exists.
@@ -113,7 +113,7 @@ TEST(RunTool, AStartUpFailureShowsTheFatalBoxNoWindowAndEndsWithCodeOne) {
     // The modules that came up went down again.
     EXPECT_EQ(FtpClient, nullptr);
     EXPECT_EQ(BusyCursor, nullptr);
-    EXPECT_EQ(KpAccess, nullptr);
+    EXPECT_EQ(InstalledInvoicingSystem, nullptr);
   }
 }
 

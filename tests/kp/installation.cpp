@@ -201,4 +201,28 @@ void CopyTableFile(const std::string& from, const std::string& to) {
   fs::copy_file(Host(from), Host(to));
 }
 
+#ifdef _WIN32
+bool HeldOpen(const std::string& path) {
+  // Nobody else opens the file, so the only handle that can refuse one sharing nothing is ours.
+  const HANDLE h = CreateFileW(autoreg::Widen(path).c_str(), GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return true;
+    throw std::runtime_error("cannot open " + path);
+  }
+  CloseHandle(h);
+  return false;
+}
+#else
+bool HeldOpen(const std::string& path) {
+  const fs::path file = fs::canonical(Host(path));
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (!ec && target == file) return true;
+  }
+  return false;
+}
+#endif
+
 }  // namespace kptest

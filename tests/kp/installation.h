@@ -1,5 +1,5 @@
-// What the UKP tests need of the machine: the App Paths entry of kp.exe (the real registry,
-// 32-bit view, under Wine; the in-process store natively), directories, and the prepared
+// What the invoicing-system tests need of the machine: the App Paths entry of kp.exe (the real
+// registry, 32-bit view, under Wine; the in-process store natively), directories, and the prepared
 // installations (make_installations.sh) in the directory AUTOREG_KP_TABLES names.
 #pragma once
 
@@ -37,5 +37,8 @@ std::string FreshDir();
 void MakeDirs(const std::string& path);
 bool IsDir(const std::string& path);
 void CopyTableFile(const std::string& from, const std::string& to);
+// Whether this process still has the file open: a reader that forgot to close would keep the
+// invoicing system's table busy.
+bool HeldOpen(const std::string& path);
 
 }  // namespace kptest

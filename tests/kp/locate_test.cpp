@@ -9,7 +9,7 @@
 #include "common/registry.h"
 #include "common/text.h"
 #include "installation.h"
-#include "kp/UKP.h"
+#include "kp/invoicing_system.h"
 #include "tests/support/failure_text.h"
 
 using namespace autoreg;
@@ -29,8 +29,8 @@ struct PathCase {
   uint32_t type;
   std::string value;              // "<R>" stands for a fresh root directory
   std::vector<std::string> dirs;  // made below <R> first
-  std::string kpPath;             // GetKpPath's result, or "" when it fails
-  std::string dbPath;             // GetDatabasePath's result, or "" when it fails
+  std::string kpPath;             // the program directory, or "" when finding it fails
+  std::string dbPath;             // the database directory, or "" when finding it fails
   std::string error;              // the failure of the one that fails
   bool registryError = false;     // the failure is the registry object's
 };
@@ -165,7 +165,7 @@ class Locate : public ::testing::Test {
  protected:
   void SetUp() override { RemoveAppPaths(); }
   void TearDown() override { RemoveAppPaths(); }
-  TAF2 kp;
+  InvoicingSystem kp;
 };
 
 TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {
@@ -179,7 +179,7 @@ TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {
     if (c.setup == Setup::Value) SetAppPath(c.type, value, 7);
 
     std::string kpPath;
-    const std::string kpFailure = FailureText([&] { kp.GetKpPath(kpPath); });
+    const std::string kpFailure = FailureText([&] { kpPath = kp.ProgramDirectory(); });
     if (c.kpPath.empty()) {
       EXPECT_EQ(kpFailure, c.error);
     } else {
@@ -187,20 +187,19 @@ TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {
       EXPECT_EQ(kpPath, WithRoot(c.kpPath, root));
     }
     if (c.registryError) {
-      EXPECT_THROW(kp.GetKpPath(kpPath), ERegistryException);
+      EXPECT_THROW(kp.ProgramDirectory(), ERegistryException);
     }
 
-    std::string dbPath = "untouched";
-    const std::string dbFailure = FailureText([&] { kp.GetDatabasePath(dbPath); });
+    std::string dbPath;
+    const std::string dbFailure = FailureText([&] { dbPath = kp.DatabaseDirectory(); });
     if (c.dbPath.empty()) {
       EXPECT_EQ(dbFailure, WithRoot(c.error, root));
-      EXPECT_EQ(dbPath, "untouched");
     } else {
       EXPECT_EQ(dbFailure, kNoFailure);
       EXPECT_EQ(dbPath, WithRoot(c.dbPath, root));
     }
     if (c.registryError) {
-      EXPECT_THROW(kp.GetDatabasePath(dbPath), ERegistryException);
+      EXPECT_THROW(kp.DatabaseDirectory(), ERegistryException);
     }
 
     // Reading changed nothing: no key made, the value as it was, no directory made.
@@ -220,17 +219,6 @@ TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {
   }
 }
 
-TEST_F(Locate, ReadRegStringLeavesTheOutputAloneWhenTheKeyIsMissing) {
-  std::string value = "as passed";
-  kp.ReadRegString(kAppPathsKey, "path", RootKey::LocalMachine, value);
-  EXPECT_EQ(value, "as passed");
-  EXPECT_FALSE(AppPathsKeyExists());
-
-  CreateAppPathsKeyOnly();
-  kp.ReadRegString(kAppPathsKey, "path", RootKey::LocalMachine, value);
-  EXPECT_EQ(value, "");
-}
-
 #ifdef _WIN32
 // App Paths itself is shared by both registry views (Wine links Wow6432Node's copy to the
 // 64-bit key, as Windows 7 and later share it), so the view is checked on a key that is not.
@@ -238,9 +226,7 @@ TEST_F(Locate, ReadsThe32BitViewBelowSoftware) {
   const char* key = "SOFTWARE\\AutoregTest\\View";
   SetValueInView(key, KEY_WOW64_64KEY, "sixty-four");
   SetValueInView(key, KEY_WOW64_32KEY, "thirty-two");
-  std::string value;
-  kp.ReadRegString(key, "path", RootKey::LocalMachine, value);
-  EXPECT_EQ(value, "thirty-two");
+  EXPECT_EQ(ReadLocalMachineString(key, "path"), "thirty-two");
   RemoveFromBothViews("SOFTWARE\\AutoregTest");
 }
 #endif

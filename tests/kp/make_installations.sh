@@ -1,5 +1,5 @@
 #!/bin/sh
-# Lays out invoicing-system installations for the UKP tests, one per case, each with the
+# Lays out invoicing-system installations for the invoicing-system tests, one per case, each with the
 # program directory KP/Bin and the status table written by pxlib in KP/DATABASE/SYSTEM/SUIT.
 #   make_installations.sh MAKE_PARADOX OUT_DIR
 set -eu
@@ -45,6 +45,6 @@ mv "$out/swap/KP/系统状态信息.DB" "$out/swap/KP/before.DB"
 "$mk" status "$out/swap/KP" --row '110000000000010,10,之后'
 mv "$out/swap/KP/系统状态信息.DB" "$out/swap/KP/after.DB"
 
-# A table named NULL, for statements that say 'NULL'.
+# A table of two rows beside no installation, for reading a table by name.
 mkdir -p "$out/queries"
 "$mk" table "$out/queries/NULL.DB" --field 名称:A:10 --row 一 --row 二

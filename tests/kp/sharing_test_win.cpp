@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
+
 #include "common/wide.h"
-#include "db/connection.h"
-#include "db/query.h"
+#include "db/table_directory.h"
 #include "installation.h"
 
 using namespace autoreg;
@@ -31,15 +32,8 @@ TEST(TableSharing, ReadsBesideAWriterAndLetsItWriteRenameAndDelete) {
                             nullptr)};
   ASSERT_NE(writer.h, INVALID_HANDLE_VALUE);
 
-  TADOConnection conn;
-  conn.ConnectionString =
-      "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir + ";Extended Properties=paradox 7.x";
-  conn.Open();
-  TADOQuery query;
-  query.Connection = &conn;
-  query.SQL = "select * from 状态";
-  query.Open();
-  EXPECT_EQ(query.FieldByName("税号").AsString(), "91110108MA01ABCD2X");
+  std::optional<TableRows> rows = TableDirectory(dir).Open("状态");
+  EXPECT_EQ(rows->FieldByName("税号").AsString(), "91110108MA01ABCD2X");
 
   // With our handle open: another writer that shares nothing but read and write still gets in,
   // and the file can be renamed and deleted.
@@ -54,8 +48,7 @@ TEST(TableSharing, ReadsBesideAWriterAndLetsItWriteRenameAndDelete) {
   const std::string moved = dir + "\\moved.DB";
   EXPECT_TRUE(MoveFileExW(Widen(table).c_str(), Widen(moved).c_str(), 0)) << GetLastError();
   EXPECT_TRUE(DeleteFileW(Widen(moved).c_str())) << GetLastError();
-  query.Close();
-  conn.Close();
+  rows.reset();
 }
 
 }  // namespace

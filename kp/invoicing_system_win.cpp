@@ -7,7 +7,7 @@
 namespace autoreg {
 namespace {
 
-// Set by the start-up hook and cleared by the shutdown hook, like the module's KpAccess.
+// Set by the start-up hook and cleared by the shutdown hook, like InstalledInvoicingSystem.
 std::unique_ptr<ComInit>& TheComInit() {
   static std::unique_ptr<ComInit> com;
   return com;

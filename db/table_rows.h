@@ -1,6 +1,6 @@
-// A query on a connection: runs "select * from TABLE" and gives the rows one at a time, with
-// their fields by name. Opening it positions it on the first row and reads no more of the
-// table than that row.
+// The rows of one open table, one at a time, with their fields by name. Opening positions on
+// the first row and reads no more of the table than that row; the table's files stay open
+// while the rows live and close with them.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,8 @@
 namespace autoreg {
 
 class ParadoxTable;
-class TADOConnection;
 
-// A column of the query's current row, read when asked: a name and a place, nothing kept.
+// A column of the current row, read when asked: a name and a place, nothing kept.
 class FieldValue {
  public:
   FieldValue(const ParadoxTable& table, size_t index) : table_(&table), index_(index) {}
@@ -28,28 +27,19 @@ class FieldValue {
   size_t index_;
 };
 
-class TADOQuery {
+class TableRows {
  public:
-  TADOQuery();
-  ~TADOQuery();
-  TADOQuery(const TADOQuery&) = delete;
-  TADOQuery& operator=(const TADOQuery&) = delete;
-
-  TADOConnection* Connection = nullptr;
-  // The statement; line ends around it do not count.
-  std::string SQL;
-
-  // Runs SQL on the open connection. Throws EDatabaseError (the query stays closed) for
-  // a closed connection, a statement other than "select * from TABLE", a missing table file,
-  // or a table that cannot be read.
-  void Open();
-  // Closing a closed query does nothing.
-  void Close() noexcept;
-  bool Active() const { return table_ != nullptr; }
+  // table positioned on its first record (or on none when it has no row).
+  explicit TableRows(std::unique_ptr<ParadoxTable> table);
+  ~TableRows();
+  TableRows(TableRows&&) noexcept;
+  TableRows& operator=(TableRows&&) noexcept;
 
   // The row count the table's header gives (0 when no row can be found).
   int32_t RecordCount() const;
+  // No row at all; still false once Next() has gone past the last row.
   bool IsEmpty() const;
+  // No current row.
   bool Eof() const;
   void Next();
 
@@ -59,9 +49,6 @@ class TADOQuery {
   FieldValue FieldByName(const std::string& name) const;
 
  private:
-  const ParadoxTable& Table() const;
-  void RequireActive() const;
-
   std::unique_ptr<ParadoxTable> table_;
   bool moved_ = false;  // Next() has left a row behind
 };

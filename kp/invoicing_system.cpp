@@ -1,0 +1,94 @@
+#include "kp/invoicing_system.h"
+
+#include "common/errors.h"
+#include "common/fs.h"
+#include "common/registry.h"
+#include "common/scoped.h"
+#include "common/screen.h"
+#include "common/text.h"
+#include "kp/com.h"
+#include "kp/texts.h"
+
+namespace autoreg {
+
+const char* const kStatusTable = "系统状态信息";
+
+namespace {
+
+const char* const kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
+
+}  // namespace
+
+InvoicingSystem* InstalledInvoicingSystem = nullptr;
+
+std::string ReadLocalMachineString(const std::string& key, const std::string& name) {
+  TRegistry reg(kKeyAllAccess);
+  reg.SetRootKey(RootKey::LocalMachine);
+  // The registry object closes the key on every way out, an invalid-type failure included.
+  return reg.OpenKey(key, false) ? reg.ReadString(name) : std::string();
+}
+
+InvoicingDatabase::InvoicingDatabase(const std::string& directory) : tables_(directory) {}
+
+TableRows InvoicingDatabase::ReadTable(const std::string& table) const {
+  Screen().SetCursor(crSQLWait);
+  ScopeExit restore([] { Screen().SetCursor(crDefault); });
+  try {
+    return tables_.Open(table);
+  } catch (const std::exception& e) {
+    throw Exception(std::string(kp_texts::kStatementFailed) + e.what() + kPartSeparator +
+                    kp_texts::kStatementLabel + kp_texts::kSelectAllFrom + table);
+  }
+}
+
+std::string InvoicingSystem::ProgramDirectory() const {
+  // Windows takes "/" for "\" and ignores case in paths, and so do we: D:/KP/bin is the same
+  // program directory as D:\KP\Bin. The program directory is given back with backslashes,
+  // since the registration file's path is built on it.
+  const std::string path = ReplaceAll(ReadLocalMachineString(kAppPathsKey, "path"), "/", "\\");
+  if (path.empty() || AsciiLower(path).find("bin") == std::string::npos)
+    throw Exception(kp_texts::kNotFound);
+  return path;
+}
+
+std::string InvoicingSystem::DatabaseDirectory() const {
+  // UTF-8 never has a backslash byte inside a multi-byte character, so a byte-wise search
+  // cannot start a match in the middle of one.
+  const std::string db =
+      ReplaceAllIgnoringAsciiCase(ProgramDirectory(), "\\Bin", "\\DATABASE\\SYSTEM\\SUIT");
+  if (!DirectoryExists(db))
+    throw Exception(std::string(kp_texts::kNotFound) + kPartSeparator + kp_texts::kPathLabel + db);
+  return db;
+}
+
+std::optional<TaxpayerIdentity> InvoicingSystem::ReadSystemStatus() const {
+  const InvoicingDatabase database(DatabaseDirectory());
+  const TableRows rows = database.ReadTable(kStatusTable);
+  if (rows.IsEmpty()) return std::nullopt;
+  TaxpayerIdentity identity;
+  identity.taxpayerNumber = Trim(rows.FieldByName("税号").AsString());
+  identity.machineNumber = rows.FieldByName("开票机号").AsInteger();
+  identity.companyName = rows.FieldByName("企业名称").AsString();
+  return identity;
+}
+
+const TaxpayerIdentity& CheckTaxpayerIdentity(const std::optional<TaxpayerIdentity>& status) {
+  if (!status) throw Exception(kp_texts::kNoTaxpayerNumber);
+  for (const char c : status->taxpayerNumber)
+    if (ForbiddenInFileName(c)) throw Exception(kp_texts::kTaxpayerNumberUnusable);
+  // With no separator the name cannot be "." or "..": the "QW47TN" prefix always leads it.
+  return *status;
+}
+
+void InvoicingSystem_Initialize() {
+  StartComOnThisThread();
+  if (!InstalledInvoicingSystem) InstalledInvoicingSystem = new InvoicingSystem();
+}
+
+void InvoicingSystem_Finalize() {
+  delete InstalledInvoicingSystem;
+  InstalledInvoicingSystem = nullptr;
+  StopComOnThisThread();
+}
+
+}  // namespace autoreg

@@ -1,0 +1,76 @@
+// The installed invoicing system: its program and database directories, found through the
+// App Paths entry of kp.exe, and the taxpayer identity in the first row of its status table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db/table_directory.h"
+#include "db/table_rows.h"
+
+namespace autoreg {
+
+// The status table the taxpayer identity is read from.
+extern const char* const kStatusTable;
+
+struct TaxpayerIdentity {
+  std::string taxpayerNumber;
+  int32_t machineNumber = 0;
+  std::string companyName;
+};
+
+// A string value below HKEY_LOCAL_MACHINE (32-bit view): "" when the key does not open or the
+// value is missing or holds no data. Throws ERegistryException "Invalid data type for
+// '<name>'" for a value of a non-string type. Creates and changes nothing.
+std::string ReadLocalMachineString(const std::string& key, const std::string& name);
+
+// The invoicing database: its directory of tables, opened for reading tables one at a time.
+class InvoicingDatabase {
+ public:
+  // The data layer's failure, when directory is no directory of tables, passes unchanged.
+  explicit InvoicingDatabase(const std::string& directory);
+
+  // The rows of `table`, on the first. The screen shows the SQL-wait cursor while it opens
+  // and the default cursor after it, whichever way it ends (a busy cursor from before is not
+  // brought back). Any failure becomes an Exception "执行语句时发生错误：<its message>\r\r
+  // 相关语句：select * from <table>", the statement the invoicing system's users know.
+  TableRows ReadTable(const std::string& table) const;
+
+ private:
+  TableDirectory tables_;
+};
+
+class InvoicingSystem {
+ public:
+  // The invoicing program directory from the App Paths entry of kp.exe, as stored except that
+  // every "/" becomes "\". Throws Exception "没有找到[ 开票系统 ]！" when it is missing, empty
+  // or holds no "Bin" (in any case). Reads the registry afresh on every call.
+  std::string ProgramDirectory() const;
+
+  // The database directory: the program directory with every "\Bin" (in any case) replaced
+  // by "\DATABASE\SYSTEM\SUIT". Throws "没有找到[ 开票系统 ]！\r\r路径：<it>" when it does not
+  // exist.
+  std::string DatabaseDirectory() const;
+
+  // The first row of the status table: the taxpayer number (trimmed), the machine number and
+  // the company name (as stored); nothing when the table has no row. The table is opened,
+  // read and closed again within the call, so each call sees the table as it is then.
+  std::optional<TaxpayerIdentity> ReadSystemStatus() const;
+};
+
+// The update needs a taxpayer to name the registration file after. Returns the identity, or
+// throws, before anything is sent, when the status table had no row, and when the taxpayer
+// number holds a character that no Windows file name may hold (\ / : * ? " < > | or a control
+// character): it would name another path, or reach the server's name list as a wildcard.
+const TaxpayerIdentity& CheckTaxpayerIdentity(const std::optional<TaxpayerIdentity>& status);
+
+// The one instance, owned by the module hooks below.
+extern InvoicingSystem* InstalledInvoicingSystem;
+
+// Module hooks: start COM on this thread (Windows) then create InstalledInvoicingSystem; free
+// it, then stop COM.
+void InvoicingSystem_Initialize();
+void InvoicingSystem_Finalize();
+
+}  // namespace autoreg
