@@ -8,7 +8,7 @@
 #include "app/CommandRun.h"
 #include "app/autoreg.h"
 #include "app/texts.h"
-#include "desktop/UJCommon.h"
+#include "desktop/busy_cursor.h"
 #include "ftp/UFtp.h"
 #include "kp/UKP.h"
 #include "ui/Application.h"
@@ -40,7 +40,7 @@ void ModuleStartup::FinalizeStarted() {
 std::vector<ModuleHooks> ToolModules() {
   return {
       {"UFtp", UFtp_Initialize, UFtp_Finalize},
-      {"UJCommon", UJCommon_Initialize, UJCommon_Finalize},
+      {"BusyCursor", BusyCursor_Initialize, BusyCursor_Finalize},
       {"UKP", UKP_Initialize, UKP_Finalize},
   };
 }

@@ -2,7 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/texts.h"
-#include "desktop/UJCommon.h"
+#include "desktop/version_info.h"
 #include "ui/Application.h"
 #include "ui/Shell.h"
 

@@ -15,11 +15,12 @@
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
 #include "app/autoreg.h"
+#include "common/registry.h"
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
-#include "desktop/UJCommon.h"
 #include "desktop/WaitHint.h"
+#include "desktop/busy_cursor.h"
 #include "ftp/UFtp.h"
 #include "installation.h"
 #include "scripted_ftp_server.h"
@@ -68,8 +69,8 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       GetWindowTextW(h, caption, 256);
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
-      boxes->push_back(
-          {caption, text, banner, WaitHint != nullptr, Screen().Cursor(), BusyCursor->WaitCount()});
+      boxes->push_back({caption, text, banner, WaitHint != nullptr, Screen().Cursor(),
+                        AppBusyCursor->WaitCount()});
       ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
@@ -146,7 +147,7 @@ TEST_F(UpdateCommand, APressAlreadyQueuedWhenARunStartsDoesNotStartASecondRun) {
   MSG msg;
   ASSERT_TRUE(Pump([&] { return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); }));
   EXPECT_EQ(seen_.size(), 1u);
-  EXPECT_EQ(BusyCursor->WaitCount(), 0);
+  EXPECT_EQ(AppBusyCursor->WaitCount(), 0);
 }
 
 TEST_F(UpdateCommand, ABannerThatCannotComeUpTakesTheHourglassDownWithIt) {
@@ -378,7 +379,7 @@ LRESULT CALLBACK MomentWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
   m.bannerVisible = banner;
   m.cursor = Screen().Cursor();
-  m.busyCount = BusyCursor->WaitCount();
+  m.busyCount = AppBusyCursor->WaitCount();
   m.taken = true;
   return 0;
 }
