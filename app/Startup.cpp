@@ -6,7 +6,7 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandRun.h"
-#include "app/autoreg.h"
+#include "app/main_window.h"
 #include "app/texts.h"
 #include "desktop/busy_cursor.h"
 #include "ftp/UFtp.h"

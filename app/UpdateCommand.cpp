@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/UpdateRun.h"
-#include "app/autoreg.h"
+#include "app/main_window.h"
 #include "app/texts.h"
 #include "common/run_stop.h"
 #include "common/scoped.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
-#include "app/autoreg.h"
+#include "app/main_window.h"
 #include "app/texts.h"
 #include "common/scoped.h"
 #include "common/wide.h"

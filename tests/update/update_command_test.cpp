@@ -14,7 +14,7 @@
 #include "app/AppSettings.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
-#include "app/autoreg.h"
+#include "app/main_window.h"
 #include "common/registry.h"
 #include "common/scoped.h"
 #include "common/screen.h"

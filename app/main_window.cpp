@@ -1,4 +1,4 @@
-#include "app/autoreg.h"
+#include "app/main_window.h"
 
 #include "app/AppSettings.h"
 #include "app/texts.h"
