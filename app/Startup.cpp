@@ -68,7 +68,7 @@ int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
     LoadAppSettings();
     Application->SetTitle(app_texts::kApplicationTitle);
     if (line.kind != RunKind::Window) return RunCommand(line);
-    Application->CreateForm<TForm1>();
+    Application->CreateForm<MainWindow>();
     Application->Run();
   } catch (...) {
     return ReportFatalError();

@@ -1,4 +1,4 @@
-// The update command behind btn_AutoReg: who the taxpayer is, which registration file is
+// The update command behind updateButton: who the taxpayer is, which registration file is
 // theirs, fetch it from the provider, record the year, tell the user.
 #include <windows.h>
 
@@ -20,7 +20,7 @@ bool updating = false;
 
 }  // namespace
 
-void TForm1::btn_AutoRegClick(TObject* Sender) {
+void MainWindow::UpdateClick(TObject* Sender) {
   if (updating) return;
   updating = true;
   const ScopeExit reset([] { updating = false; });

@@ -30,58 +30,61 @@ TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top,
 
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner, L"TForm1") {
+// The window class stays "TForm1", the name by which other programs (and the end-to-end tests)
+// find this window. The controls are made in the order Windows has always listed them, step
+// 1's second line last.
+MainWindow::MainWindow(TComponent* Owner) : TForm(Owner, L"TForm1") {
   Font().SetName(kSongTi);
   Font().SetHeight(12);
   Font().SetColor(TFont::SysColor(COLOR_WINDOWTEXT));
   SetText(app_texts::kProductTitle);
   SetClientSize(588, 360);
 
-  lbl_1 = MakeLabel(this, this, 352, 324, app_texts::kOwnerNotice, false);
+  ownerNotice = MakeLabel(this, this, 352, 324, app_texts::kOwnerNotice, false);
 
-  btn_AutoReg = new TButton(this);
-  btn_AutoReg->SetParent(this);
-  btn_AutoReg->SetBounds(120, 208, 137, 89);
-  btn_AutoReg->Font().SetHeight(19);
-  btn_AutoReg->Font().SetBold(true);
-  btn_AutoReg->SetText(app_texts::kUpdateButton);
-  btn_AutoReg->SetTabOrder(0);
-  btn_AutoReg->OnClick = [this](TObject* s) { btn_AutoRegClick(s); };
+  updateButton = new TButton(this);
+  updateButton->SetParent(this);
+  updateButton->SetBounds(120, 208, 137, 89);
+  updateButton->Font().SetHeight(19);
+  updateButton->Font().SetBold(true);
+  updateButton->SetText(app_texts::kUpdateButton);
+  updateButton->SetTabOrder(0);
+  updateButton->OnClick = [this](TObject* s) { UpdateClick(s); };
 
-  btn_exit = new TButton(this);
-  btn_exit->SetParent(this);
-  btn_exit->SetBounds(320, 208, 137, 89);
-  btn_exit->SetText(app_texts::kExitButton);
-  btn_exit->SetTabOrder(1);
-  btn_exit->OnClick = [this](TObject* s) { btn_exitClick(s); };
+  exitButton = new TButton(this);
+  exitButton->SetParent(this);
+  exitButton->SetBounds(320, 208, 137, 89);
+  exitButton->SetText(app_texts::kExitButton);
+  exitButton->SetTabOrder(1);
+  exitButton->OnClick = [this](TObject* s) { ExitClick(s); };
 
-  grp_1 = new TGroupBox(this);
-  grp_1->SetParent(this);
-  grp_1->SetBounds(24, 16, 537, 169);
-  grp_1->SetTabOrder(2);
+  stepsGroup = new TGroupBox(this);
+  stepsGroup->SetParent(this);
+  stepsGroup->SetBounds(24, 16, 537, 169);
+  stepsGroup->SetTabOrder(2);
 
-  lbl_2 = MakeLabel(this, grp_1, 24, 20, app_texts::kStep1, true);
-  lbl_3 = MakeLabel(this, grp_1, 24, 78, app_texts::kStep2, true);
-  lbl_4 = MakeLabel(this, grp_1, 24, 110, app_texts::kStep3, true);
-  lbl_5 = MakeLabel(this, grp_1, 49, 134, AppSettings().helpUrl, true);
-  lbl_5->Font().SetUnderline(true);
-  lbl_5->SetCursor(crHandPoint);
-  lbl_5->OnClick = [this](TObject* s) { lbl_5Click(s); };
-  lbl_6 = MakeLabel(this, grp_1, 49, 44, app_texts::kStep1More, true);
+  step1Label = MakeLabel(this, stepsGroup, 24, 20, app_texts::kStep1, true);
+  step2Label = MakeLabel(this, stepsGroup, 24, 78, app_texts::kStep2, true);
+  step3Label = MakeLabel(this, stepsGroup, 24, 110, app_texts::kStep3, true);
+  helpLink = MakeLabel(this, stepsGroup, 49, 134, AppSettings().helpUrl, true);
+  helpLink->Font().SetUnderline(true);
+  helpLink->SetCursor(crHandPoint);
+  helpLink->OnClick = [this](TObject* s) { HelpLinkClick(s); };
+  step1MoreLabel = MakeLabel(this, stepsGroup, 49, 44, app_texts::kStep1More, true);
 
-  OnShow = [this](TObject* s) { FormShow(s); };
+  OnShow = [this](TObject* s) { ShowVersionInCaption(s); };
 }
 
-void TForm1::FormShow(TObject* Sender) {
+void MainWindow::ShowVersionInCaption(TObject* Sender) {
   SetText(std::string(app_texts::kProductTitle) + " V" + GetFileVersionString());
 }
 
-void TForm1::btn_exitClick(TObject* Sender) { Close(); }
+void MainWindow::ExitClick(TObject* Sender) { Close(); }
 
-void TForm1::lbl_5Click(TObject* Sender) {
+void MainWindow::HelpLinkClick(TObject* Sender) {
   // Without the desktop's shell, the user gets the address to open as themselves.
-  if (!ShellOpen(lbl_5->Text()) && Application)
-    Application->MessageBox(app_texts::HelpNotOpened(lbl_5->Text()), Application->Title(),
+  if (!ShellOpen(helpLink->Text()) && Application)
+    Application->MessageBox(app_texts::HelpNotOpened(helpLink->Text()), Application->Title(),
                             MB_OK | MB_ICONINFORMATION);
 }
 

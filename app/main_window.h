@@ -1,4 +1,5 @@
-// autoreg: the tool's one window.
+// The tool's one window: three numbered steps with the help link, the update and exit
+// buttons, and the owner notice at the foot.
 #pragma once
 
 #include "ui/Controls.h"
@@ -6,25 +7,29 @@
 
 namespace autoreg {
 
-class TForm1 : public TForm {
+class MainWindow : public TForm {
  public:
-  explicit TForm1(TComponent* Owner);
+  explicit MainWindow(TComponent* Owner);
 
-  TButton* btn_AutoReg;
-  TButton* btn_exit;
-  TLabel* lbl_1;
-  TGroupBox* grp_1;
-  TLabel* lbl_2;
-  TLabel* lbl_3;
-  TLabel* lbl_4;
-  TLabel* lbl_5;
-  TLabel* lbl_6;
+  TButton* updateButton;
+  TButton* exitButton;
+  TLabel* ownerNotice;
+  // The instructions, each step a label in the group; step 1 goes on in a second, indented
+  // label, and step 3 points at the help link below it.
+  TGroupBox* stepsGroup;
+  TLabel* step1Label;
+  TLabel* step1MoreLabel;
+  TLabel* step2Label;
+  TLabel* step3Label;
+  TLabel* helpLink;
 
   // The update command (UpdateCommand.cpp).
-  void btn_AutoRegClick(TObject* Sender);
-  void btn_exitClick(TObject* Sender);
-  void lbl_5Click(TObject* Sender);
-  void FormShow(TObject* Sender);
+  void UpdateClick(TObject* Sender);
+  void ExitClick(TObject* Sender);
+  // Opens the help address with the desktop's shell.
+  void HelpLinkClick(TObject* Sender);
+  // The caption gains the version once the window is shown.
+  void ShowVersionInCaption(TObject* Sender);
 };
 
 }  // namespace autoreg
