@@ -10,8 +10,9 @@
 #include "app/UpdateRun.h"
 #include "app/texts.h"
 #include "common/run_stop.h"
+#include "common/text.h"
 #include "desktop/RunAside.h"
-#include "desktop/UJCommon.h"
+#include "desktop/message_box.h"
 #include "ftp/retry_policy.h"
 #include "ui/Application.h"
 
@@ -114,7 +115,7 @@ int RunUpdate(const CommandLine& line) {
     return ExitCodeFor(e.Stage);
   }
   run.Shown(quiet ? app_texts::log::NotShown(app_texts::kSuccess) : app_texts::kSuccess);
-  if (!quiet) ShowMsg(app_texts::kSuccess, 0);
+  if (!quiet) ShowMessageBox(app_texts::kSuccess, MessageKind::Information);
   return kExitSuccess;
 }
 

@@ -6,9 +6,9 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandRun.h"
-#include "app/autoreg.h"
+#include "app/main_window.h"
 #include "app/texts.h"
-#include "desktop/UJCommon.h"
+#include "desktop/busy_cursor.h"
 #include "ftp/UFtp.h"
 #include "kp/invoicing_system.h"
 #include "ui/Application.h"
@@ -40,7 +40,7 @@ void ModuleStartup::FinalizeStarted() {
 std::vector<ModuleHooks> ToolModules() {
   return {
       {"UFtp", UFtp_Initialize, UFtp_Finalize},
-      {"UJCommon", UJCommon_Initialize, UJCommon_Finalize},
+      {"BusyCursor", BusyCursor_Initialize, BusyCursor_Finalize},
       {"InvoicingSystem", InvoicingSystem_Initialize, InvoicingSystem_Finalize},
   };
 }
@@ -68,7 +68,7 @@ int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
     LoadAppSettings();
     Application->SetTitle(app_texts::kApplicationTitle);
     if (line.kind != RunKind::Window) return RunCommand(line);
-    Application->CreateForm<TForm1>();
+    Application->CreateForm<MainWindow>();
     Application->Run();
   } catch (...) {
     return ReportFatalError();

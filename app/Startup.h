@@ -27,7 +27,7 @@ class ModuleStartup {
   std::vector<ModuleHooks> started_;
 };
 
-// UFtp, UJCommon, UKP.
+// The FTP client, the busy cursor and the invoicing system, in that order.
 std::vector<ModuleHooks> ToolModules();
 
 // The whole program run by the entry point: the modules' start-up hooks in order, the

@@ -1,14 +1,15 @@
-// The update command behind btn_AutoReg: who the taxpayer is, which registration file is
+// The update command behind updateButton: who the taxpayer is, which registration file is
 // theirs, fetch it from the provider, record the year, tell the user.
 #include <windows.h>
 
 #include "app/UpdateRun.h"
-#include "app/autoreg.h"
+#include "app/main_window.h"
 #include "app/texts.h"
 #include "common/run_stop.h"
 #include "common/scoped.h"
-#include "desktop/UJCommon.h"
 #include "desktop/WaitHint.h"
+#include "desktop/busy_cursor.h"
+#include "desktop/message_box.h"
 
 namespace autoreg {
 namespace {
@@ -19,7 +20,7 @@ bool updating = false;
 
 }  // namespace
 
-void TForm1::btn_AutoRegClick(TObject* Sender) {
+void MainWindow::UpdateClick(TObject* Sender) {
   if (updating) return;
   updating = true;
   const ScopeExit reset([] { updating = false; });
@@ -33,10 +34,10 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     bool waiting = false;
     const ScopeExit busySignsOff([&waiting] {
       HideWaitHint();
-      if (waiting) BusyCursor->EndWait();
+      if (waiting) AppBusyCursor->EndWait();
     });
     ShowWaitHint(app_texts::kBanner, true);
-    BusyCursor->BeginWait();
+    AppBusyCursor->BeginWait();
     waiting = true;
     run.Update();
   } catch (const std::exception& e) {
@@ -50,7 +51,7 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     if (RunStop::Requested() == StopRequest::Close)
       Close();
     else
-      ShowMsg(app_texts::kCancelled, 0);
+      ShowMessageBox(app_texts::kCancelled, MessageKind::Information);
     return;
   }
   // A close asked for after the new file was in place: the run finished, and now the window
@@ -61,7 +62,7 @@ void TForm1::btn_AutoRegClick(TObject* Sender) {
     return;
   }
   run.Shown(app_texts::kSuccess);
-  ShowMsg(app_texts::kSuccess, 0);
+  ShowMessageBox(app_texts::kSuccess, MessageKind::Information);
 }
 
 }  // namespace autoreg

@@ -12,9 +12,10 @@ namespace autoreg {
 
 class TForm : public TWinControl {
  public:
-  // className: the window class, named after the form's own class ("TForm1"). The window is
-  // made later, on first use of Handle() (the application's CreateForm asks for it once the
-  // whole object exists), so that a subclass's CreateParams takes part.
+  // className: the window class, by which other programs find the window ("TForm1" for the
+  // main window). The window is made later, on first use of Handle() (the application's
+  // CreateForm asks for it once the whole object exists), so that a subclass's CreateParams
+  // takes part.
   TForm(TComponent* owner, std::wstring className);
 
   // Design pixels at 96 dpi.

@@ -1,4 +1,4 @@
-// The real TForm1, created in this process: fonts (GDI fonts cannot be read from another
+// The real main window, created in this process: fonts (GDI fonts cannot be read from another
 // process), layout, tab order and the settings behind the help link.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
-#include "app/autoreg.h"
+#include "app/main_window.h"
 #include "app/texts.h"
 #include "common/scoped.h"
 #include "common/wide.h"
@@ -42,10 +42,10 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     app_ = std::make_unique<TApplication>();
     app_->Initialize();
-    form_ = app_->CreateForm<TForm1>();
+    form_ = app_->CreateForm<MainWindow>();
   }
   std::unique_ptr<TApplication> app_;
-  TForm1* form_ = nullptr;
+  MainWindow* form_ = nullptr;
 };
 
 TEST_F(FormTest, Fonts) {
@@ -56,15 +56,15 @@ TEST_F(FormTest, Fonts) {
     bool underline;
   } cases[] = {
       {form_, 12, false, false},
-      {form_->lbl_1, 12, false, false},
-      {form_->btn_AutoReg, 19, true, false},
-      {form_->btn_exit, 12, false, false},
-      {form_->grp_1, 12, false, false},
-      {form_->lbl_2, 16, false, false},
-      {form_->lbl_3, 16, false, false},
-      {form_->lbl_4, 16, false, false},
-      {form_->lbl_5, 16, false, true},
-      {form_->lbl_6, 16, false, false},
+      {form_->ownerNotice, 12, false, false},
+      {form_->updateButton, 19, true, false},
+      {form_->exitButton, 12, false, false},
+      {form_->stepsGroup, 12, false, false},
+      {form_->step1Label, 16, false, false},
+      {form_->step2Label, 16, false, false},
+      {form_->step3Label, 16, false, false},
+      {form_->helpLink, 16, false, true},
+      {form_->step1MoreLabel, 16, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control->Text());
@@ -83,9 +83,9 @@ TEST_F(FormTest, TextColoursAsDrawn) {
   struct Case {
     TLabel* label;
     COLORREF ink;
-  } cases[] = {{form_->lbl_3, RGB(128, 0, 0)},
-               {form_->lbl_5, RGB(128, 0, 0)},
-               {form_->lbl_1, GetSysColor(COLOR_WINDOWTEXT)}};
+  } cases[] = {{form_->step2Label, RGB(128, 0, 0)},
+               {form_->helpLink, RGB(128, 0, 0)},
+               {form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label->Text());
     RECT r;
@@ -122,9 +122,9 @@ TEST_F(FormTest, ClientAreaAndFixedPositions) {
     HWND parent;
     RECT want;  // left, top, right, bottom
   } cases[] = {
-      {form_->btn_AutoReg, form_->Handle(), {120, 208, 257, 297}},
-      {form_->btn_exit, form_->Handle(), {320, 208, 457, 297}},
-      {form_->grp_1, form_->Handle(), {24, 16, 561, 185}},
+      {form_->updateButton, form_->Handle(), {120, 208, 257, 297}},
+      {form_->exitButton, form_->Handle(), {320, 208, 457, 297}},
+      {form_->stepsGroup, form_->Handle(), {24, 16, 561, 185}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control->Text());
@@ -135,26 +135,27 @@ TEST_F(FormTest, ClientAreaAndFixedPositions) {
     EXPECT_EQ(r.right, c.want.right);
     EXPECT_EQ(r.bottom, c.want.bottom);
   }
-  for (TLabel* l : {form_->lbl_2, form_->lbl_3, form_->lbl_4, form_->lbl_5, form_->lbl_6})
-    EXPECT_EQ(GetParent(l->Handle()), form_->grp_1->Handle()) << l->Text();
+  for (TLabel* l : {form_->step1Label, form_->step2Label, form_->step3Label, form_->helpLink,
+                    form_->step1MoreLabel})
+    EXPECT_EQ(GetParent(l->Handle()), form_->stepsGroup->Handle()) << l->Text();
 }
 
 TEST_F(FormTest, LabelsSizeThemselvesAndStayOneLineEach) {
   // The first instruction's trailing line break makes it exactly two lines high; the others
   // are one line each, however long, since labels do not wrap.
-  const int line = form_->lbl_3->Height();
+  const int line = form_->step2Label->Height();
   EXPECT_GT(line, 0);
-  EXPECT_EQ(form_->lbl_2->Height(), 2 * line);
-  EXPECT_EQ(form_->lbl_4->Height(), line);
-  const int before = form_->lbl_5->Width();
-  form_->lbl_5->SetText("http://x/");
-  EXPECT_LT(form_->lbl_5->Width(), before);
-  form_->lbl_5->SetText(std::string(200, 'w'));
-  EXPECT_GT(form_->lbl_5->Width(), 588);
-  EXPECT_EQ(form_->lbl_5->Height(), line);
+  EXPECT_EQ(form_->step1Label->Height(), 2 * line);
+  EXPECT_EQ(form_->step3Label->Height(), line);
+  const int before = form_->helpLink->Width();
+  form_->helpLink->SetText("http://x/");
+  EXPECT_LT(form_->helpLink->Width(), before);
+  form_->helpLink->SetText(std::string(200, 'w'));
+  EXPECT_GT(form_->helpLink->Width(), 588);
+  EXPECT_EQ(form_->helpLink->Height(), line);
   RECT r;
-  GetClientRect(form_->lbl_5->Handle(), &r);
-  EXPECT_EQ(r.right, form_->lbl_5->Width());
+  GetClientRect(form_->helpLink->Handle(), &r);
+  EXPECT_EQ(r.right, form_->helpLink->Width());
 }
 
 // Windows sends WM_DPICHANGED when the window moves to a monitor of another scale, or the
@@ -189,9 +190,9 @@ TEST_F(FormTest, ADpiChangeRescalesTheWindowItsFontsAndItsLayout) {
   const struct {
     TWinControl* control;
     int height;
-  } fonts[] = {{form_->lbl_1, 12}, {form_->btn_AutoReg, 19}, {form_->btn_exit, 12},
-               {form_->lbl_2, 16}, {form_->lbl_3, 16},       {form_->lbl_4, 16},
-               {form_->lbl_5, 16}, {form_->lbl_6, 16}};
+  } fonts[] = {{form_->ownerNotice, 12}, {form_->updateButton, 19},  {form_->exitButton, 12},
+               {form_->step1Label, 16},  {form_->step2Label, 16},    {form_->step3Label, 16},
+               {form_->helpLink, 16},    {form_->step1MoreLabel, 16}};
   int dpi = ScreenPixelsPerInch();
   for (int to : {96, 144, 120}) {
     SCOPED_TRACE(to);
@@ -206,10 +207,10 @@ TEST_F(FormTest, ADpiChangeRescalesTheWindowItsFontsAndItsLayout) {
     EXPECT_EQ(client.right, MulDiv(588, dpi, 96));
     EXPECT_EQ(client.bottom, MulDiv(360, dpi, 96));
     // The buttons and the group box keep their places, scaled.
-    const RECT exitButton = InParent(form_->btn_exit->Handle());
+    const RECT exitButton = InParent(form_->exitButton->Handle());
     EXPECT_EQ(exitButton.left, MulDiv(320, dpi, 96));
     EXPECT_EQ(exitButton.bottom, MulDiv(297, dpi, 96));
-    const RECT group = InParent(form_->grp_1->Handle());
+    const RECT group = InParent(form_->stepsGroup->Handle());
     EXPECT_EQ(group.right, MulDiv(561, dpi, 96));
     // Every control inside its parent.
     std::vector<HWND> all;
@@ -276,15 +277,15 @@ TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
 TEST_F(FormTest, TabOrderVisitsTheTwoButtons) {
   form_->Show();
   SetForegroundWindow(form_->Handle());
-  EXPECT_EQ(GetFocus(), form_->btn_AutoReg->Handle());
-  const HWND expected[] = {form_->btn_exit->Handle(), form_->btn_AutoReg->Handle(),
-                           form_->btn_exit->Handle()};
+  EXPECT_EQ(GetFocus(), form_->updateButton->Handle());
+  const HWND expected[] = {form_->exitButton->Handle(), form_->updateButton->Handle(),
+                           form_->exitButton->Handle()};
   for (HWND want : expected) {
     form_->SelectNext(true);
     EXPECT_EQ(GetFocus(), want);
   }
   form_->SelectNext(false);
-  EXPECT_EQ(GetFocus(), form_->btn_AutoReg->Handle());
+  EXPECT_EQ(GetFocus(), form_->updateButton->Handle());
 }
 
 TEST_F(FormTest, CaptionAfterShowNamesTheProductAndThisProgramsVersion) {

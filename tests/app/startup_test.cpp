@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "box_watch.h"
-#include "desktop/UJCommon.h"
+#include "desktop/busy_cursor.h"
 #include "ftp/UFtp.h"
 #include "kp/invoicing_system.h"
 
@@ -64,20 +64,20 @@ TEST(ModuleStartup, OrderAndUndoOnFailure) {
 
 TEST(ModuleStartup, TheToolsModulesCreateAndFreeTheirGlobals) {
   ASSERT_EQ(FtpClient, nullptr);
-  ASSERT_EQ(BusyCursor, nullptr);
+  ASSERT_EQ(AppBusyCursor, nullptr);
   ASSERT_EQ(InstalledInvoicingSystem, nullptr);
   std::vector<std::string> names;
   for (const auto& m : ToolModules()) names.push_back(m.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"UFtp", "UJCommon", "InvoicingSystem"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"UFtp", "BusyCursor", "InvoicingSystem"}));
   {
     ModuleStartup modules(ToolModules());
     EXPECT_NE(FtpClient, nullptr);
-    ASSERT_NE(BusyCursor, nullptr);
-    EXPECT_EQ(BusyCursor->WaitCount(), 0);
+    ASSERT_NE(AppBusyCursor, nullptr);
+    EXPECT_EQ(AppBusyCursor->WaitCount(), 0);
     EXPECT_NE(InstalledInvoicingSystem, nullptr);
   }
   EXPECT_EQ(FtpClient, nullptr);
-  EXPECT_EQ(BusyCursor, nullptr);
+  EXPECT_EQ(AppBusyCursor, nullptr);
   EXPECT_EQ(InstalledInvoicingSystem, nullptr);
 }
 
@@ -112,7 +112,7 @@ TEST(RunTool, AStartUpFailureShowsTheFatalBoxNoWindowAndEndsWithCodeOne) {
     EXPECT_EQ(formsMade, 0);
     // The modules that came up went down again.
     EXPECT_EQ(FtpClient, nullptr);
-    EXPECT_EQ(BusyCursor, nullptr);
+    EXPECT_EQ(AppBusyCursor, nullptr);
     EXPECT_EQ(InstalledInvoicingSystem, nullptr);
   }
 }

@@ -10,7 +10,7 @@
 
 #include "common/errors.h"
 #include "common/registry.h"
-#include "desktop/UJCommon.h"
+#include "common/registry_write.h"
 #include "tests/support/failure_text.h"
 
 using namespace autoreg;

@@ -1,13 +1,14 @@
-// The busy cursor of the desktop utilities: a count of waits over the screen cursor.
+// The busy cursor: a count of waits over the screen cursor.
+#include "desktop/busy_cursor.h"
+
 #include <gtest/gtest.h>
 
 #include "common/screen.h"
-#include "desktop/UJCommon.h"
 
 using namespace autoreg;
 
 TEST(BusyCursor, CountsAndRestoresTheDefaultAtZeroOrBelow) {
-  TJCursor c;
+  BusyCursor c;
   Screen().SetCursor(crDefault);
   c.BeginWait();
   c.BeginWait();
@@ -28,11 +29,11 @@ TEST(BusyCursor, CountsAndRestoresTheDefaultAtZeroOrBelow) {
 }
 
 TEST(BusyCursor, ModuleHooksCreateOnceAndClear) {
-  UJCommon_Initialize();
-  TJCursor* first = BusyCursor;
+  BusyCursor_Initialize();
+  BusyCursor* first = AppBusyCursor;
   ASSERT_NE(first, nullptr);
-  UJCommon_Initialize();
-  EXPECT_EQ(BusyCursor, first);
-  UJCommon_Finalize();
-  EXPECT_EQ(BusyCursor, nullptr);
+  BusyCursor_Initialize();
+  EXPECT_EQ(AppBusyCursor, first);
+  BusyCursor_Finalize();
+  EXPECT_EQ(AppBusyCursor, nullptr);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "box_watch.h"
-#include "desktop/UJCommon.h"
+#include "desktop/version_info.h"
 
 using namespace autoreg;
 using namespace autoreg::test;

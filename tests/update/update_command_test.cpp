@@ -14,12 +14,13 @@
 #include "app/AppSettings.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
-#include "app/autoreg.h"
+#include "app/main_window.h"
+#include "common/registry.h"
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
-#include "desktop/UJCommon.h"
 #include "desktop/WaitHint.h"
+#include "desktop/busy_cursor.h"
 #include "ftp/UFtp.h"
 #include "installation.h"
 #include "scripted_ftp_server.h"
@@ -68,8 +69,8 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       GetWindowTextW(h, caption, 256);
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
-      boxes->push_back(
-          {caption, text, banner, WaitHint != nullptr, Screen().Cursor(), BusyCursor->WaitCount()});
+      boxes->push_back({caption, text, banner, WaitHint != nullptr, Screen().Cursor(),
+                        AppBusyCursor->WaitCount()});
       ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
@@ -99,7 +100,7 @@ class UpdateCommand : public ::testing::Test {
     app_->Initialize();
     app_->SetTitle("update test");
     LoadAppSettingsFrom("Z:\\nonexistent\\autoreg.ini");
-    form_ = app_->CreateForm<TForm1>();
+    form_ = app_->CreateForm<MainWindow>();
     form_->Show();
     boxes = &seen_;
     hook_ = SetWindowsHookExW(WH_CBT, OnBox, nullptr, GetCurrentThreadId());
@@ -115,7 +116,7 @@ class UpdateCommand : public ::testing::Test {
 
   std::unique_ptr<ModuleStartup> modules_;
   std::unique_ptr<TApplication> app_;
-  TForm1* form_ = nullptr;
+  MainWindow* form_ = nullptr;
   HHOOK hook_ = nullptr;
   std::vector<BoxMoment> seen_;
 };
@@ -125,7 +126,7 @@ class UpdateCommand : public ::testing::Test {
 TEST_F(UpdateCommand, BannerAndHourglassAreGoneBeforeTheFailureBoxAndTheNextRunStartsClean) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(Pump([&] { return seen_.size() == static_cast<size_t>(run); }));
     const BoxMoment& m = seen_.back();
     EXPECT_EQ(m.text, L"没有找到[ 开票系统 ]！");
@@ -139,19 +140,19 @@ TEST_F(UpdateCommand, BannerAndHourglassAreGoneBeforeTheFailureBoxAndTheNextRunS
 TEST_F(UpdateCommand, APressAlreadyQueuedWhenARunStartsDoesNotStartASecondRun) {
   // Two presses in the queue: the banner's pass over waiting messages dispatches the second
   // while the first run is starting. Only one run may happen, so only one failure is shown.
-  PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
-  PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+  PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
+  PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
   ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
   // Whatever else was queued has been handled once the loop is idle again.
   MSG msg;
   ASSERT_TRUE(Pump([&] { return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); }));
   EXPECT_EQ(seen_.size(), 1u);
-  EXPECT_EQ(BusyCursor->WaitCount(), 0);
+  EXPECT_EQ(AppBusyCursor->WaitCount(), 0);
 }
 
 TEST_F(UpdateCommand, ABannerThatCannotComeUpTakesTheHourglassDownWithIt) {
   refuseBanner = true;
-  PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+  PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
   ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
   const BoxMoment& m = seen_.front();
   EXPECT_EQ(m.caption, L"update test");  // the failure display, not a message of the run
@@ -219,7 +220,7 @@ class UpdateRun : public UpdateCommand {
   // Serves session_ on loopback and presses the button; true once the run's box came up.
   bool RunAgainst(autoreg::testing::ScriptedFtpServer& server) {
     FtpClient->Ftp().Port = server.Port();
-    PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
     return Pump([&] { return !seen_.empty(); });
   }
 
@@ -378,7 +379,7 @@ LRESULT CALLBACK MomentWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
   m.bannerVisible = banner;
   m.cursor = Screen().Cursor();
-  m.busyCount = BusyCursor->WaitCount();
+  m.busyCount = AppBusyCursor->WaitCount();
   m.taken = true;
   return 0;
 }
@@ -481,8 +482,8 @@ TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStarts
     const Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Probe probe;
     std::thread prober([&] {
-      probe = ProbeWhileWaiting(form_->Handle(), form_->btn_AutoReg->Handle(), server, c.heardFirst,
-                                stop.get());
+      probe = ProbeWhileWaiting(form_->Handle(), form_->updateButton->Handle(), server,
+                                c.heardFirst, stop.get());
     });
     const bool boxed = RunAgainst(server);
     SetEvent(stop.get());
@@ -541,7 +542,7 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
     LoadAppSettingsFrom(ini);
     const std::wstring yearBefore = YearRecord();
 
-    PostMessageW(form_->btn_AutoReg->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
     // A path gets the closing "."; a sentence that ends in "。" needs none.
     const std::wstring expected = c.settingsPadding ? c.box + Widen(ini) + L"." : c.box;

@@ -10,7 +10,7 @@
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
-#include "desktop/UJCommon.h"
+#include "desktop/busy_cursor.h"
 #include "ui/Application.h"
 
 using namespace autoreg;
@@ -23,11 +23,11 @@ class WaitHintTest : public ::testing::Test {
     app_ = std::make_unique<TApplication>();
     app_->Initialize();
     app_->SetTitle("banner test");
-    UJCommon_Initialize();
+    BusyCursor_Initialize();
   }
   void TearDown() override {
     HideWaitHint();
-    UJCommon_Finalize();
+    BusyCursor_Finalize();
     app_.reset();
   }
   std::unique_ptr<TApplication> app_;
@@ -235,13 +235,13 @@ TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
 
   ShowWaitHint("busy", true);
   HWND h = WaitHint->Handle();
-  BusyCursor->BeginWait();
+  AppBusyCursor->BeginWait();
   HideWaitHint();
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(WaitHint, nullptr);
   EXPECT_EQ(Screen().Cursor(), crDefault) << "while the busy count is still 1";
-  BusyCursor->EndWait();
-  EXPECT_EQ(BusyCursor->WaitCount(), 0);
+  AppBusyCursor->EndWait();
+  EXPECT_EQ(AppBusyCursor->WaitCount(), 0);
   EXPECT_EQ(Screen().Cursor(), crDefault);
 }
 

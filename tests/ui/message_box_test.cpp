@@ -1,11 +1,11 @@
-// ShowMsg's two kinds, and the -1 answer for every other kind.
+// The message boxes of both kinds, as Windows shows them and as the user answers them.
+#include "desktop/message_box.h"
+
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <memory>
 
 #include "box_watch.h"
-#include "desktop/UJCommon.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 class TMsgForm : public TForm {
  public:
-  explicit TMsgForm(TComponent* owner) : TForm(owner, L"TShowMsgTestForm") {
+  explicit TMsgForm(TComponent* owner) : TForm(owner, L"TMessageBoxTestForm") {
     SetClientSize(200, 100);
     button = new TButton(this);
     button->SetParent(this);
@@ -26,12 +26,12 @@ class TMsgForm : public TForm {
   TButton* button;
 };
 
-class ShowMsgTest : public ::testing::Test {
+class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_ = std::make_unique<TApplication>();
     app_->Initialize();
-    app_->SetTitle("ShowMsg");
+    app_->SetTitle("message box");
     form_ = app_->CreateForm<TMsgForm>();
     form_->Show();
     SetForegroundWindow(form_->Handle());
@@ -41,17 +41,9 @@ class ShowMsgTest : public ::testing::Test {
   TMsgForm* form_ = nullptr;
 };
 
-TEST_F(ShowMsgTest, OtherKindsReturnMinusOneAndShowNothing) {
-  BoxCounter boxes;
-  for (int32_t kind : {2, -1, 3, 100, INT32_MIN, INT32_MAX}) {
-    EXPECT_EQ(ShowMsg("不应显示", kind), -1) << kind;
-  }
-  EXPECT_EQ(boxes.Count(), 0);
-}
-
-TEST_F(ShowMsgTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
+TEST_F(MessageBoxTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
   struct Case {
-    int32_t kind;
+    MessageKind kind;
     Answer answer;
     int32_t want;
     const wchar_t* caption;
@@ -59,17 +51,17 @@ TEST_F(ShowMsgTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
     std::vector<int> buttons;
     int defaultButton;
   } cases[] = {
-      {0, Answer::PressOk, IDOK, L"信息", IDI_ASTERISK, {IDOK}, IDOK},
-      {0, Answer::PressEnter, IDOK, L"信息", IDI_ASTERISK, {IDOK}, IDOK},
-      {1, Answer::PressEnter, IDNO, L"询问", IDI_QUESTION, {IDYES, IDNO}, IDNO},
-      {1, Answer::PressYes, IDYES, L"询问", IDI_QUESTION, {IDYES, IDNO}, IDNO},
-      {1, Answer::PressNo, IDNO, L"询问", IDI_QUESTION, {IDYES, IDNO}, IDNO},
+      {MessageKind::Information, Answer::PressOk, IDOK, L"信息", IDI_ASTERISK, {IDOK}, IDOK},
+      {MessageKind::Information, Answer::PressEnter, IDOK, L"信息", IDI_ASTERISK, {IDOK}, IDOK},
+      {MessageKind::Question, Answer::PressEnter, IDNO, L"询问", IDI_QUESTION, {IDYES, IDNO}, IDNO},
+      {MessageKind::Question, Answer::PressYes, IDYES, L"询问", IDI_QUESTION, {IDYES, IDNO}, IDNO},
+      {MessageKind::Question, Answer::PressNo, IDNO, L"询问", IDI_QUESTION, {IDYES, IDNO}, IDNO},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "kind " << c.kind << ", answer " << static_cast<int>(c.answer));
+    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << ", answer "
+                                      << static_cast<int>(c.answer));
     BoxWatcher watcher(GetCurrentThreadId(), c.answer, form_->Handle());
-    const int32_t got = ShowMsg("恭喜，远程抄报文件注册成功！", c.kind);
+    const int32_t got = ShowMessageBox("恭喜，远程抄报文件注册成功！", c.kind);
     const BoxSeen& seen = watcher.Result();
     ASSERT_TRUE(seen.seen);
     EXPECT_EQ(got, c.want);
@@ -93,9 +85,9 @@ TEST_F(ShowMsgTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
   }
 }
 
-TEST_F(ShowMsgTest, TextEndsAtItsFirstZeroCharacter) {
+TEST_F(MessageBoxTest, TextEndsAtItsFirstZeroCharacter) {
   BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk);
-  ShowMsg(std::string("前半\0后半", 13), 0);
+  ShowMessageBox(std::string("前半\0后半", 13), MessageKind::Information);
   EXPECT_EQ(watcher.Result().text, L"前半");
 }
 

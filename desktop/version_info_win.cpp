@@ -1,4 +1,4 @@
-// The window-bound half of UJCommon.
+// The version block, read through version.dll.
 #include <windows.h>
 
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "common/scoped.h"
 #include "common/wide.h"
 #include "common/winutil.h"
-#include "desktop/UJCommon.h"
+#include "desktop/version_info.h"
 
 namespace autoreg {
 namespace {

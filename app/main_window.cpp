@@ -1,0 +1,91 @@
+#include "app/main_window.h"
+
+#include "app/AppSettings.h"
+#include "app/texts.h"
+#include "desktop/version_info.h"
+#include "ui/Application.h"
+#include "ui/Shell.h"
+
+namespace autoreg {
+
+namespace {
+
+constexpr COLORREF kMaroon = RGB(128, 0, 0);
+
+void InstructionFont(TFont& font) {
+  font.SetName(kSongTi);
+  font.SetHeight(16);
+  font.SetColor(kMaroon);
+}
+
+TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top,
+                  const std::string& text, bool instruction) {
+  auto* label = new TLabel(owner);
+  label->SetParent(parent);
+  if (instruction) InstructionFont(label->Font());
+  label->SetBounds(left, top, 0, 0);
+  label->SetText(text);
+  return label;
+}
+
+}  // namespace
+
+// The window class stays "TForm1", the name by which other programs (and the end-to-end tests)
+// find this window. The controls are made in the order Windows has always listed them, step
+// 1's second line last.
+MainWindow::MainWindow(TComponent* Owner) : TForm(Owner, L"TForm1") {
+  Font().SetName(kSongTi);
+  Font().SetHeight(12);
+  Font().SetColor(TFont::SysColor(COLOR_WINDOWTEXT));
+  SetText(app_texts::kProductTitle);
+  SetClientSize(588, 360);
+
+  ownerNotice = MakeLabel(this, this, 352, 324, app_texts::kOwnerNotice, false);
+
+  updateButton = new TButton(this);
+  updateButton->SetParent(this);
+  updateButton->SetBounds(120, 208, 137, 89);
+  updateButton->Font().SetHeight(19);
+  updateButton->Font().SetBold(true);
+  updateButton->SetText(app_texts::kUpdateButton);
+  updateButton->SetTabOrder(0);
+  updateButton->OnClick = [this](TObject* s) { UpdateClick(s); };
+
+  exitButton = new TButton(this);
+  exitButton->SetParent(this);
+  exitButton->SetBounds(320, 208, 137, 89);
+  exitButton->SetText(app_texts::kExitButton);
+  exitButton->SetTabOrder(1);
+  exitButton->OnClick = [this](TObject* s) { ExitClick(s); };
+
+  stepsGroup = new TGroupBox(this);
+  stepsGroup->SetParent(this);
+  stepsGroup->SetBounds(24, 16, 537, 169);
+  stepsGroup->SetTabOrder(2);
+
+  step1Label = MakeLabel(this, stepsGroup, 24, 20, app_texts::kStep1, true);
+  step2Label = MakeLabel(this, stepsGroup, 24, 78, app_texts::kStep2, true);
+  step3Label = MakeLabel(this, stepsGroup, 24, 110, app_texts::kStep3, true);
+  helpLink = MakeLabel(this, stepsGroup, 49, 134, AppSettings().helpUrl, true);
+  helpLink->Font().SetUnderline(true);
+  helpLink->SetCursor(crHandPoint);
+  helpLink->OnClick = [this](TObject* s) { HelpLinkClick(s); };
+  step1MoreLabel = MakeLabel(this, stepsGroup, 49, 44, app_texts::kStep1More, true);
+
+  OnShow = [this](TObject* s) { ShowVersionInCaption(s); };
+}
+
+void MainWindow::ShowVersionInCaption(TObject* Sender) {
+  SetText(std::string(app_texts::kProductTitle) + " V" + GetFileVersionString());
+}
+
+void MainWindow::ExitClick(TObject* Sender) { Close(); }
+
+void MainWindow::HelpLinkClick(TObject* Sender) {
+  // Without the desktop's shell, the user gets the address to open as themselves.
+  if (!ShellOpen(helpLink->Text()) && Application)
+    Application->MessageBox(app_texts::HelpNotOpened(helpLink->Text()), Application->Title(),
+                            MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace autoreg

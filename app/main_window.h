@@ -1,0 +1,35 @@
+// The tool's one window: three numbered steps with the help link, the update and exit
+// buttons, and the owner notice at the foot.
+#pragma once
+
+#include "ui/Controls.h"
+#include "ui/Form.h"
+
+namespace autoreg {
+
+class MainWindow : public TForm {
+ public:
+  explicit MainWindow(TComponent* Owner);
+
+  TButton* updateButton;
+  TButton* exitButton;
+  TLabel* ownerNotice;
+  // The instructions, each step a label in the group; step 1 goes on in a second, indented
+  // label, and step 3 points at the help link below it.
+  TGroupBox* stepsGroup;
+  TLabel* step1Label;
+  TLabel* step1MoreLabel;
+  TLabel* step2Label;
+  TLabel* step3Label;
+  TLabel* helpLink;
+
+  // The update command (UpdateCommand.cpp).
+  void UpdateClick(TObject* Sender);
+  void ExitClick(TObject* Sender);
+  // Opens the help address with the desktop's shell.
+  void HelpLinkClick(TObject* Sender);
+  // The caption gains the version once the window is shown.
+  void ShowVersionInCaption(TObject* Sender);
+};
+
+}  // namespace autoreg

@@ -1,0 +1,30 @@
+// The busy cursor: the hourglass while the update blocks the window, counted so that nested
+// waits end together.
+#pragma once
+
+#include <cstdint>
+
+namespace autoreg {
+
+class BusyCursor {
+ public:
+  BusyCursor() = default;
+  // Hourglass on; the count goes up by one.
+  void BeginWait();
+  // The count goes down by one; the default cursor comes back at zero or below. The count is
+  // not held at zero.
+  void EndWait();
+  int32_t WaitCount() const { return waitCount_; }
+
+ private:
+  int32_t waitCount_ = 0;
+};
+
+// The program's one busy cursor, owned by the module hooks below.
+extern BusyCursor* AppBusyCursor;
+
+// Module hooks: create AppBusyCursor unless it exists; free it and clear the reference.
+void BusyCursor_Initialize();
+void BusyCursor_Finalize();
+
+}  // namespace autoreg
