@@ -310,9 +310,10 @@ TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Chara
     FtpReply reply;
     reply.code = 550;
     reply.lines = c.lines;
-    const EReply failure = ReplyFailure(reply);
+    const ENetFailure failure = ReplyFailure(reply);
     EXPECT_EQ(failure.what(), c.text);
-    EXPECT_EQ(failure.Code, 550);
+    EXPECT_EQ(failure.Kind(), NetFailureKind::Reply);
+    EXPECT_EQ(failure.Code(), 550);
   }
 }
 
@@ -469,13 +470,14 @@ TEST(Socket, ConnectsToAnIPv6AddressWithOrWithoutBrackets) {
   const uint16_t port = listener.LocalEndpoint().port;
   for (const char* host : {"::1", "[::1]"}) {
     SCOPED_TRACE(host);
-    Socket s = Socket::Connect(host, port, 20000);
+    Socket s = Socket::Connect(host, port, Deadline::AfterMs(20000));
     EXPECT_EQ(s.PeerEndpoint().ToString(), "[::1]:" + std::to_string(port));
-    Socket accepted = listener.Accept(20000);
+    Socket accepted = listener.Accept(Deadline::AfterMs(20000));
     EXPECT_TRUE(accepted.PeerEndpoint().SameAddress(s.LocalEndpoint()));
   }
   listener.Close();
-  const std::string failure = FailureText([&] { Socket::Connect("[::1]", port, 20000); });
+  const std::string failure =
+      FailureText([&] { Socket::Connect("[::1]", port, Deadline::AfterMs(20000)); });
   const std::string lead = "无法连接到服务器 [::1]:" + std::to_string(port) + "：";
   EXPECT_EQ(failure.substr(0, lead.size()), lead) << failure;
   EXPECT_GT(failure.size(), lead.size()) << failure;
