@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "common/errors.h"
@@ -40,43 +41,74 @@ std::string ParseFtpFingerprint(std::string_view text, bool tls) {
 
 namespace {
 
+using Kind = net::NetFailureKind;
+
 std::string Parts(const std::string& a, const std::string& b) { return a + kPartSeparator + b; }
 
-// The reply code behind a failure of the component, or 0.
-int ReplyCode(const std::exception& e) {
-  if (const auto* reply = dynamic_cast<const net::EReply*>(&e)) return reply->Code;
-  if (const auto* data = dynamic_cast<const net::EDataConnection*>(&e)) return data->Code;
-  return 0;
-}
+// How a failure of the network layer is told: the lead it brings of its own (TLS) or none (the
+// step's), whether it is a data connection that could not be made, what follows the lead, and
+// the reply code behind it.
+struct Account {
+  const char* ownLead = nullptr;
+  bool dataConnection = false;
+  std::string cause;
+  int code = 0;
+};
 
-// What follows a step's lead: a Chinese sentence where the server's words alone would not
-// tell the user what happened and what to do, then those words (or our own account of a
-// wait or a lost connection). dataHint is the advice for a data connection that cannot be
-// made in the mode at hand; pinned says the settings name the certificate's fingerprint.
-std::string Cause(const std::exception& e, const char* dataHint, bool pinned) {
-  if (dynamic_cast<const net::ETlsSessionNotResumed*>(&e))
-    return Parts(ftp_texts::kTlsSessionNotResumed, e.what());
-  if (ReplyCode(e) == 421) return Parts(ftp_texts::kServerBusy, e.what());
-  if (const auto* tls = dynamic_cast<const net::ETlsFailure*>(&e)) {
-    // Every kind but the handshake is the certificate's. A certificate that is not the
-    // pinned one may be an impostor's: its fingerprint is never to be pinned.
-    if (tls->kind != net::ETlsFailure::Kind::Handshake)
-      return Parts(e.what(),
-                   pinned ? ftp_texts::kWrongCertificate : ftp_texts::kConfirmFingerprint);
+// The one place that reads a failure's kind for the user's text. What follows a lead: a
+// Chinese sentence where the server's words alone would not tell the user what happened and
+// what to do, then those words (or our own account of a wait or a lost connection). dataHint
+// is the advice for a data connection that cannot be made in the mode at hand; pinned says the
+// settings name the certificate's fingerprint.
+Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
+  Account told;
+  told.cause = e.what();
+  switch (e.Kind()) {
+    case Kind::TlsSessionNotResumed:
+      told.code = e.Code();
+      told.dataConnection = true;
+      told.cause = Parts(ftp_texts::kTlsSessionNotResumed, e.what());
+      break;
+    case Kind::DataConnection:
+      told.code = e.Code();
+      told.dataConnection = true;
+      // A 421 says the server is closing down, whichever command it answered.
+      told.cause = Parts(e.Code() == 421 ? ftp_texts::kServerBusy : dataHint, e.what());
+      break;
+    case Kind::Reply:
+      told.code = e.Code();
+      if (e.Code() == 421) told.cause = Parts(ftp_texts::kServerBusy, e.what());
+      break;
+    case Kind::TlsHandshake:
+      told.ownLead = ftp_texts::kTlsHandshakeFailure;
+      break;
+    case Kind::TlsUntrusted:
+    case Kind::TlsRevoked:
+      // A certificate that is not the pinned one may be an impostor's: its fingerprint is
+      // never to be pinned.
+      told.ownLead = ftp_texts::kCertificateRejected;
+      told.cause =
+          Parts(e.what(), pinned ? ftp_texts::kWrongCertificate : ftp_texts::kConfirmFingerprint);
+      break;
+    case Kind::Cancelled:
+    case Kind::TimedOut:
+    case Kind::PeerGone:
+    case Kind::SocketError:
+    case Kind::TlsRefused:
+    case Kind::TlsUnavailable:
+    case Kind::Protocol:
+    case Kind::Local:
+      break;
   }
-  if (dynamic_cast<const net::EDataConnection*>(&e)) return Parts(dataHint, e.what());
-  return e.what();
+  return told;
 }
 
 // The lead of a failure: a TLS failure has its own, whatever the step; a data connection
-// that cannot be made is not a failure to connect; else the step's own.
-const char* Lead(const std::exception& e, const char* stepLead) {
-  if (const auto* tls = dynamic_cast<const net::ETlsFailure*>(&e))
-    return tls->kind == net::ETlsFailure::Kind::Handshake ? ftp_texts::kTlsHandshakeFailure
-                                                          : ftp_texts::kCertificateRejected;
-  // A 421 says the server is closing down, whichever command it answered.
-  if (stepLead == ftp_texts::kConnectFailure && dynamic_cast<const net::EDataConnection*>(&e) &&
-      ReplyCode(e) != 421)
+// that cannot be made is not a failure to connect (unless the server is closing down); else
+// the step's own.
+const char* Lead(const Account& told, const char* stepLead) {
+  if (told.ownLead) return told.ownLead;
+  if (stepLead == ftp_texts::kConnectFailure && told.dataConnection && told.code != 421)
     return ftp_texts::kDataConnectionFailure;
   return stepLead;
 }
@@ -84,12 +116,17 @@ const char* Lead(const std::exception& e, const char* stepLead) {
 // A server that demands TLS says so at the login in words of its own: vsftpd "530
 // Non-anonymous sessions must use encryption.", pure-ftpd "421 ... reconnect using TLS
 // security mechanisms.", proftpd "550 SSL/TLS required on the control channel".
-bool DemandsTls(const std::exception& e) {
-  if (!dynamic_cast<const net::EReply*>(&e)) return false;
+bool DemandsTls(const net::ENetFailure& e) {
+  if (e.Kind() != Kind::Reply) return false;
   const std::string text = AsciiLower(e.what());
   for (const char* word : {"tls", "ssl", "encrypt", "加密"})
     if (text.find(word) != std::string::npos) return true;
   return false;
+}
+
+// Whether the reply behind a failure is the server's own word for code.
+bool RepliedWith(const net::ENetFailure& e, int code) {
+  return e.Kind() == Kind::Reply && e.Code() == code;
 }
 
 // The advice for a data connection that cannot be made, worded for the mode the user set:
@@ -99,35 +136,52 @@ const char* DataHint(bool passive, TFtpMode mode) {
   return passive ? ftp_texts::kPassiveDataConnection : ftp_texts::kActiveDataConnection;
 }
 
-// Whether auto mode tries passive after this: not for a server closing down, nor for a TLS
-// session the server wanted resumed, which no mode changes.
-bool FallsBack(const net::EDataConnection& e) {
-  return e.Code != 421 && !dynamic_cast<const net::ETlsSessionNotResumed*>(&e);
+// Whether auto mode tries passive after this: a data connection that could not be made, but
+// not for a server closing down, nor for a TLS session the server wanted resumed, which no
+// mode changes.
+bool FallsBack(const net::ENetFailure& e) {
+  return e.Kind() == Kind::DataConnection && e.Code() != 421;
 }
 
-// The file being written, with the size limit; it remembers whether a failure was its own
-// (the local file, the limit) rather than the network's.
+// Runs a step of the exchange and hands a failure of the network layer to failed, which
+// raises what the user reads (or notes it). The user's cancel passes through untouched: it is
+// said as such, not as a failure of the exchange. Anything else (the downloader's own
+// EFtpFailure, from a new login or the local file) passes through as it is.
+template <typename Step, typename OnFailure>
+void Guarded(Step&& step, OnFailure&& failed) {
+  try {
+    step();
+  } catch (const net::ECancelled&) {
+    throw;
+  } catch (const net::ENetFailure& e) {
+    failed(e);
+  }
+}
+
+// The local file's own failures, told as they are, as the retrieval's.
+template <typename Step>
+void LocalStep(Step&& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    throw EFtpFailure(TFtpFailure::Retrieval, e.what());
+  }
+}
+
+// The file being written, with the size limit. Its failures (the local file, the limit) are
+// the retrieval's, told as they are, and pass through the network layer as such.
 class LimitedFile : public net::DataSink {
  public:
   LimitedFile(TReplacementFile& file, unsigned long long limit) : file_(file), limit_(limit) {}
   void Write(const char* data, size_t size) override {
-    if (size > limit_ - std::min(limit_, file_.Size())) {
-      failed_ = true;
-      throw Exception(ftp_texts::FileTooLarge(limit_));
-    }
-    try {
-      file_.Write(data, size);
-    } catch (...) {
-      failed_ = true;
-      throw;
-    }
+    if (size > limit_ - std::min(limit_, file_.Size()))
+      throw EFtpFailure(TFtpFailure::Retrieval, ftp_texts::FileTooLarge(limit_));
+    LocalStep([&] { file_.Write(data, size); });
   }
-  bool Failed() const { return failed_; }
 
  private:
   TReplacementFile& file_;
   unsigned long long limit_;
-  bool failed_ = false;
 };
 
 }  // namespace
@@ -144,30 +198,27 @@ void TFtp::Connect(const std::string& host, const std::string& user, const std::
   LogIn();
 }
 
-std::string TFtp::Told(const char* stepLead, const std::exception& cause) const {
-  return Parts(Lead(cause, stepLead), Cause(cause, DataHint(FFtp->Passive, FMode), Pinned()));
-}
-
 EFtpFailure TFtp::Failed(TFtpFailure kind, const char* stepLead,
-                         const std::exception& cause) const {
-  return EFtpFailure(kind, Told(stepLead, cause), ReplyCode(cause), TransientCause(cause));
+                         const net::ENetFailure& cause) const {
+  const Account told = Explain(cause, DataHint(FFtp->Passive, FMode), Pinned());
+  return EFtpFailure(kind, Parts(Lead(told, stepLead), told.cause), told.code,
+                     TransientCause(cause));
 }
 
 void TFtp::LogIn() {
-  try {
-    FFtp->Connect();
-    FConnected = true;
-  } catch (const net::ECancelled&) {
-    throw;  // the user ended it: said as such, not as a failure of the exchange
-  } catch (const std::exception& e) {
-    FConnected = false;
-    // Refused at the login for want of TLS: no user name or password is at fault.
-    if (!FFtp->Tls && DemandsTls(e))
-      throw EFtpFailure(TFtpFailure::Login, Parts(ftp_texts::kTlsRequired, e.what()));
-    // Only the login is answered 530: the server does not take the user name or password.
-    const char* lead = ReplyCode(e) == 530 ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure;
-    throw Failed(TFtpFailure::Login, lead, e);
-  }
+  FConnected = false;
+  Guarded([&] { FFtp->Connect(); },
+          [&](const net::ENetFailure& e) {
+            // Refused at the login for want of TLS: no user name or password is at fault.
+            if (!FFtp->Tls && DemandsTls(e))
+              throw EFtpFailure(TFtpFailure::Login, Parts(ftp_texts::kTlsRequired, e.what()));
+            // Only the login is answered 530: the server does not take the user name or
+            // password.
+            throw Failed(
+                TFtpFailure::Login,
+                RepliedWith(e, 530) ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure, e);
+          });
+  FConnected = true;
   FLoggedIn = true;
 }
 
@@ -175,10 +226,10 @@ bool TFtp::ProbeOnce(const std::string& remote) {
   std::vector<std::string> listed;
   try {
     FFtp->List(remote, listed);
-  } catch (const net::EReply& e) {
+  } catch (const net::ENetFailure& e) {
     // The server's own answer that there is no such file, or so it seems: every other reply,
     // a lost connection or a wait that ran out says nothing about the file.
-    if (e.Code != 550 && e.Code != 450) throw;
+    if (!RepliedWith(e, 550) && !RepliedWith(e, 450)) throw;
   }
   if (!listed.empty()) {
     FFoundBy = TFoundBy::NameList;
@@ -188,9 +239,10 @@ bool TFtp::ProbeOnce(const std::string& remote) {
   // file, while it answers SIZE as it should: asked once before "not there" is said.
   try {
     FFtp->Size(remote);
-  } catch (const net::EReply& e) {
-    if (e.Code == 421) throw;
-    return false;  // 550: not there; 500/502: not understood, and the name list's answer holds
+  } catch (const net::ENetFailure& e) {
+    // 550: not there; 500/502: not understood, and the name list's answer holds.
+    if (e.Kind() != Kind::Reply || e.Code() == 421) throw;
+    return false;
   }
   FFoundBy = TFoundBy::Size;
   return true;
@@ -203,7 +255,7 @@ void TFtp::InMode(const std::function<void()>& transfer) {
     FFtp->AcceptTimeout = std::min(acceptTimeout, AutoAcceptTimeout);
     try {
       return transfer();
-    } catch (const net::EDataConnection& e) {
+    } catch (const net::ENetFailure& e) {
       if (!FallsBack(e)) throw;
     }
     // The data connection could not be made in active mode. A server may still be trying to
@@ -220,15 +272,10 @@ void TFtp::InMode(const std::function<void()>& transfer) {
 bool TFtp::Probe(const std::string& remote) {
   FFtp->Passive = FMode == TFtpMode::Passive;
   bool found = false;
-  try {
-    InMode([&] { found = ProbeOnce(remote); });
-  } catch (const EFtpFailure&) {
-    throw;  // the new login of auto mode's fallback, said as a login's
-  } catch (const net::ECancelled&) {
-    throw;  // the user ended it: said as such, not as a failure of the exchange
-  } catch (const std::exception& e) {
-    throw Failed(TFtpFailure::Connection, ftp_texts::kConnectFailure, e);
-  }
+  Guarded([&] { InMode([&] { found = ProbeOnce(remote); }); },
+          [&](const net::ENetFailure& e) {
+            throw Failed(TFtpFailure::Connection, ftp_texts::kConnectFailure, e);
+          });
   return found;
 }
 
@@ -249,19 +296,18 @@ bool TFtp::Check(const std::string& host, const std::string& user, const std::st
   if (FDataTested) return found;
   // The question went without data (a 550 to NLST, and SIZE): a name list of the directory
   // shows whether a data connection can be made at all.
-  try {
-    std::vector<std::string> names;
-    InMode([&] { FFtp->List("", names); });
-    FDataTested = true;
-  } catch (const EFtpFailure&) {
-    throw;
-  } catch (const net::ECancelled&) {
-    throw;
-  } catch (const net::EDataConnection& e) {
-    throw Failed(TFtpFailure::Connection, ftp_texts::kDataConnectionFailure, e);
-  } catch (const std::exception& e) {
-    FDataUntested = Cause(e, DataHint(FFtp->Passive, FMode), Pinned());
-  }
+  Guarded(
+      [&] {
+        std::vector<std::string> names;
+        InMode([&] { FFtp->List("", names); });
+        FDataTested = true;
+      },
+      [&](const net::ENetFailure& e) {
+        const Account told = Explain(e, DataHint(FFtp->Passive, FMode), Pinned());
+        if (told.dataConnection)
+          throw Failed(TFtpFailure::Connection, ftp_texts::kDataConnectionFailure, e);
+        FDataUntested = told.cause;
+      });
   return found;
 }
 
@@ -286,35 +332,23 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
   if (!Probe(remote)) throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
 
   // On any failure the file's destructor removes what was written; the earlier file stays.
-  try {
-    TReplacementFile file(folder);
-    LimitedFile sink(file, MaxFileSize);
-    try {
-      InMode([&] { FFtp->Get(remote, sink); });
-    } catch (const EFtpFailure&) {
-      throw;  // the new login of auto mode's fallback
-    } catch (const net::EDataConnection& e) {
-      // The file's data connection could not be made: a connection matter, as at the probe.
-      throw Failed(TFtpFailure::Connection, ftp_texts::kRetrieveFailure, e);
-    } catch (const net::ECancelled&) {
-      throw;  // the user ended it: said as such, not as a failure of the exchange
-    } catch (const std::exception& e) {
-      if (sink.Failed()) throw;
-      // The server's own word that there is no such file (a name list without the exact
-      // name led here): not a failure to try again.
-      if (ReplyCode(e) == 550 && file.Size() == 0)
-        throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
-      throw Failed(TFtpFailure::Retrieval, ftp_texts::kRetrieveFailure, e);
-    }
-    if (file.Size() == 0) throw Exception(ftp_texts::kEmptyFile);
-    file.Commit();
-  } catch (const EFtpFailure&) {
-    throw;
-  } catch (const net::ECancelled&) {
-    throw;  // the user ended it: said as such, not as a failure of the exchange
-  } catch (const std::exception& e) {
-    throw EFtpFailure(TFtpFailure::Retrieval, e.what());
-  }
+  std::optional<TReplacementFile> file;
+  LocalStep([&] { file.emplace(folder); });
+  LimitedFile sink(*file, MaxFileSize);
+  Guarded([&] { InMode([&] { FFtp->Get(remote, sink); }); },
+          [&](const net::ENetFailure& e) {
+            // The file's data connection could not be made: a connection matter, as at the
+            // probe.
+            if (Explain(e, DataHint(FFtp->Passive, FMode), Pinned()).dataConnection)
+              throw Failed(TFtpFailure::Connection, ftp_texts::kRetrieveFailure, e);
+            // The server's own word that there is no such file (a name list without the exact
+            // name led here): not a failure to try again.
+            if (RepliedWith(e, 550) && file->Size() == 0)
+              throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
+            throw Failed(TFtpFailure::Retrieval, ftp_texts::kRetrieveFailure, e);
+          });
+  if (file->Size() == 0) throw EFtpFailure(TFtpFailure::Retrieval, ftp_texts::kEmptyFile);
+  LocalStep([&] { file->Commit(); });
 }
 
 void UFtp_Initialize() {

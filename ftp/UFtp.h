@@ -117,12 +117,11 @@ class TFtp {
 
  private:
   bool Pinned() const { return !FFtp->Fingerprint.empty(); }
-  // What the user reads for a failure of a step: cause's own lead where it has one (TLS, a
-  // data connection), else stepLead, then the cause with the advice for the mode at hand.
-  std::string Told(const char* stepLead, const std::exception& cause) const;
-  // That text as a failure of the given kind, with the cause's reply code and whether it may
-  // pass by itself.
-  EFtpFailure Failed(TFtpFailure kind, const char* stepLead, const std::exception& cause) const;
+  // A failure of the network layer at a step, as the user reads it: the cause's own lead
+  // where it has one (TLS, a data connection), else stepLead, then the cause with the advice
+  // for the mode at hand; with the kind given, the cause's reply code and whether it may pass
+  // by itself.
+  EFtpFailure Failed(TFtpFailure kind, const char* stepLead, const net::ENetFailure& cause) const;
   // Logs in with what the component holds; failures become the texts Connect describes.
   void LogIn();
   // The probe: true when the server lists the name, false when it says the file is not

@@ -4,23 +4,35 @@
 #include <mutex>
 #include <random>
 
-#include "net/ftp_client.h"
-#include "net/socket.h"
-
 namespace autoreg {
 
-bool TransientCause(const std::exception& e) {
-  // A server that wants the TLS session resumed refuses every data connection alike (proftpd
-  // with a 425): waiting changes nothing.
-  if (dynamic_cast<const net::ETlsSessionNotResumed*>(&e)) return false;
-  if (const auto* reply = dynamic_cast<const net::EReply*>(&e))
-    return reply->Code == 421 || reply->Code == 425 || reply->Code == 426;
-  // 425, or no data connection in time: a full server's answer as much as a firewall's. A
-  // 421 or a PASV it refused with another code is its reply's matter.
-  if (const auto* data = dynamic_cast<const net::EDataConnection*>(&e))
-    return data->Code == 0 || data->Code == 421 || data->Code == 425 || data->Code == 426;
-  if (const auto* socket = dynamic_cast<const net::ESocketError*>(&e)) return socket->PeerGone;
-  return dynamic_cast<const net::ETimeout*>(&e) != nullptr;
+bool TransientCause(const net::ENetFailure& e) {
+  using Kind = net::NetFailureKind;
+  switch (e.Kind()) {
+    case Kind::TimedOut:
+    case Kind::PeerGone:
+      return true;
+    case Kind::Reply:
+      return e.Code() == 421 || e.Code() == 425 || e.Code() == 426;
+    case Kind::DataConnection:
+      // 425, or no data connection in time: a full server's answer as much as a firewall's. A
+      // 421 or a PASV it refused with another code is its reply's matter.
+      return e.Code() == 0 || e.Code() == 421 || e.Code() == 425 || e.Code() == 426;
+    case Kind::TlsSessionNotResumed:
+      // A server that wants the TLS session resumed refuses every data connection alike
+      // (proftpd with a 425): waiting changes nothing.
+    case Kind::Cancelled:
+    case Kind::SocketError:
+    case Kind::TlsRefused:
+    case Kind::TlsUnavailable:
+    case Kind::TlsHandshake:
+    case Kind::TlsUntrusted:
+    case Kind::TlsRevoked:
+    case Kind::Protocol:
+    case Kind::Local:
+      return false;
+  }
+  return false;
 }
 
 double SystemRandom() {

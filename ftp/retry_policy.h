@@ -12,14 +12,16 @@
 #include <functional>
 #include <string>
 
+#include "net/failure.h"
+
 namespace autoreg {
 
 // Whether what stopped an exchange may pass by itself: a 421 (the server full or closing), a
 // 425 or 426 or a data connection that could not be made, a connection refused, reset or
 // closed under us, a wait that ran out. Everything else is final: 530 and every other reply,
-// a certificate or TLS refusal, the local file, the user's cancel. Looks at the component's
-// failures (net/), as the downloader meets them.
-bool TransientCause(const std::exception& e);
+// a certificate or TLS refusal, the user's cancel. Looks at the network layer's failures, as
+// the downloader meets them.
+bool TransientCause(const net::ENetFailure& e);
 
 using RetryTime = std::chrono::steady_clock::time_point;
 using Milliseconds = std::chrono::milliseconds;

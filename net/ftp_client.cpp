@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "common/codepage.h"
 #include "common/scoped.h"
@@ -12,8 +13,6 @@
 
 namespace autoreg::net {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::initializer_list<int> kPreliminary = {125, 150, 154};
 const std::initializer_list<int> kTransferDone = {225, 226, 250};
@@ -36,7 +35,8 @@ bool IsPreliminary(int code) { return code >= 100 && code < 200; }
 constexpr int kMaxPreliminary = 8;
 
 void CountPreliminary(int& seen) {
-  if (++seen > kMaxPreliminary) throw Exception(net_texts::kTooManyPreliminary);
+  if (++seen > kMaxPreliminary)
+    throw ENetFailure(NetFailureKind::Protocol, net_texts::kTooManyPreliminary);
 }
 
 std::string Seconds(int ms) {
@@ -49,11 +49,21 @@ std::string Seconds(int ms) {
   return s;
 }
 
-std::string TimeoutText(const char* what, int ms) { return net_texts::TimedOut(what, Seconds(ms)); }
+// A wait of the exchange that ran out, said as that wait with its whole limit.
+ENetFailure TimedOut(const char* what, int ms) {
+  return ENetFailure(NetFailureKind::TimedOut, net_texts::TimedOut(what, Seconds(ms)));
+}
 
-int ElapsedMs(Clock::time_point since) {
-  return static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+// Runs one wait of the exchange. When it runs out of time, the failure says which wait it was
+// and its whole limit, not what the socket or TLS underneath would say of their part in it.
+template <typename Wait>
+auto Within(const char* what, int limitMs, Wait&& wait) -> decltype(wait()) {
+  try {
+    return wait();
+  } catch (const ENetFailure& e) {
+    if (e.Kind() != NetFailureKind::TimedOut) throw;
+    throw TimedOut(what, limitMs);
+  }
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -62,14 +72,15 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // let the rest run as a command of its own, so it is refused before anything is sent.
 std::string WireText(const std::string& utf8, const char* what) {
   if (utf8.find_first_of("\r\n") != std::string::npos)
-    throw Exception(net_texts::LineBreakIn(what));
+    throw ENetFailure(NetFailureKind::Local, net_texts::LineBreakIn(what));
   return Utf8ToCodePage(AnsiCodePage(), utf8);
 }
 
 class StringSink : public DataSink {
  public:
   void Write(const char* data, size_t size) override {
-    if (text.size() + size > kMaxNameList) throw Exception(net_texts::kNameListTooLong);
+    if (text.size() + size > kMaxNameList)
+      throw ENetFailure(NetFailureKind::Protocol, net_texts::kNameListTooLong);
     text.append(data, size);
   }
   std::string text;
@@ -83,22 +94,17 @@ class StringSink : public DataSink {
 class FtpSession::ControlStream : public ByteStream {
  public:
   ControlStream(FtpSession& session, int timeoutMs) : session_(session), timeoutMs_(timeoutMs) {}
-  void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+  void SetDeadline(Deadline deadline) { deadline_ = deadline; }
   size_t Read(char* buffer, size_t size) override {
-    const int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count());
-    if (left <= 0) throw ETimeout(TimeoutText(net_texts::kWaitReply, timeoutMs_));
-    try {
-      return session_.ReadControl(buffer, size, left);
-    } catch (const ETimeout&) {
-      throw ETimeout(TimeoutText(net_texts::kWaitReply, timeoutMs_));
-    }
+    if (deadline_.Passed()) throw TimedOut(net_texts::kWaitReply, timeoutMs_);
+    return Within(net_texts::kWaitReply, timeoutMs_,
+                  [&] { return session_.controlStream_->Read(buffer, size, deadline_); });
   }
 
  private:
   FtpSession& session_;
   int timeoutMs_;
-  Clock::time_point deadline_ = Clock::now();
+  Deadline deadline_ = Deadline::AfterMs(0);
 };
 
 namespace {
@@ -222,7 +228,9 @@ std::string ServerText(const std::string& wire) {
   return cut ? out + "…" : out;
 }
 
-EReply ReplyFailure(const FtpReply& reply) { return EReply(ServerText(reply.Text()), reply.code); }
+ENetFailure ReplyFailure(const FtpReply& reply, NetFailureKind kind) {
+  return ENetFailure(kind, ServerText(reply.Text()), reply.code);
+}
 
 std::string PortArgument(const Endpoint& ep) {
   const uint32_t a = ep.address;
@@ -239,7 +247,8 @@ std::string ExtendedPortArgument(const Endpoint& ep) {
 uint16_t ExtendedPassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
-    return EDataConnection(net_texts::kBadExtendedPassiveReply + ServerText(text), false);
+    return ENetFailure(NetFailureKind::DataConnection,
+                       net_texts::kBadExtendedPassiveReply + ServerText(text));
   };
   // "(<d><d><d><port><d>)": the delimiter is any printable character but a digit, the same
   // one four times; the port is the only field a server fills in.
@@ -262,7 +271,8 @@ uint16_t ExtendedPassivePort(const FtpReply& reply) {
 uint16_t PassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
-    return EDataConnection(net_texts::kBadPassiveReply + ServerText(text), false);
+    return ENetFailure(NetFailureKind::DataConnection,
+                       net_texts::kBadPassiveReply + ServerText(text));
   };
   size_t i = 0;
   while (i < text.size() && !IsDigit(text[i])) ++i;
@@ -308,6 +318,7 @@ FtpSession::~FtpSession() = default;
 void FtpSession::Disconnect() {
   reader_.reset();
   stream_.reset();
+  controlStream_ = &control_;
   controlTls_.reset();
   tlsContext_.reset();
   control_.Close();
@@ -317,45 +328,31 @@ void FtpSession::Disconnect() {
 void FtpSession::Send(const std::string& line) {
   Note("> " + (line.compare(0, 5, "PASS ") == 0 ? std::string("PASS ") + net_texts::kHiddenPassword
                                                 : CodePageToUtf8(AnsiCodePage(), line)));
-  try {
-    if (controlTls_)
-      controlTls_->WriteAll(line + "\r\n", ReplyTimeout);
-    else
-      control_.WriteAll(line + "\r\n", ReplyTimeout);
-  } catch (const ETimeout&) {
-    throw ETimeout(TimeoutText(net_texts::kWaitSend, ReplyTimeout));
-  }
-}
-
-size_t FtpSession::ReadControl(char* buffer, size_t size, int timeoutMs) {
-  return controlTls_ ? controlTls_->Read(buffer, size, timeoutMs)
-                     : control_.Read(buffer, size, timeoutMs);
+  Within(net_texts::kWaitSend, ReplyTimeout,
+         [&] { controlStream_->WriteAll(line + "\r\n", ReplyDeadline()); });
 }
 
 void FtpSession::StartTls() {
-  try {
-    Command("AUTH TLS", {234});
-  } catch (const EReply& e) {
-    throw ETlsRefused(net_texts::TlsRefused(e.what()), e.Code);
-  }
+  const FtpReply reply = Ask("AUTH TLS", {234});
+  if (reply.code != 234)
+    throw ENetFailure(NetFailureKind::TlsRefused, net_texts::TlsRefused(ReplyFailure(reply).what()),
+                      reply.code);
   // Whatever came after the 234 came in clear, before the handshake: taken as the server's
   // words later, it would be someone's injected reply. Nothing of it is used.
-  if (reader_->HasBuffered()) throw ETlsRefused(net_texts::kClearTextAfterAuth, 234);
+  if (reader_->HasBuffered())
+    throw ENetFailure(NetFailureKind::TlsRefused, net_texts::kClearTextAfterAuth, 234);
   tlsContext_ = std::make_unique<TlsContext>(Host, Fingerprint);
   controlTls_ = std::make_unique<TlsStream>(*tlsContext_, control_);
-  try {
-    controlTls_->Handshake(ReplyTimeout);
-  } catch (const ETimeout&) {
-    throw ETimeout(TimeoutText(net_texts::kWaitTlsHandshake, ReplyTimeout));
-  }
+  Within(net_texts::kWaitTlsHandshake, ReplyTimeout,
+         [&] { controlTls_->Handshake(ReplyDeadline()); });
+  // From here on every byte of the control connection goes through TLS.
+  controlStream_ = controlTls_.get();
   Note(net_texts::TlsBegun(net_texts::kControlConnection, controlTls_->Fingerprint(), false));
 }
 
-FtpSession::TimePoint FtpSession::ReplyDeadline() const {
-  return Clock::now() + std::chrono::milliseconds(ReplyTimeout);
-}
+Deadline FtpSession::ReplyDeadline() const { return Deadline::AfterMs(ReplyTimeout); }
 
-FtpReply FtpSession::ReadReply(TimePoint deadline) {
+FtpReply FtpSession::ReadReply(Deadline deadline) {
   stream_->SetDeadline(deadline);
   FtpReply reply = reader_->Next();
   // Before anyone reads it: the record, a box, the parsers.
@@ -365,8 +362,8 @@ FtpReply FtpSession::ReadReply(TimePoint deadline) {
   return reply;
 }
 
-FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int> accepted) {
-  const TimePoint deadline = ReplyDeadline();
+FtpReply FtpSession::Ask(const std::string& line, std::initializer_list<int> accepted) {
+  const Deadline deadline = ReplyDeadline();
   Send(line);
   FtpReply reply = ReadReply(deadline);
   // The end of a transfer we gave up on may come first; it does not answer this command.
@@ -379,7 +376,13 @@ FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int>
     reply = ReadReply(deadline);
   }
   replyOwed_ = false;
-  if (!IsOneOf(reply.code, accepted)) throw ReplyFailure(reply);
+  return reply;
+}
+
+FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int> accepted,
+                             NetFailureKind refusal) {
+  FtpReply reply = Ask(line, accepted);
+  if (!IsOneOf(reply.code, accepted)) throw ReplyFailure(reply, refusal);
   return reply;
 }
 
@@ -393,11 +396,9 @@ void FtpSession::Connect() {
   Disconnect();
   dataProven_ = false;
   try {
-    try {
-      control_ = Socket::Connect(Host, Port, ConnectTimeout);
-    } catch (const ETimeout&) {
-      throw ETimeout(TimeoutText(net_texts::kWaitConnect, ConnectTimeout));
-    }
+    control_ = Within(net_texts::kWaitConnect, ConnectTimeout, [&] {
+      return Socket::Connect(Host, Port, Deadline::AfterMs(ConnectTimeout));
+    });
     overIPv6_ = control_.PeerEndpoint().v6;
     Note(net_texts::Connection(net_texts::kControlConnection, control_.LocalEndpoint().ToString(),
                                control_.PeerEndpoint().ToString()));
@@ -405,7 +406,7 @@ void FtpSession::Connect() {
     reader_ = std::make_unique<ReplyReader>(*stream_);
     // A server that is busy may say so first (120 "ready in n minutes"); the 220 must come
     // within one reply's time all the same.
-    const TimePoint deadline = ReplyDeadline();
+    const Deadline deadline = ReplyDeadline();
     FtpReply greeting = ReadReply(deadline);
     int preliminaries = 0;
     while (IsPreliminary(greeting.code)) {
@@ -438,7 +439,7 @@ void FtpSession::List(const std::string& name, std::vector<std::string>& lines) 
 }
 
 void FtpSession::Size(const std::string& name) {
-  if (!Connected()) throw Exception(net_texts::kNotConnected);
+  if (!Connected()) throw ENetFailure(NetFailureKind::Local, net_texts::kNotConnected);
   Command("SIZE " + WireText(Trim(name), net_texts::kFileName), {213});
 }
 
@@ -446,31 +447,7 @@ void FtpSession::Get(const std::string& name, DataSink& sink) {
   Transfer("RETR " + WireText(name, net_texts::kFileName), sink, true);
 }
 
-Socket FtpSession::OpenPassive() {
-  // Over IPv6 the extended form (EPSV), which names a port only; PASV has no room for an
-  // IPv6 address.
-  const bool extended = control_.PeerEndpoint().v6;
-  FtpReply reply;
-  try {
-    reply = extended ? Command("EPSV", {229}) : Command("PASV", {227});
-  } catch (const EReply& e) {
-    throw EDataConnection(e.what(), false, e.Code);
-  }
-  const uint16_t port = extended ? ExtendedPassivePort(reply) : PassivePort(reply);
-  // The server we talk to, whatever address the reply names: a reply must not send us to
-  // another host.
-  const Endpoint server = control_.PeerEndpoint().WithPort(port);
-  try {
-    return Socket::ConnectTo(server, ConnectTimeout);
-  } catch (const ETimeout&) {
-    throw EDataConnection(
-        net_texts::PassiveConnectTimedOut(server.ToString(), Seconds(ConnectTimeout)), true);
-  } catch (const Exception& e) {
-    throw EDataConnection(e.what(), false);
-  }
-}
-
-FtpReply FtpSession::AwaitPreliminary(TimePoint deadline) {
+FtpReply FtpSession::AwaitPreliminary(Deadline deadline) {
   FtpReply reply = ReadReply(deadline);
   if (IsPreliminary(reply.code)) {
     if (IsOneOf(reply.code, kPreliminary)) return reply;
@@ -480,173 +457,203 @@ FtpReply FtpSession::AwaitPreliminary(TimePoint deadline) {
   replyOwed_ = false;
   // 522: a TLS data connection refused (vsftpd, for a session not resumed).
   if (reply.code == 522 && tlsContext_)
-    throw ETlsSessionNotResumed(ReplyFailure(reply).what(), reply.code);
-  if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false, reply.code);
+    throw ReplyFailure(reply, NetFailureKind::TlsSessionNotResumed);
+  if (reply.code == 425) throw ReplyFailure(reply, NetFailureKind::DataConnection);
   throw ReplyFailure(reply);
 }
 
-void FtpSession::Transfer(const std::string& command, DataSink& sink, bool checkSize) {
-  if (!Connected()) throw Exception(net_texts::kNotConnected);
-  Socket data;
-  std::unique_ptr<FtpReply> preliminary;
-  std::unique_ptr<FtpReply> closing;
-  if (Passive) {
-    data = OpenPassive();
-    const TimePoint deadline = ReplyDeadline();
-    Send(command);
-    replyOwed_ = true;
-    preliminary = std::make_unique<FtpReply>(AwaitPreliminary(deadline));
-  } else {
-    // Listen where the server reached us, so the address in PORT is one it can reach back.
-    Socket listener = Socket::Listen(control_.LocalEndpoint().WithPort(0));
-    const Endpoint listening = listener.LocalEndpoint();
-    try {
-      // Over IPv6 the extended form (EPRT); over IPv4 PORT, as servers have always had it.
-      if (listening.v6)
-        Command("EPRT " + ExtendedPortArgument(listening), {200});
-      else
-        Command("PORT " + PortArgument(listening), {200});
-    } catch (const EReply& e) {
-      throw EDataConnection(e.what(), false, e.Code);
-    }
-    const TimePoint deadline = ReplyDeadline();
-    Send(command);
-    replyOwed_ = true;
-    data = AwaitDataConnection(listener, deadline, &preliminary, &closing);
-    listener.Close();
-    if (!preliminary) {
-      // The server connected first (some do so at PORT): it may still refuse the command,
-      // and then it sends nothing on the connection, so the reply decides before any read.
-      preliminary = std::make_unique<FtpReply>(AwaitPreliminary(deadline));
-    }
+FtpSession::OpenedData FtpSession::OpenPassive(const std::string& command) {
+  // Over IPv6 the extended form (EPSV), which names a port only; PASV has no room for an
+  // IPv6 address.
+  const bool extended = control_.PeerEndpoint().v6;
+  const FtpReply reply = extended ? Command("EPSV", {229}, NetFailureKind::DataConnection)
+                                  : Command("PASV", {227}, NetFailureKind::DataConnection);
+  const uint16_t port = extended ? ExtendedPassivePort(reply) : PassivePort(reply);
+  // The server we talk to, whatever address the reply names: a reply must not send us to
+  // another host.
+  const Endpoint server = control_.PeerEndpoint().WithPort(port);
+  OpenedData opened;
+  try {
+    opened.socket = Socket::ConnectTo(server, Deadline::AfterMs(ConnectTimeout));
+  } catch (const ENetFailure& e) {
+    // The user's cancel stays what it is; any other failure is the data connection's.
+    if (e.Kind() == NetFailureKind::Cancelled) throw;
+    throw ENetFailure(
+        NetFailureKind::DataConnection,
+        e.Kind() == NetFailureKind::TimedOut
+            ? net_texts::PassiveConnectTimedOut(server.ToString(), Seconds(ConnectTimeout))
+            : std::string(e.what()));
   }
-  Note(net_texts::Connection(net_texts::kDataConnection, data.LocalEndpoint().ToString(),
-                             data.PeerEndpoint().ToString()));
+  const Deadline deadline = ReplyDeadline();
+  Send(command);
+  replyOwed_ = true;
+  opened.preliminary = AwaitPreliminary(deadline);
+  return opened;
+}
+
+FtpSession::OpenedData FtpSession::OpenActive(const std::string& command) {
+  // Listen where the server reached us, so the address in PORT is one it can reach back.
+  Socket listener = Socket::Listen(control_.LocalEndpoint().WithPort(0));
+  const Endpoint listening = listener.LocalEndpoint();
+  // Over IPv6 the extended form (EPRT); over IPv4 PORT, as servers have always had it.
+  if (listening.v6)
+    Command("EPRT " + ExtendedPortArgument(listening), {200}, NetFailureKind::DataConnection);
+  else
+    Command("PORT " + PortArgument(listening), {200}, NetFailureKind::DataConnection);
+  const Deadline deadline = ReplyDeadline();
+  Send(command);
+  replyOwed_ = true;
+  OpenedData opened = AwaitDataConnection(listener, deadline);
+  listener.Close();
+  if (!opened.preliminary) {
+    // The server connected first (some do so at PORT): it may still refuse the command,
+    // and then it sends nothing on the connection, so the reply decides before any read.
+    opened.preliminary = AwaitPreliminary(deadline);
+  }
+  return opened;
+}
+
+void FtpSession::Transfer(const std::string& command, DataSink& sink, bool checkSize) {
+  if (!Connected()) throw ENetFailure(NetFailureKind::Local, net_texts::kNotConnected);
+  OpenedData opened = Passive ? OpenPassive(command) : OpenActive(command);
+  Socket& socket = opened.socket;
+  Note(net_texts::Connection(net_texts::kDataConnection, socket.LocalEndpoint().ToString(),
+                             socket.PeerEndpoint().ToString()));
   // The server begins its side of the data connection's TLS once it has taken the command,
   // so the handshake comes after its 1xx reply, in either mode.
   std::unique_ptr<TlsStream> dataTls;
+  Stream* data = &socket;
   unsigned long long received = 0;
   bool resumed = false;
   try {
     if (tlsContext_) {
-      dataTls = std::make_unique<TlsStream>(*tlsContext_, data);
-      try {
-        dataTls->Handshake(ReplyTimeout);
-      } catch (const ETimeout&) {
-        throw ETimeout(TimeoutText(net_texts::kWaitTlsHandshake, ReplyTimeout));
-      }
+      dataTls = std::make_unique<TlsStream>(*tlsContext_, socket);
+      Within(net_texts::kWaitTlsHandshake, ReplyTimeout,
+             [&] { dataTls->Handshake(ReplyDeadline()); });
+      data = dataTls.get();
       Note(net_texts::TlsBegun(net_texts::kDataConnection, dataTls->Fingerprint(),
                                dataTls->Resumed()));
-    } else if (!closing) {
-      closing = AwaitDataOrReply(data);
+    } else if (!opened.closing) {
+      opened.closing = AwaitDataOrReply(socket);
     }
     {
       // Said also when the transfer fails half-way: how far it got is what the hotline asks.
       const ScopeExit count([&] {
-        Note(net_texts::Received(received,
-                                 checkSize && preliminary ? AnnouncedSize(*preliminary) : -1));
+        Note(net_texts::Received(received, checkSize ? AnnouncedSize(*opened.preliminary) : -1));
       });
-      ReceiveAll(data, dataTls.get(), sink, received);
+      ReceiveAll(*data, sink, received);
     }
     if (dataTls) {
       // Under TLS the end of the data is the server's close_notify: a connection that merely
       // ends may have been cut short by someone on the way, and the file with it.
-      if (!dataTls->CloseNotifyReceived()) throw Exception(net_texts::kTlsDataCut);
-      dataTls->Shutdown(1000);
+      if (!dataTls->CloseNotifyReceived())
+        throw ENetFailure(NetFailureKind::Protocol, net_texts::kTlsDataCut);
+      dataTls->Shutdown(Deadline::AfterMs(1000));
       resumed = dataTls->Resumed();
       dataTls.reset();
     }
-  } catch (const ECancelled&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const ENetFailure& e) {
     // A server that refuses a TLS data connection for not resuming the session ends it at
-    // once and says why on the control connection.
-    if (dataTls && received == 0) CheckSessionRefusal(dataTls.get());
+    // once and says why on the control connection; the user's cancel is left as it is.
+    if (dataTls && received == 0 && e.Kind() != NetFailureKind::Cancelled)
+      CheckSessionRefusal(dataTls.get());
     throw;
   }
-  data.Close();
+  socket.Close();
   // The data took its own time, watched by ReceiveAll; the closing reply has a full one.
-  const FtpReply done = closing ? *closing : ReadReply(ReplyDeadline());
+  const FtpReply done = opened.closing ? *opened.closing : ReadReply(ReplyDeadline());
   replyOwed_ = false;
   // vsftpd closes an unresumed TLS data connection properly and then refuses it (522).
   if (tlsContext_ && received == 0) ThrowIfSessionRefused(done, resumed);
   // A server that could not take the data connection (425) closes it without data.
-  if (done.code == 425) throw EDataConnection(ReplyFailure(done).what(), false, done.code);
+  if (done.code == 425) throw ReplyFailure(done, NetFailureKind::DataConnection);
   // 426 and 450 report an aborted transfer: a failure, whatever may follow.
   if (!IsOneOf(done.code, kTransferDone)) throw ReplyFailure(done);
   dataProven_ = true;
-  const long long announced = checkSize ? AnnouncedSize(*preliminary) : -1;
+  const long long announced = checkSize ? AnnouncedSize(*opened.preliminary) : -1;
   if (announced >= 0 && received < static_cast<unsigned long long>(announced))
-    throw Exception(net_texts::ShortTransfer(static_cast<unsigned long long>(announced), received));
+    throw ENetFailure(
+        NetFailureKind::Protocol,
+        net_texts::ShortTransfer(static_cast<unsigned long long>(announced), received));
 }
 
-Socket FtpSession::AwaitDataConnection(Socket& listener, TimePoint replyDeadline,
-                                       std::unique_ptr<FtpReply>* preliminary,
-                                       std::unique_ptr<FtpReply>* early) {
+FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadline replyDeadline) {
   const Endpoint server = control_.PeerEndpoint();
-  const auto sent = Clock::now();
-  auto phaseStart = sent;
+  OpenedData opened;
+  // Until the server's 1xx reply we wait for a reply; after it, for its connection. The
+  // control connection is watched all along, so a refusal (425, 550...) ends the wait. The
+  // connection is also awaited from the command on: a server that connects before its 1xx
+  // and cannot reach us may say nothing at all.
+  const int firstLimit = std::min(ReplyTimeout, AcceptTimeout);
+  Deadline until = Deadline::AfterMs(firstLimit);
   for (;;) {
-    // Until the server's 1xx reply we wait for a reply; after it, for its connection. The
-    // control connection is watched all along, so a refusal (425, 550...) ends the wait. The
-    // connection is also awaited from the command on: a server that connects before its 1xx
-    // and cannot reach us may say nothing at all.
-    const int limit = *preliminary ? AcceptTimeout - ElapsedMs(phaseStart)
-                                   : std::min(ReplyTimeout, AcceptTimeout) - ElapsedMs(sent);
-    int ready = 0;
-    if (!*early && reader_->HasBuffered()) {
-      ready = 2;
-    } else if (limit > 0) {
-      ready = Socket::WaitReadable(&listener, *early ? nullptr : &control_, limit);
+    Readable ready = Readable::Neither;
+    if (!opened.closing && reader_->HasBuffered()) {
+      ready = Readable::Second;
+    } else if (!until.Passed()) {
+      ready = Socket::WaitReadable(&listener, opened.closing ? nullptr : &control_, until);
     }
-    if (ready == 0) {
-      // No reply and no connection: a server that tries to connect back, through a router
-      // that drops its connection, says nothing until it gives up. A data-connection failure.
-      if (!*preliminary)
-        throw EDataConnection(TimeoutText(net_texts::kWaitReplyOrDataConnection,
-                                          std::min(ReplyTimeout, AcceptTimeout)),
-                              true);
-      throw EDataConnection(TimeoutText(net_texts::kWaitDataConnection, AcceptTimeout), true);
-    }
-    if (ready == 1) {
-      Socket data = listener.Accept(ReplyTimeout);
-      // Only the server may deliver the file: anyone else who finds the port is turned away.
-      if (data.PeerEndpoint().SameAddress(server)) return data;
-      continue;
-    }
-    if (!*preliminary) {
-      *preliminary = std::make_unique<FtpReply>(AwaitPreliminary(replyDeadline));
-      phaseStart = Clock::now();
-    } else {
-      FtpReply reply = ReadReply(ReplyDeadline());
-      replyOwed_ = false;
-      if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false, reply.code);
-      if (!IsOneOf(reply.code, kTransferDone)) throw ReplyFailure(reply);
-      // The server says it is done although we have not taken its connection yet: it is
-      // waiting in the listen queue, so take it and read what it carried.
-      *early = std::make_unique<FtpReply>(std::move(reply));
+    switch (ready) {
+      case Readable::Neither:
+        // No reply and no connection: a server that tries to connect back, through a router
+        // that drops its connection, says nothing until it gives up. A data-connection failure.
+        throw ENetFailure(
+            NetFailureKind::DataConnection,
+            opened.preliminary
+                ? net_texts::TimedOut(net_texts::kWaitDataConnection, Seconds(AcceptTimeout))
+                : net_texts::TimedOut(net_texts::kWaitReplyOrDataConnection, Seconds(firstLimit)));
+      case Readable::First:
+        opened.socket = listener.Accept(ReplyDeadline());
+        // Only the server may deliver the file: anyone else who finds the port is turned away.
+        if (opened.socket.PeerEndpoint().SameAddress(server)) return opened;
+        opened.socket.Close();
+        break;
+      case Readable::Second:
+        if (!opened.preliminary) {
+          opened.preliminary = AwaitPreliminary(replyDeadline);
+          until = Deadline::AfterMs(AcceptTimeout);
+        } else {
+          // The server says it is done although we have not taken its connection yet: it is
+          // waiting in the listen queue, so take it and read what it carried.
+          opened.closing = AwaitClosing();
+        }
+        break;
     }
   }
 }
 
-std::unique_ptr<FtpReply> FtpSession::AwaitDataOrReply(Socket& data) {
-  const int ready =
-      reader_->HasBuffered() ? 2 : Socket::WaitReadable(&data, &control_, ReadTimeout);
-  if (ready == 0) throw ETimeout(TimeoutText(net_texts::kWaitData, ReadTimeout));
-  if (ready == 1) return nullptr;  // data, or its end: ReceiveAll takes it
+FtpReply FtpSession::AwaitClosing() {
   FtpReply reply = ReadReply(ReplyDeadline());
   replyOwed_ = false;
-  if (reply.code == 425) throw EDataConnection(ReplyFailure(reply).what(), false, reply.code);
+  if (reply.code == 425) throw ReplyFailure(reply, NetFailureKind::DataConnection);
   if (!IsOneOf(reply.code, kTransferDone)) throw ReplyFailure(reply);
+  return reply;
+}
+
+std::optional<FtpReply> FtpSession::AwaitDataOrReply(Socket& data) {
+  const Readable ready =
+      reader_->HasBuffered()
+          ? Readable::Second
+          : Socket::WaitReadable(&data, &control_, Deadline::AfterMs(ReadTimeout));
+  switch (ready) {
+    case Readable::Neither:
+      throw TimedOut(net_texts::kWaitData, ReadTimeout);
+    case Readable::First:
+      return std::nullopt;  // data, or its end: ReceiveAll takes it
+    case Readable::Second:
+      break;
+  }
   // The server is done before we read: the data waits in the connection.
-  return std::make_unique<FtpReply>(std::move(reply));
+  return AwaitClosing();
 }
 
 void FtpSession::CheckSessionRefusal(const TlsStream* tls) {
   // The refusal comes right after the handshake; a short look, not a reply's full wait.
   constexpr int kRefusalWaitMs = 3000;
   if (!replyOwed_) return;
-  if (!reader_->HasBuffered() && Socket::WaitReadable(&control_, nullptr, kRefusalWaitMs) == 0)
+  if (!reader_->HasBuffered() &&
+      Socket::WaitReadable(&control_, nullptr, Deadline::AfterMs(kRefusalWaitMs)) ==
+          Readable::Neither)
     return;
   FtpReply reply;
   try {
@@ -660,35 +667,28 @@ void FtpSession::CheckSessionRefusal(const TlsStream* tls) {
 
 void FtpSession::ThrowIfSessionRefused(const FtpReply& reply, bool resumed) {
   if (reply.code == 522 || (!resumed && (reply.code == 425 || reply.code == 426)))
-    throw ETlsSessionNotResumed(ReplyFailure(reply).what(), reply.code);
+    throw ReplyFailure(reply, NetFailureKind::TlsSessionNotResumed);
 }
 
-void FtpSession::ReceiveAll(Socket& data, TlsStream* tls, DataSink& sink,
-                            unsigned long long& received) {
+void FtpSession::ReceiveAll(Stream& data, DataSink& sink, unsigned long long& received) {
   std::unique_ptr<char[]> buffer(new char[kDataBuffer]);
-  // The current window: when it began, and what came in it. Each time the minimum has come,
-  // a new window begins.
-  auto windowStart = Clock::now();
+  // The current window: when it ends, and what came in it. Each time the minimum has come, a
+  // new window begins.
+  Deadline windowEnd = Deadline::AfterMs(StallWindow);
   unsigned long long inWindow = 0;
   for (;;) {
-    const int windowLeft = StallWindow - ElapsedMs(windowStart);
-    if (windowLeft <= 0) throw ETimeout(TimeoutText(net_texts::kWaitData, StallWindow));
-    const bool windowEndsFirst = windowLeft < ReadTimeout;
-    size_t n = 0;
-    try {
-      const int limit = windowEndsFirst ? windowLeft : ReadTimeout;
-      n = tls ? tls->Read(buffer.get(), kDataBuffer, limit)
-              : data.Read(buffer.get(), kDataBuffer, limit);
-    } catch (const ETimeout&) {
-      throw ETimeout(
-          TimeoutText(net_texts::kWaitData, windowEndsFirst ? StallWindow : ReadTimeout));
-    }
+    if (windowEnd.Passed()) throw TimedOut(net_texts::kWaitData, StallWindow);
+    const Deadline readEnd = Deadline::AfterMs(ReadTimeout);
+    const bool windowEndsFirst = windowEnd.At() < readEnd.At();
+    const size_t n = Within(net_texts::kWaitData, windowEndsFirst ? StallWindow : ReadTimeout, [&] {
+      return data.Read(buffer.get(), kDataBuffer, windowEnd.Earlier(readEnd));
+    });
     if (n == 0) return;
     received += n;
     sink.Write(buffer.get(), n);
     inWindow += n;
     if (inWindow >= StallMinimum) {
-      windowStart = Clock::now();
+      windowEnd = Deadline::AfterMs(StallWindow);
       inWindow = 0;
     }
   }

@@ -11,52 +11,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "net/data_sink.h"
+#include "net/deadline.h"
+#include "net/failure.h"
 #include "net/ftp_reply.h"
 #include "net/socket.h"
+#include "net/stream.h"
 #include "net/tls.h"
 
 namespace autoreg::net {
 
-// The data connection of a transfer could not be made: PORT, EPRT, PASV or EPSV refused, 425, no
-// connection from the server in time, a 227 we cannot read, or our connection to the port it
-// named failed. The downloader may try the other mode on it.
-class EDataConnection : public Exception {
- public:
-  EDataConnection(const std::string& message, bool timedOut, int code = 0)
-      : Exception(message), TimedOut(timedOut), Code(code) {}
-  bool TimedOut;
-  int Code;  // the server's reply when it refused (PORT, PASV, 425), else 0
-};
-
-// A data connection under TLS that the server refused because it did not resume the control
-// connection's TLS session (vsftpd's 522 with require_ssl_reuse=YES, proftpd's 425 without
-// TLSOptions NoSessionReuseRequired). Another mode does not help.
-class ETlsSessionNotResumed : public EDataConnection {
- public:
-  ETlsSessionNotResumed(const std::string& message, int code)
-      : EDataConnection(message, false, code) {}
-};
-
-// The server answered a command with a reply outside the accepted set. The message is the
-// reply's text as a box may show it (ServerText).
-class EReply : public Exception {
- public:
-  EReply(const std::string& message, int code) : Exception(message), Code(code) {}
-  int Code;
-};
-
-// The server would not begin TLS (its answer to AUTH TLS was not 234), or said something in
-// clear after agreeing to. Nothing was sent after it: no user name, no password.
-class ETlsRefused : public Exception {
- public:
-  ETlsRefused(const std::string& message, int code) : Exception(message), Code(code) {}
-  int Code;
-};
-
+// Every failure of a session is an ENetFailure (net/failure.h): the kind says what went wrong,
+// Code() the server's reply behind it.
 class FtpSession {
  public:
   FtpSession();
@@ -113,8 +83,8 @@ class FtpSession {
   // NLST of the name (blanks trimmed at both ends) into lines; of the current directory when
   // the name is empty.
   void List(const std::string& name, std::vector<std::string>& lines);
-  // SIZE of the name: returns when the server answers 213, raises EReply with its code
-  // otherwise.
+  // SIZE of the name: returns when the server answers 213, raises a Reply failure with its
+  // code otherwise.
   void Size(const std::string& name);
   // Whether a data connection of this control connection was made and its transfer ended
   // as the server confirmed (data, or the end of an empty list, came through it).
@@ -126,36 +96,52 @@ class FtpSession {
  private:
   class ControlStream;
 
-  using TimePoint = std::chrono::steady_clock::time_point;
+  // A transfer's data connection once it is made, and the replies that came on the control
+  // connection meanwhile.
+  struct OpenedData {
+    Socket socket;
+    std::optional<FtpReply> preliminary;  // the 1xx that began the transfer
+    std::optional<FtpReply> closing;      // its final reply, when it came before any data
+  };
 
-  TimePoint ReplyDeadline() const;
+  Deadline ReplyDeadline() const;
   void Send(const std::string& line);
-  // The control connection's bytes, through TLS once it has begun.
-  size_t ReadControl(char* buffer, size_t size, int timeoutMs);
   void StartTls();
   void Note(const std::string& text) const {
     if (Trace) Trace(text);
   }
   // The next reply, which must be complete by the deadline.
-  FtpReply ReadReply(TimePoint deadline);
-  FtpReply Command(const std::string& line, std::initializer_list<int> accepted);
+  FtpReply ReadReply(Deadline deadline);
+  // Sends a command and reads its reply, passing over the late end of a transfer given up
+  // before; the reply is not judged.
+  FtpReply Ask(const std::string& line, std::initializer_list<int> accepted);
+  // Ask, and a reply outside accepted raises a failure of the kind refusal.
+  FtpReply Command(const std::string& line, std::initializer_list<int> accepted,
+                   NetFailureKind refusal = NetFailureKind::Reply);
   void Transfer(const std::string& command, DataSink& sink, bool checkSize);
-  Socket OpenPassive();
-  FtpReply AwaitPreliminary(TimePoint deadline);
-  Socket AwaitDataConnection(Socket& listener, TimePoint replyDeadline,
-                             std::unique_ptr<FtpReply>* preliminary,
-                             std::unique_ptr<FtpReply>* early);
+  // Passive mode: PASV (EPSV), our connection to the port it names, then the command and its
+  // 1xx reply.
+  OpenedData OpenPassive(const std::string& command);
+  // Active mode: we listen, PORT (EPRT), the command, then the server's connection and its
+  // 1xx reply in whichever order they come.
+  OpenedData OpenActive(const std::string& command);
+  FtpReply AwaitPreliminary(Deadline deadline);
+  // The server's connection to the listener, with the 1xx reply if it came first, and the
+  // final reply if the server was done before its connection was taken.
+  OpenedData AwaitDataConnection(Socket& listener, Deadline replyDeadline);
+  // The final reply of a transfer that came before its data was read: it must be a success.
+  FtpReply AwaitClosing();
   // Every byte of the data connection into sink; received counts what came, also when it
   // fails half-way.
-  void ReceiveAll(Socket& data, TlsStream* tls, DataSink& sink, unsigned long long& received);
+  void ReceiveAll(Stream& data, DataSink& sink, unsigned long long& received);
   // Until the first byte of data (or its end) comes, the control connection is watched too:
   // a server that refuses the connection it took (425) says so there and sends nothing.
   // Returns that reply when it is the transfer's end; raises for any other.
-  std::unique_ptr<FtpReply> AwaitDataOrReply(Socket& data);
+  std::optional<FtpReply> AwaitDataOrReply(Socket& data);
   // After a TLS data connection failed: the server's reply, if it comes at once, tells
-  // whether it refused an unresumed session. Raises ETlsSessionNotResumed then.
+  // whether it refused an unresumed session. Raises TlsSessionNotResumed then.
   void CheckSessionRefusal(const TlsStream* tls);
-  // Raises ETlsSessionNotResumed for a reply that refuses a TLS data connection: 522, or
+  // Raises TlsSessionNotResumed for a reply that refuses a TLS data connection: 522, or
   // 425/426 to one whose session was not resumed.
   void ThrowIfSessionRefused(const FtpReply& reply, bool resumed);
 
@@ -164,6 +150,8 @@ class FtpSession {
   // connection's TLS, once the handshake has been made.
   std::unique_ptr<TlsContext> tlsContext_;
   std::unique_ptr<TlsStream> controlTls_;
+  // The control connection's bytes: the socket, or its TLS once that has begun.
+  Stream* controlStream_ = &control_;
   std::unique_ptr<ControlStream> stream_;
   std::unique_ptr<ReplyReader> reader_;
   // A transfer given up before its final reply came: that reply may still arrive, and is
@@ -186,8 +174,9 @@ std::string ServerText(const std::string& wire);
 // ANSI code page.
 std::string DecodeServerBytes(const std::string& wire);
 
-// The failure a reply outside the accepted set becomes: its text as ServerText gives it.
-EReply ReplyFailure(const FtpReply& reply);
+// The failure a reply outside the accepted set becomes: its text as ServerText gives it, its
+// code, and the kind (a Reply, unless the reply refused a data connection or TLS).
+ENetFailure ReplyFailure(const FtpReply& reply, NetFailureKind kind = NetFailureKind::Reply);
 
 // The six numbers of a PORT command for an endpoint: "127,0,0,1,4,1".
 std::string PortArgument(const Endpoint& ep);
@@ -195,7 +184,7 @@ std::string PortArgument(const Endpoint& ep);
 // The port a 227 reply names ("227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)"): the first
 // six comma-separated numbers in its text, each 0 to 255, with a port that is not 0. The
 // address is not returned: we connect to the server we already talk to, wherever the reply
-// points. Raises EDataConnection for anything else.
+// points. Raises a DataConnection failure for anything else.
 uint16_t PassivePort(const FtpReply& reply);
 
 // The argument of EPRT for an endpoint: "|2|::1|1025|" ("|1|...|" for IPv4).
@@ -203,7 +192,7 @@ std::string ExtendedPortArgument(const Endpoint& ep);
 
 // The port a 229 reply names ("229 Entering Extended Passive Mode (|||6446|)"): the same
 // printable delimiter four times around a port from 1 to 65535. We connect to the server we
-// talk to. Raises EDataConnection for anything else.
+// talk to. Raises a DataConnection failure for anything else.
 uint16_t ExtendedPassivePort(const FtpReply& reply);
 
 // The size a 1xx reply announces ("... (65536 bytes)"), or -1 when it names none.

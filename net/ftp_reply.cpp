@@ -1,7 +1,6 @@
 #include "net/ftp_reply.h"
 
-#include "common/errors.h"
-#include "net/socket.h"
+#include "net/failure.h"
 #include "net/texts.h"
 
 namespace autoreg::net {
@@ -48,7 +47,8 @@ std::string ReplyReader::ReadLine(bool first) {
     const size_t end = lf == std::string::npos ? buffer_.size() : lf;
     line.append(buffer_, pos_, end - pos_);
     pos_ = end;
-    if (line.size() > kMaxLine) throw Exception(net_texts::kReplyLineTooLong);
+    if (line.size() > kMaxLine)
+      throw ENetFailure(NetFailureKind::Protocol, net_texts::kReplyLineTooLong);
     if (lf != std::string::npos) {
       ++pos_;
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -62,8 +62,9 @@ std::string ReplyReader::ReadLine(bool first) {
     buffer_.resize(n);
     if (n == 0) {
       // As a reset: a server that is full or restarting closes at once, and may not later.
-      throw ESocketError(
-          first && line.empty() ? net_texts::kPeerClosed : net_texts::kPeerClosedInReply, true);
+      throw ENetFailure(NetFailureKind::PeerGone, first && line.empty()
+                                                      ? net_texts::kPeerClosed
+                                                      : net_texts::kPeerClosedInReply);
     }
   }
 }
@@ -72,14 +73,15 @@ FtpReply ReplyReader::Next() {
   FtpReply reply;
   const std::string first = ReadLine(true);
   bool multiLine = false;
-  if (!IsReplyStart(first, &reply.code, &multiLine)) throw Exception(net_texts::kNotAReply);
+  if (!IsReplyStart(first, &reply.code, &multiLine))
+    throw ENetFailure(NetFailureKind::Protocol, net_texts::kNotAReply);
   reply.lines.push_back(first);
   size_t total = first.size();
   while (multiLine) {
     std::string line = ReadLine(false);
     total += line.size() + 2;
     if (total > kMaxReply || reply.lines.size() >= kMaxReplyLines)
-      throw Exception(net_texts::kReplyTooLong);
+      throw ENetFailure(NetFailureKind::Protocol, net_texts::kReplyTooLong);
     // Only the code followed by a space ends it: a bare code inside the block is text.
     char sep = 0;
     const bool last = LeadingCode(line, &sep) == reply.code && sep == ' ';

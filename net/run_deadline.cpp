@@ -1,12 +1,12 @@
 #include "net/run_deadline.h"
 
+#include "net/deadline.h"
 #include "net/socket.h"
 
 namespace autoreg::net {
 
 std::chrono::milliseconds RunDeadline::Left() const {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
-  return left.count() > 0 ? left : std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(Deadline(end_).LeftMs());
 }
 
 DeadlineWatch::DeadlineWatch(const RunDeadline& deadline) {

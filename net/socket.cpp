@@ -13,11 +13,14 @@
 namespace autoreg::net {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Deadline::Clock;
 
-int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+// A socket call the system refused, with its code: one that says the peer refused the
+// connection, or reset or aborted it, is PeerGone (a server that is full or restarting does
+// that, and may not a moment later).
+ENetFailure SystemFailure(const std::string& what, int code) {
+  return ENetFailure(sys::PeerGone(code) ? NetFailureKind::PeerGone : NetFailureKind::SocketError,
+                     NetErrorText(what, code));
 }
 
 // A socket address of either family, and its length.
@@ -74,7 +77,7 @@ Endpoint FromSockaddr(const sockaddr* address) {
 Socket::Owner NewTcpSocket(bool v6) {
   sys::Startup();
   Socket::Owner s(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  if (!s) throw Exception(NetErrorText(net_texts::kCannotCreateSocket, sys::LastError()));
+  if (!s) throw SystemFailure(net_texts::kCannotCreateSocket, sys::LastError());
   return s;
 }
 
@@ -153,7 +156,7 @@ void ThrowIfCancelled() {
 
 // Waits, retrying when a signal interrupts, until the item is ready or the deadline passes.
 // A cancel ends the wait at once with ECancelled.
-bool WaitUntil(sys::WaitItem* items, int count, Clock::time_point deadline) {
+bool WaitUntil(sys::WaitItem* items, int count, Deadline deadline) {
   Cancellation& cancel = Cancellation::Instance();
   sys::WaitItem all[8];
   if (count > 7) count = 7;
@@ -163,10 +166,10 @@ bool WaitUntil(sys::WaitItem* items, int count, Clock::time_point deadline) {
   if (watchWake) all[count] = {wake, false, false};
   for (;;) {
     ThrowIfCancelled();
-    const int n = sys::Wait(all, count + (watchWake ? 1 : 0), RemainingMs(deadline));
+    const int n = sys::Wait(all, count + (watchWake ? 1 : 0), deadline.LeftMs());
     ThrowIfCancelled();
     if (n < 0 && !sys::Interrupted(sys::LastError()))
-      throw Exception(NetErrorText(net_texts::kWaitFailed, sys::LastError()));
+      throw SystemFailure(net_texts::kWaitFailed, sys::LastError());
     bool ready = false;
     for (int i = 0; i < count; ++i) {
       items[i].ready = all[i].ready;
@@ -174,12 +177,12 @@ bool WaitUntil(sys::WaitItem* items, int count, Clock::time_point deadline) {
     }
     if (ready) return true;
     if (watchWake && all[count].ready) cancel.Drain();
-    if (Clock::now() >= deadline) return false;
+    if (deadline.Passed()) return false;
   }
 }
 
 // Connects a fresh socket to remote within the deadline; on failure the owner closes it.
-Socket::Owner ConnectNew(const Endpoint& remote, Clock::time_point deadline) {
+Socket::Owner ConnectNew(const Endpoint& remote, Deadline deadline) {
   Socket::Owner s = NewTcpSocket(remote.v6);
   const sys::Handle h = s.get();
   const SockAddr sa = ToSockaddr(remote);
@@ -189,15 +192,13 @@ Socket::Owner ConnectNew(const Endpoint& remote, Clock::time_point deadline) {
   if (rc != 0 && sys::ConnectPending(err)) {
     sys::WaitItem item{h, true, false};
     if (!WaitUntil(&item, 1, deadline))
-      throw ETimeout(net_texts::ConnectTimedOut(remote.ToString()));
+      throw ENetFailure(NetFailureKind::TimedOut, net_texts::ConnectTimedOut(remote.ToString()));
     int soError = 0;
     sys::Length len = sizeof soError;
     getsockopt(h, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
     err = soError;
   }
-  if (err != 0)
-    throw ESocketError(NetErrorText(net_texts::CannotConnect(remote.ToString()), err),
-                       sys::PeerGone(err));
+  if (err != 0) throw SystemFailure(net_texts::CannotConnect(remote.ToString()), err);
   sys::SetNonBlocking(h, false);
   int one = 1;
   setsockopt(h, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
@@ -268,9 +269,8 @@ std::string NetErrorText(const std::string& what, int code) {
   return what + "：" + sys::ErrorText(code);
 }
 
-Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
+Socket Socket::Connect(const std::string& host, uint16_t port, Deadline deadline) {
   sys::Startup();
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_UNSPEC;  // IPv6 as well: some networks have nothing else
@@ -279,7 +279,8 @@ Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
   AddrInfo found;
   const int rc = getaddrinfo(BareHost(host).c_str(), nullptr, &hints, found.put());
   if (rc != 0 || !found)
-    throw Exception(net_texts::CannotResolve(host) + "：" + sys::ResolverErrorText(rc));
+    throw ENetFailure(NetFailureKind::SocketError,
+                      net_texts::CannotResolve(host) + "：" + sys::ResolverErrorText(rc));
   // Try each address in turn, the last failure being the one reported. The connect time is
   // shared out: each address gets an equal part of what is left, so that a path that drops
   // packets (an IPv6 route that goes nowhere, typically listed first) cannot spend it all
@@ -289,72 +290,71 @@ Socket Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
     if (ai->ai_family == AF_INET || ai->ai_family == AF_INET6)
       addresses.push_back(FromSockaddr(ai->ai_addr).WithPort(port));
   if (addresses.empty())
-    throw Exception(net_texts::CannotResolve(host) + "：" + net_texts::kNoUsableAddress);
+    throw ENetFailure(NetFailureKind::SocketError,
+                      net_texts::CannotResolve(host) + "：" + net_texts::kNoUsableAddress);
   for (size_t i = 0; i < addresses.size(); ++i) {
     const size_t left = addresses.size() - i;
-    Clock::time_point share = deadline;
+    Deadline share = deadline;
     if (left > 1)
-      share = Clock::now() + std::chrono::duration_cast<Clock::duration>((deadline - Clock::now()) /
-                                                                         static_cast<int>(left));
+      share = Deadline(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          (deadline.At() - Clock::now()) / static_cast<int>(left)));
     try {
       return Socket(ConnectNew(addresses[i], share));
-    } catch (const ECancelled&) {
-      throw;
-    } catch (const Exception&) {
-      if (left == 1) throw;
+    } catch (const ENetFailure& e) {
+      // The user's cancel ends the tries; any other failure leaves the next address to try.
+      if (left == 1 || e.Kind() == NetFailureKind::Cancelled) throw;
     }
   }
-  throw Exception(net_texts::CannotResolve(host));  // not reached: the last attempt throws
+  // Not reached: the last attempt throws.
+  throw ENetFailure(NetFailureKind::SocketError, net_texts::CannotResolve(host));
 }
 
-Socket Socket::ConnectTo(const Endpoint& remote, int timeoutMs) {
-  return Socket(ConnectNew(remote, Clock::now() + std::chrono::milliseconds(timeoutMs)));
+Socket Socket::ConnectTo(const Endpoint& remote, Deadline by) {
+  return Socket(ConnectNew(remote, by));
 }
 
 Socket Socket::Listen(const Endpoint& local, int backlog) {
   Socket s(NewTcpSocket(local.v6));
   const SockAddr sa = ToSockaddr(local);
   if (::bind(s.Native(), sa.get(), sa.length) != 0 || ::listen(s.Native(), backlog) != 0)
-    throw Exception(NetErrorText(net_texts::CannotListen(local.ToString()), sys::LastError()));
+    throw SystemFailure(net_texts::CannotListen(local.ToString()), sys::LastError());
   return s;
 }
 
-void Socket::WaitFor(bool forWrite, int timeoutMs, const char* what) const {
+void Socket::WaitFor(bool forWrite, Deadline by, const char* what) const {
   sys::WaitItem item{Native(), forWrite, false};
-  if (!WaitUntil(&item, 1, Clock::now() + std::chrono::milliseconds(timeoutMs)))
-    throw ETimeout(what);
+  if (!WaitUntil(&item, 1, by)) throw ENetFailure(NetFailureKind::TimedOut, what);
 }
 
-Socket Socket::Accept(int timeoutMs) {
-  WaitFor(false, timeoutMs, net_texts::kAcceptTimedOut);
+Socket Socket::Accept(Deadline by) {
+  WaitFor(false, by, net_texts::kAcceptTimedOut);
   SockAddr sa;
   sa.length = sizeof sa.storage;
   Owner accepted(::accept(Native(), sa.get(), &sa.length));
-  if (!accepted) throw Exception(NetErrorText(net_texts::kCannotAccept, sys::LastError()));
+  if (!accepted) throw SystemFailure(net_texts::kCannotAccept, sys::LastError());
   return Socket(std::move(accepted));
 }
 
-size_t Socket::Read(char* buffer, size_t size, int timeoutMs) {
+size_t Socket::Read(char* buffer, size_t size, Deadline by) {
   for (;;) {
-    WaitFor(false, timeoutMs, net_texts::kReceiveTimedOut);
+    WaitFor(false, by, net_texts::kReceiveTimedOut);
     const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
     const auto n = ::recv(Native(), buffer, chunk, 0);
     if (n >= 0) return static_cast<size_t>(n);
     const int err = sys::LastError();
-    if (!sys::Interrupted(err))
-      throw ESocketError(NetErrorText(net_texts::kReceiveFailed, err), sys::PeerGone(err));
+    if (!sys::Interrupted(err)) throw SystemFailure(net_texts::kReceiveFailed, err);
   }
 }
 
-void Socket::WriteAll(const char* data, size_t size, int timeoutMs) {
+void Socket::WriteAll(const char* data, size_t size, Deadline by) {
   while (size > 0) {
-    WaitFor(true, timeoutMs, net_texts::kSendTimedOut);
+    WaitFor(true, by, net_texts::kSendTimedOut);
     const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
     const auto n = ::send(Native(), data, chunk, sys::kSendFlags);
     if (n < 0) {
       const int err = sys::LastError();
       if (sys::Interrupted(err)) continue;
-      throw ESocketError(NetErrorText(net_texts::kSendFailed, err), sys::PeerGone(err));
+      throw SystemFailure(net_texts::kSendFailed, err);
     }
     data += n;
     size -= static_cast<size_t>(n);
@@ -377,23 +377,22 @@ Endpoint Socket::PeerEndpoint() const {
   return FromSockaddr(sa.get());
 }
 
-int Socket::WaitReadable(const Socket* a, const Socket* b, int timeoutMs) {
+Readable Socket::WaitReadable(const Socket* first, const Socket* second, Deadline by) {
   sys::WaitItem items[2];
-  int which[2];
+  Readable which[2];
   int count = 0;
-  if (a && a->Valid()) {
-    items[count] = {a->Native(), false, false};
-    which[count++] = 1;
+  if (first && first->Valid()) {
+    items[count] = {first->Native(), false, false};
+    which[count++] = Readable::First;
   }
-  if (b && b->Valid()) {
-    items[count] = {b->Native(), false, false};
-    which[count++] = 2;
+  if (second && second->Valid()) {
+    items[count] = {second->Native(), false, false};
+    which[count++] = Readable::Second;
   }
-  if (count == 0) return 0;
-  if (!WaitUntil(items, count, Clock::now() + std::chrono::milliseconds(timeoutMs))) return 0;
+  if (count == 0 || !WaitUntil(items, count, by)) return Readable::Neither;
   for (int i = 0; i < count; ++i)
     if (items[i].ready) return which[i];
-  return 0;
+  return Readable::Neither;
 }
 
 }  // namespace autoreg::net

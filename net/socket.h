@@ -1,6 +1,6 @@
-// RAII TCP sockets over IPv4 and IPv6 with a time limit on every wait. Portable: Winsock on
-// Windows, POSIX elsewhere. Failures are exceptions with a UTF-8 message; a wait that runs out of
-// time raises ETimeout so that callers can say which wait it was.
+// RAII TCP sockets over IPv4 and IPv6 with a deadline on every wait. Portable: Winsock on
+// Windows, POSIX elsewhere. Failures are ENetFailure with a UTF-8 message; a wait that runs out
+// of time is of the kind TimedOut, so that callers can say which wait it was.
 #pragma once
 
 #include <array>
@@ -9,31 +9,12 @@
 #include <string>
 #include <utility>
 
-#include "common/errors.h"
 #include "common/scoped.h"
+#include "net/deadline.h"
+#include "net/failure.h"
+#include "net/stream.h"
 
 namespace autoreg::net {
-
-// A wait on the network ran out of time.
-class ETimeout : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// A socket call the system refused. PeerGone: the peer refused the connection, or reset or
-// aborted it; a server that is full or restarting does that, and may not a moment later.
-class ESocketError : public Exception {
- public:
-  ESocketError(const std::string& message, bool peerGone)
-      : Exception(message), PeerGone(peerGone) {}
-  bool PeerGone;
-};
-
-// The user ended the exchange (CancelNetwork).
-class ECancelled : public Exception {
- public:
-  using Exception::Exception;
-};
 
 // Ends every wait on the network, in any thread, at once: from now on each wait (and so each
 // send, receive, connect and accept, which all wait first) raises ECancelled, so nothing more
@@ -63,7 +44,10 @@ struct Endpoint {
   }
 };
 
-class Socket {
+// What Socket::WaitReadable saw first.
+enum class Readable { Neither, First, Second };
+
+class Socket : public Stream {
  public:
   // The OS socket, owned by the one RAII type of the tool.
   using Owner = ::autoreg::SocketHandle;
@@ -73,9 +57,9 @@ class Socket {
   explicit Socket(Owner owned) : handle_(std::move(owned)) {}
 
   // Resolves host (a name, an IPv4 address, or an IPv6 address with or without brackets) and
-  // connects to the first of its addresses, in the resolver's order, that answers within
-  // timeoutMs in all; each address but the last may take an equal share of the time left.
-  static Socket Connect(const std::string& host, uint16_t port, int timeoutMs);
+  // connects to the first of its addresses, in the resolver's order, that answers by the
+  // deadline; each address but the last may take an equal share of the time left.
+  static Socket Connect(const std::string& host, uint16_t port, Deadline by);
   // A listening socket on local (port 0: the system chooses).
   static Socket Listen(const Endpoint& local, int backlog = 4);
 
@@ -84,25 +68,23 @@ class Socket {
   // The system's handle, for the calls this class does not make itself.
   Owner::Type Native() const { return handle_.get(); }
 
-  // Takes the next pending connection; ETimeout when none arrives within timeoutMs.
-  Socket Accept(int timeoutMs);
-  // Reads what is there (at least one byte), up to size; 0 when the peer has closed.
-  size_t Read(char* buffer, size_t size, int timeoutMs);
-  void WriteAll(const char* data, size_t size, int timeoutMs);
-  void WriteAll(const std::string& data, int timeoutMs) {
-    WriteAll(data.data(), data.size(), timeoutMs);
-  }
+  // Takes the next pending connection; TimedOut when none arrives by the deadline.
+  Socket Accept(Deadline by);
+  size_t Read(char* buffer, size_t size, Deadline by) override;
+  void WriteAll(const char* data, size_t size, Deadline by) override;
+  using Stream::WriteAll;
   Endpoint LocalEndpoint() const;
   Endpoint PeerEndpoint() const;
-  // Connects to one address within timeoutMs (a data connection to the server).
-  static Socket ConnectTo(const Endpoint& remote, int timeoutMs);
+  // Connects to one address by the deadline (a data connection to the server).
+  static Socket ConnectTo(const Endpoint& remote, Deadline by);
 
-  // Waits until a or b (either may be invalid) is readable or has a pending connection.
-  // Returns 1 for a, 2 for b (a first when both are), 0 when timeoutMs passes.
-  static int WaitReadable(const Socket* a, const Socket* b, int timeoutMs);
+  // Waits until first or second (either may be null or invalid) is readable or has a pending
+  // connection: First when first is (also when both are), Second, or Neither when the deadline
+  // passes.
+  static Readable WaitReadable(const Socket* first, const Socket* second, Deadline by);
 
  private:
-  void WaitFor(bool forWrite, int timeoutMs, const char* what) const;
+  void WaitFor(bool forWrite, Deadline by, const char* what) const;
   Owner handle_;
 };
 

@@ -4,8 +4,9 @@
 //
 // The server's certificate is always checked by this layer, never left to defaults: against
 // a pinned SHA-256 fingerprint when the settings give one (and then against nothing else),
-// otherwise against Windows' trust store and the host name. A failed check is an ETlsFailure
-// before anything of the caller's is sent, so no password follows a bad handshake.
+// otherwise against Windows' trust store and the host name. A failed check is a TLS failure
+// (TlsUntrusted, TlsRevoked) before anything of the caller's is sent, so no password follows a
+// bad handshake.
 #pragma once
 
 #include <cstddef>
@@ -14,27 +15,16 @@
 #include <string>
 #include <utility>
 
-#include "common/errors.h"
+#include "net/failure.h"
 #include "net/socket.h"
+#include "net/stream.h"
 
 namespace autoreg::net {
-
-// The TLS handshake failed, or the server's certificate did not pass. The run must stop.
-class ETlsFailure : public Exception {
- public:
-  // Revoked: the certificate's issuer has withdrawn it; no pin or confirmation may help.
-  enum class Kind { Handshake, Untrusted, Revoked };
-  ETlsFailure(Kind failureKind, const std::string& message, std::string sha256 = {})
-      : Exception(message), kind(failureKind), fingerprint(std::move(sha256)) {}
-  Kind kind;
-  // The SHA-256 of the server's certificate (DER) as "AB:CD:...", when known ("" otherwise).
-  std::string fingerprint;
-};
 
 // Whether this build has TLS at all.
 bool TlsAvailable();
 
-// Raises Exception, saying why, when TLS cannot be used here: no TLS in this build, or a
+// Raises TlsUnavailable, saying why, when TLS cannot be used here: no TLS in this build, or a
 // Windows that cannot keep the DLLs TLS loads to the system folder (Windows 7 without
 // KB2533623). Asked before anything is sent.
 void CheckTlsUsable();
@@ -73,7 +63,7 @@ class TlsContext {
  public:
   // host: the name the certificate must carry, as the user wrote it in the settings.
   // pinnedSha256: NormalizeFingerprint's form, or "" to check against the trust store and
-  // the host name. Raises Exception when this build or this Windows has no usable TLS, or
+  // the host name. Raises TlsUnavailable when this build or this Windows has no usable TLS, or
   // when pinnedSha256 is neither "" nor a fingerprint (a bad pin never means "no pin").
   TlsContext(std::string host, std::string pinnedSha256);
   ~TlsContext();
@@ -93,26 +83,24 @@ class TlsContext {
 };
 
 // One TLS connection over an already-connected socket. All I/O goes through the Socket, so
-// its time limits and CancelNetwork apply. The context and the socket must outlive it.
-class TlsStream {
+// its deadlines and CancelNetwork apply. The context and the socket must outlive it.
+class TlsStream : public Stream {
  public:
   TlsStream(TlsContext& context, Socket& socket);
   ~TlsStream();
   TlsStream(const TlsStream&) = delete;
   TlsStream& operator=(const TlsStream&) = delete;
 
-  // The handshake and the certificate check, within timeoutMs in all.
-  // ETlsFailure (Handshake or Untrusted), ETimeout, ECancelled, or Exception for the socket.
-  void Handshake(int timeoutMs);
+  // The handshake and the certificate check, all of it by the deadline. Raises TlsHandshake,
+  // TlsUntrusted, TlsRevoked, or the socket's failures.
+  void Handshake(Deadline by);
   // At least one byte of plaintext, up to size; 0 at the server's close_notify or when the
-  // connection ends. timeoutMs bounds the whole call.
-  size_t Read(char* buffer, size_t size, int timeoutMs);
-  void WriteAll(const char* data, size_t size, int timeoutMs);
-  void WriteAll(const std::string& data, int timeoutMs) {
-    WriteAll(data.data(), data.size(), timeoutMs);
-  }
+  // connection ends.
+  size_t Read(char* buffer, size_t size, Deadline by) override;
+  void WriteAll(const char* data, size_t size, Deadline by) override;
+  using Stream::WriteAll;
   // Sends close_notify, best effort: failures are swallowed, the socket stays open.
-  void Shutdown(int timeoutMs);
+  void Shutdown(Deadline by);
 
   // The handshake resumed an earlier session of the same context (false when the system
   // does not say).

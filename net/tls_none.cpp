@@ -4,32 +4,37 @@
 #include "net/tls.h"
 
 namespace autoreg::net {
+namespace {
+
+ENetFailure NoTls() { return ENetFailure(NetFailureKind::TlsUnavailable, net_texts::kNoTls); }
+
+}  // namespace
 
 struct TlsContext::Impl {};
 struct TlsStream::Impl {};
 
 bool TlsAvailable() { return false; }
 
-void CheckTlsUsable() { throw Exception(net_texts::kNoTls); }
+void CheckTlsUsable() { throw NoTls(); }
 
 TlsContext::TlsContext(std::string host, std::string pinnedSha256)
     : host_(std::move(host)), pin_(std::move(pinnedSha256)) {
-  throw Exception(net_texts::kNoTls);
+  throw NoTls();
 }
 
 TlsContext::~TlsContext() = default;
 
-TlsStream::TlsStream(TlsContext&, Socket&) { throw Exception(net_texts::kNoTls); }
+TlsStream::TlsStream(TlsContext&, Socket&) { throw NoTls(); }
 
 TlsStream::~TlsStream() = default;
 
-void TlsStream::Handshake(int) { throw Exception(net_texts::kNoTls); }
+void TlsStream::Handshake(Deadline) { throw NoTls(); }
 
-size_t TlsStream::Read(char*, size_t, int) { throw Exception(net_texts::kNoTls); }
+size_t TlsStream::Read(char*, size_t, Deadline) { throw NoTls(); }
 
-void TlsStream::WriteAll(const char*, size_t, int) { throw Exception(net_texts::kNoTls); }
+void TlsStream::WriteAll(const char*, size_t, Deadline) { throw NoTls(); }
 
-void TlsStream::Shutdown(int) {}
+void TlsStream::Shutdown(Deadline) {}
 
 bool TlsStream::Resumed() const { return false; }
 

@@ -26,8 +26,6 @@
 namespace autoreg::net {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The most ciphertext held while SChannel asks for more. A record is at most about 18 KiB,
 // and SChannel takes the handshake a record at a time; a server that sends more without
 // completing anything is refused rather than followed.
@@ -105,11 +103,6 @@ const SystemTls& System() {
 
 const SecurityFunctionTableW& Sspi() { return *System().sspi; }
 
-int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 // Our own words for the failures a user can do something about; the system's text follows.
 const char* OwnReason(DWORD code) {
   switch (static_cast<HRESULT>(code)) {
@@ -138,15 +131,21 @@ const char* OwnReason(DWORD code) {
   }
 }
 
-ETlsFailure HandshakeFailure(SECURITY_STATUS status) {
+ENetFailure HandshakeFailure(SECURITY_STATUS status) {
   const auto code = static_cast<DWORD>(status);
-  return ETlsFailure(ETlsFailure::Kind::Handshake, std::string(net_texts::kTlsHandshakeFailed) +
+  return ENetFailure(NetFailureKind::TlsHandshake, std::string(net_texts::kTlsHandshakeFailed) +
                                                        "：" + Explain(code, OwnReason(code)));
 }
 
-ETlsFailure HandshakeFailure(const std::string& reason) {
-  return ETlsFailure(ETlsFailure::Kind::Handshake,
+ENetFailure HandshakeFailure(const std::string& reason) {
+  return ENetFailure(NetFailureKind::TlsHandshake,
                      std::string(net_texts::kTlsHandshakeFailed) + "：" + reason);
+}
+
+// A failure of the TLS machinery itself (no TLS here, a digest it cannot make): nothing the
+// server did.
+ENetFailure Unavailable(const std::string& text) {
+  return ENetFailure(NetFailureKind::TlsUnavailable, text);
 }
 
 // What a server means by the alert it answers the hello with (sent before any key exists, so
@@ -170,17 +169,17 @@ std::string AlertReason(int alert) {
 std::string Sha256(const BYTE* data, DWORD size) {
   HCRYPTPROV provider = 0;
   if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
-    throw Exception(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
+    throw Unavailable(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
   ScopeExit releaseProvider([&] { CryptReleaseContext(provider, 0); });
   HCRYPTHASH hash = 0;
   if (!CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash))
-    throw Exception(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
+    throw Unavailable(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
   ScopeExit destroyHash([&] { CryptDestroyHash(hash); });
   BYTE digest[32];
   DWORD length = sizeof digest;
   if (!CryptHashData(hash, data, size, 0) ||
       !CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) || length != sizeof digest)
-    throw Exception(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
+    throw Unavailable(std::string(net_texts::kTlsCannotHash) + "：" + Explain(GetLastError()));
   return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
@@ -211,9 +210,9 @@ bool TlsAvailable() { return System().error.empty(); }
 void CheckTlsUsable() {
   // Without a search kept to the system folder, the DLLs that secur32 and crypt32 load in
   // turn could come from beside the executable, in a folder its users may write to.
-  if (!SafeDllSearchAvailable()) throw Exception(net_texts::kTlsNeedsKB2533623);
+  if (!SafeDllSearchAvailable()) throw Unavailable(net_texts::kTlsNeedsKB2533623);
   if (!TlsAvailable())
-    throw Exception(std::string(net_texts::kTlsUnavailable) + "：" + System().error);
+    throw Unavailable(std::string(net_texts::kTlsUnavailable) + "：" + System().error);
 }
 
 static_assert(kTrustIsRevoked == CERT_TRUST_IS_REVOKED);
@@ -227,7 +226,7 @@ static_assert(kCertRevocationFailure == static_cast<uint32_t>(CERT_E_REVOCATION_
 TlsContext::TlsContext(std::string host, std::string pinnedSha256)
     : host_(BareHost(host)), pin_(NormalizeFingerprint(pinnedSha256)) {
   // A pin that is not a fingerprint must never quietly become "no pin".
-  if (pin_.empty() && !pinnedSha256.empty()) throw Exception(net_texts::kTlsBadPin);
+  if (pin_.empty() && !pinnedSha256.empty()) throw Unavailable(net_texts::kTlsBadPin);
   CheckTlsUsable();
   const SystemTls& system = System();
   SCHANNEL_CRED cred{};
@@ -241,8 +240,8 @@ TlsContext::TlsContext(std::string host, std::string pinnedSha256)
       nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr, &cred, nullptr,
       nullptr, &handle, &expiry);
   if (status != SEC_E_OK)
-    throw Exception(std::string(net_texts::kTlsUnavailable) + "：" +
-                    Explain(static_cast<DWORD>(status)));
+    throw Unavailable(std::string(net_texts::kTlsUnavailable) + "：" +
+                      Explain(static_cast<DWORD>(status)));
   impl_ = std::make_unique<Impl>();
   impl_->credentials = handle;
 }
@@ -255,15 +254,15 @@ struct TlsStream::Impl {
     if (haveContext) Sspi().DeleteSecurityContext(&handle);
   }
 
-  void Negotiate(Clock::time_point deadline);
-  void ReadMore(Clock::time_point deadline, bool inHandshake);
+  void Negotiate(Deadline deadline);
+  void ReadMore(Deadline deadline, bool inHandshake);
   void CheckFirstRecord();
-  ETlsFailure Failure(SECURITY_STATUS status) const;
+  ENetFailure Failure(SECURITY_STATUS status) const;
   void CheckCertificate();
   std::string CertificateDigest();
-  bool DecryptOne(Clock::time_point deadline);
-  void Send(const void* data, size_t size, int timeoutMs) {
-    socket.WriteAll(static_cast<const char*>(data), size, timeoutMs);
+  bool DecryptOne(Deadline deadline);
+  void Send(const void* data, size_t size, Deadline by) {
+    socket.WriteAll(static_cast<const char*>(data), size, by);
   }
 
   TlsContext& context;
@@ -288,19 +287,22 @@ struct TlsStream::Impl {
 };
 
 // Takes more ciphertext from the socket, within the bound.
-void TlsStream::Impl::ReadMore(Clock::time_point deadline, bool inHandshake) {
+void TlsStream::Impl::ReadMore(Deadline deadline, bool inHandshake) {
   if (inUsed == in.size()) {
-    if (in.size() >= kMaxIncoming) throw Exception(net_texts::kTlsRecordTooLarge);
+    if (in.size() >= kMaxIncoming)
+      throw ENetFailure(NetFailureKind::Protocol, net_texts::kTlsRecordTooLarge);
     in.resize(std::min(kMaxIncoming, in.size() + kReadChunk));
   }
-  const int left = RemainingMs(deadline);
-  if (left == 0)
-    throw ETimeout(inHandshake ? net_texts::kTlsHandshakeTimedOut : net_texts::kReceiveTimedOut);
+  // The handshake's wait is told as the handshake's; the socket would say it was a read's.
+  if (deadline.Passed())
+    throw ENetFailure(NetFailureKind::TimedOut,
+                      inHandshake ? net_texts::kTlsHandshakeTimedOut : net_texts::kReceiveTimedOut);
   size_t n = 0;
   try {
-    n = socket.Read(in.data() + inUsed, in.size() - inUsed, left);
-  } catch (const ETimeout&) {
-    if (inHandshake) throw ETimeout(net_texts::kTlsHandshakeTimedOut);
+    n = socket.Read(in.data() + inUsed, in.size() - inUsed, deadline);
+  } catch (const ENetFailure& e) {
+    if (inHandshake && e.Kind() == NetFailureKind::TimedOut)
+      throw ENetFailure(NetFailureKind::TimedOut, net_texts::kTlsHandshakeTimedOut);
     throw;
   }
   if (n == 0) {
@@ -329,14 +331,14 @@ void TlsStream::Impl::CheckFirstRecord() {
 
 // The handshake failed: in the server's words when it answered with an alert, otherwise in
 // the system's.
-ETlsFailure TlsStream::Impl::Failure(SECURITY_STATUS status) const {
+ENetFailure TlsStream::Impl::Failure(SECURITY_STATUS status) const {
   const auto* b = reinterpret_cast<const unsigned char*>(firstRecord.data());
   if (firstRecord.size() == kRecordHeader + 2 && b[0] == kAlertRecord && b[3] == 0 && b[4] == 2)
     return HandshakeFailure(AlertReason(b[6]));
   return HandshakeFailure(status);
 }
 
-void TlsStream::Impl::Negotiate(Clock::time_point deadline) {
+void TlsStream::Impl::Negotiate(Deadline deadline) {
   const SecurityFunctionTableW& sspi = Sspi();
   // The first call has nothing to read yet; a later negotiation starts with what is left over.
   bool needRead = false;
@@ -362,13 +364,14 @@ void TlsStream::Impl::Negotiate(Clock::time_point deadline) {
     if (outBuffers[0].pvBuffer && outBuffers[0].cbBuffer > 0) {
       if (FAILED(status)) {
         try {
-          Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, std::max(1, RemainingMs(deadline)));
+          Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer,
+               deadline.Passed() ? Deadline::AfterMs(1) : deadline);
         } catch (const Exception&) {
         }
       } else {
-        const int left = RemainingMs(deadline);
-        if (left == 0) throw ETimeout(net_texts::kTlsHandshakeTimedOut);
-        Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, left);
+        if (deadline.Passed())
+          throw ENetFailure(NetFailureKind::TimedOut, net_texts::kTlsHandshakeTimedOut);
+        Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, deadline);
       }
     }
     if (status == SEC_E_INCOMPLETE_MESSAGE) continue;
@@ -397,7 +400,7 @@ std::string TlsStream::Impl::CertificateDigest() {
   const SECURITY_STATUS status =
       Sspi().QueryContextAttributesW(&handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate);
   if (status != SEC_E_OK || !certificate)
-    throw ETlsFailure(ETlsFailure::Kind::Untrusted, net_texts::kTlsNoCertificate);
+    throw ENetFailure(NetFailureKind::TlsUntrusted, net_texts::kTlsNoCertificate);
   ScopeExit free([&] { System().freeCertificate(certificate); });
   return Sha256(certificate->pbCertEncoded, certificate->cbCertEncoded);
 }
@@ -408,13 +411,13 @@ void TlsStream::Impl::CheckCertificate() {
   const SECURITY_STATUS status =
       Sspi().QueryContextAttributesW(&handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate);
   if (status != SEC_E_OK || !certificate)
-    throw ETlsFailure(ETlsFailure::Kind::Untrusted, net_texts::kTlsNoCertificate);
+    throw ENetFailure(NetFailureKind::TlsUntrusted, net_texts::kTlsNoCertificate);
   ScopeExit free([&] { system.freeCertificate(certificate); });
   const std::string digest = Sha256(certificate->pbCertEncoded, certificate->cbCertEncoded);
   const std::string shown = DisplayFingerprint(digest);
   const auto untrusted = [&](const std::string& reason) {
-    return ETlsFailure(ETlsFailure::Kind::Untrusted,
-                       reason + net_texts::TlsFingerprintIs(shown) + "。", shown);
+    return ENetFailure(NetFailureKind::TlsUntrusted,
+                       reason + net_texts::TlsFingerprintIs(shown) + "。", 0, shown);
   };
 
   if (!context.PinnedSha256().empty()) {
@@ -480,9 +483,9 @@ void TlsStream::Impl::CheckCertificate() {
     case ChainVerdict::Trusted:
       break;
     case ChainVerdict::Revoked:
-      throw ETlsFailure(
-          ETlsFailure::Kind::Revoked,
-          std::string(net_texts::kTlsRevoked) + "。" + net_texts::TlsFingerprintIs(shown) + "。",
+      throw ENetFailure(
+          NetFailureKind::TlsRevoked,
+          std::string(net_texts::kTlsRevoked) + "。" + net_texts::TlsFingerprintIs(shown) + "。", 0,
           shown);
     case ChainVerdict::Untrusted:
       throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" +
@@ -492,7 +495,7 @@ void TlsStream::Impl::CheckCertificate() {
 }
 
 // Decrypts the record at the front of the input. False when it is not complete yet.
-bool TlsStream::Impl::DecryptOne(Clock::time_point deadline) {
+bool TlsStream::Impl::DecryptOne(Deadline deadline) {
   SecBuffer buffers[4] = {{static_cast<ULONG>(inUsed), SECBUFFER_DATA, in.data()},
                           {0, SECBUFFER_EMPTY, nullptr},
                           {0, SECBUFFER_EMPTY, nullptr},
@@ -502,8 +505,8 @@ bool TlsStream::Impl::DecryptOne(Clock::time_point deadline) {
   const SECURITY_STATUS status = Sspi().DecryptMessage(&handle, &desc, 0, nullptr);
   if (status == SEC_E_INCOMPLETE_MESSAGE) return false;
   if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE && status != SEC_I_CONTEXT_EXPIRED)
-    throw Exception(std::string(net_texts::kTlsDecryptFailed) + "：" +
-                    Explain(static_cast<DWORD>(status)));
+    throw ENetFailure(NetFailureKind::Protocol, std::string(net_texts::kTlsDecryptFailed) + "：" +
+                                                    Explain(static_cast<DWORD>(status)));
   size_t extra = 0;
   plain.clear();
   plainPos = 0;
@@ -537,15 +540,22 @@ bool TlsStream::Impl::DecryptOne(Clock::time_point deadline) {
   return true;
 }
 
+namespace {
+
+ENetFailure NotConnected() {
+  return ENetFailure(NetFailureKind::Local, net_texts::kTlsNotConnected);
+}
+
+}  // namespace
+
 TlsStream::TlsStream(TlsContext& context, Socket& socket)
     : impl_(std::make_unique<Impl>(context, socket)) {}
 
 TlsStream::~TlsStream() = default;
 
-void TlsStream::Handshake(int timeoutMs) {
+void TlsStream::Handshake(Deadline deadline) {
   Impl& s = *impl_;
-  if (s.established || s.haveContext) throw Exception(net_texts::kTlsNotConnected);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  if (s.established || s.haveContext) throw NotConnected();
   s.Negotiate(deadline);
   s.CheckCertificate();
   const SECURITY_STATUS status =
@@ -557,11 +567,10 @@ void TlsStream::Handshake(int timeoutMs) {
   s.established = true;
 }
 
-size_t TlsStream::Read(char* buffer, size_t size, int timeoutMs) {
+size_t TlsStream::Read(char* buffer, size_t size, Deadline deadline) {
   Impl& s = *impl_;
-  if (!s.established) throw Exception(net_texts::kTlsNotConnected);
+  if (!s.established) throw NotConnected();
   if (size == 0) return 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (s.plainPos < s.plain.size()) {
       const size_t n = std::min(size, s.plain.size() - s.plainPos);
@@ -576,9 +585,9 @@ size_t TlsStream::Read(char* buffer, size_t size, int timeoutMs) {
   }
 }
 
-void TlsStream::WriteAll(const char* data, size_t size, int timeoutMs) {
+void TlsStream::WriteAll(const char* data, size_t size, Deadline by) {
   Impl& s = *impl_;
-  if (!s.established || s.shutDown) throw Exception(net_texts::kTlsNotConnected);
+  if (!s.established || s.shutDown) throw NotConnected();
   const size_t header = s.sizes.cbHeader;
   const size_t most = s.sizes.cbMaximumMessage;
   const size_t trailer = s.sizes.cbTrailer;
@@ -594,17 +603,16 @@ void TlsStream::WriteAll(const char* data, size_t size, int timeoutMs) {
     SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
     const SECURITY_STATUS status = Sspi().EncryptMessage(&s.handle, 0, &desc, 0);
     if (status != SEC_E_OK)
-      throw Exception(std::string(net_texts::kTlsEncryptFailed) + "：" +
-                      Explain(static_cast<DWORD>(status)));
+      throw ENetFailure(NetFailureKind::Local, std::string(net_texts::kTlsEncryptFailed) + "：" +
+                                                   Explain(static_cast<DWORD>(status)));
     // The trailer may be shorter than the most it can be; what goes out is what was written.
-    s.Send(s.out.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer,
-           timeoutMs);
+    s.Send(s.out.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer, by);
     data += chunk;
     size -= chunk;
   }
 }
 
-void TlsStream::Shutdown(int timeoutMs) {
+void TlsStream::Shutdown(Deadline by) {
   Impl& s = *impl_;
   if (!s.established || s.shutDown) return;
   s.shutDown = true;
@@ -623,7 +631,7 @@ void TlsStream::Shutdown(int timeoutMs) {
   const ContextBuffer outOwner(outBuffers[0].pvBuffer);
   if (FAILED(status) || !outBuffers[0].pvBuffer || outBuffers[0].cbBuffer == 0) return;
   try {
-    s.Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, timeoutMs);
+    s.Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, by);
   } catch (const Exception&) {
     // The connection is going anyway; a peer that no longer listens changes nothing.
   }

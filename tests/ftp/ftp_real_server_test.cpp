@@ -485,9 +485,10 @@ TEST(TFtpRealServer, KeepsThePreviousFileWhileTheTransferRuns) {
 TEST(TFtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
   const std::string one = AUTOREG_FTP_REAL_DIR_VSFTPD_ONE;
   // The only client vsftpd-one admits, greeted before the case that must be turned away.
-  net::Socket holder = net::Socket::Connect("127.0.0.1", ServerPort(one), 5000);
+  net::Socket holder =
+      net::Socket::Connect("127.0.0.1", ServerPort(one), net::Deadline::AfterMs(5000));
   char greeting[3];
-  ASSERT_EQ(holder.Read(greeting, sizeof greeting, 5000), sizeof greeting);
+  ASSERT_EQ(holder.Read(greeting, sizeof greeting, net::Deadline::AfterMs(5000)), sizeof greeting);
   // A port nobody listens on any more.
   const uint16_t closed = net::Socket::Listen(net::Endpoint{0x7F000001, 0}).LocalEndpoint().port;
   struct {

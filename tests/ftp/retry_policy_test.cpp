@@ -19,6 +19,17 @@ namespace {
 
 using std::chrono::seconds;
 
+net::ENetFailure Reply(const char* text, int code) {
+  return net::ENetFailure(net::NetFailureKind::Reply, text, code);
+}
+
+// The policy's question as a scheduled run asks it: only a failure of the network layer may
+// pass by itself.
+bool Transient(const std::exception& e) {
+  const auto* failure = dynamic_cast<const net::ENetFailure*>(&e);
+  return failure && TransientCause(*failure);
+}
+
 class FakeEnvironment : public RetryEnvironment {
  public:
   RetryTime now{};
@@ -38,42 +49,39 @@ class FakeEnvironment : public RetryEnvironment {
 };
 
 TEST(RetryPolicy, KnowsWhatMayPass) {
+  using Kind = net::NetFailureKind;
   struct {
     const char* what;
-    std::exception_ptr failure;
+    Kind kind;
+    int code;
     bool transient;
   } const cases[] = {
-      {"421", std::make_exception_ptr(net::EReply("busy", 421)), true},
-      {"425", std::make_exception_ptr(net::EReply("no data", 425)), true},
-      {"426", std::make_exception_ptr(net::EReply("aborted", 426)), true},
-      {"530", std::make_exception_ptr(net::EReply("login", 530)), false},
-      {"550", std::make_exception_ptr(net::EReply("no file", 550)), false},
-      {"500", std::make_exception_ptr(net::EReply("what", 500)), false},
-      {"data connection timed out",
-       std::make_exception_ptr(net::EDataConnection("no connection", true)), true},
-      {"data connection 425", std::make_exception_ptr(net::EDataConnection("425", false, 425)),
-       true},
-      {"TLS session not resumed (proftpd's 425)",
-       std::make_exception_ptr(net::ETlsSessionNotResumed("not resumed", 425)), false},
-      {"PASV refused with 502", std::make_exception_ptr(net::EDataConnection("502", false, 502)),
-       false},
-      {"a wait ran out", std::make_exception_ptr(net::ETimeout("timed out")), true},
-      {"refused or reset", std::make_exception_ptr(net::ESocketError("reset", true)), true},
-      {"another socket error", std::make_exception_ptr(net::ESocketError("no buffers", false)),
-       false},
-      {"untrusted certificate",
-       std::make_exception_ptr(net::ETlsFailure(net::ETlsFailure::Kind::Untrusted, "cert")), false},
-      {"TLS refused", std::make_exception_ptr(net::ETlsRefused("no TLS", 500)), false},
-      {"cancelled", std::make_exception_ptr(net::ECancelled("cancelled")), false},
-      {"the local file", std::make_exception_ptr(Exception("disk full")), false},
+      {"421", Kind::Reply, 421, true},
+      {"425", Kind::Reply, 425, true},
+      {"426", Kind::Reply, 426, true},
+      {"530", Kind::Reply, 530, false},
+      {"550", Kind::Reply, 550, false},
+      {"500", Kind::Reply, 500, false},
+      {"data connection timed out", Kind::DataConnection, 0, true},
+      {"data connection 425", Kind::DataConnection, 425, true},
+      {"data connection 421", Kind::DataConnection, 421, true},
+      {"TLS session not resumed (proftpd's 425)", Kind::TlsSessionNotResumed, 425, false},
+      {"PASV refused with 502", Kind::DataConnection, 502, false},
+      {"a wait ran out", Kind::TimedOut, 0, true},
+      {"refused or reset", Kind::PeerGone, 0, true},
+      {"another socket error", Kind::SocketError, 0, false},
+      {"TLS handshake", Kind::TlsHandshake, 0, false},
+      {"untrusted certificate", Kind::TlsUntrusted, 0, false},
+      {"revoked certificate", Kind::TlsRevoked, 0, false},
+      {"TLS refused", Kind::TlsRefused, 500, false},
+      {"no TLS here", Kind::TlsUnavailable, 0, false},
+      {"a broken reply", Kind::Protocol, 0, false},
+      {"our own side", Kind::Local, 0, false},
+      {"cancelled", Kind::Cancelled, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      std::rethrow_exception(c.failure);
-    } catch (const std::exception& e) {
-      EXPECT_EQ(TransientCause(e), c.transient);
-    }
+    EXPECT_EQ(TransientCause(net::ENetFailure(c.kind, c.what, c.code)), c.transient);
   }
 }
 
@@ -100,15 +108,14 @@ TEST(RetryPolicy, TriesAgainOnlyWhatMayPassAndNotesEachAttempt) {
     bool succeeds;
   } const cases[] = {
       {"421, a refused connection, then the file",
-       {std::make_exception_ptr(net::EReply("busy", 421)),
-        std::make_exception_ptr(net::ESocketError("refused", true))},
+       {std::make_exception_ptr(Reply("busy", 421)),
+        std::make_exception_ptr(net::ENetFailure(net::NetFailureKind::PeerGone, "refused"))},
        3,
        {7500, 15000},
        true},
-      {"530 at once", {std::make_exception_ptr(net::EReply("login", 530))}, 1, {}, false},
+      {"530 at once", {std::make_exception_ptr(Reply("login", 530))}, 1, {}, false},
       {"421 then 530",
-       {std::make_exception_ptr(net::EReply("busy", 421)),
-        std::make_exception_ptr(net::EReply("login", 530))},
+       {std::make_exception_ptr(Reply("busy", 421)), std::make_exception_ptr(Reply("login", 530))},
        2,
        {7500},
        false},
@@ -127,10 +134,10 @@ TEST(RetryPolicy, TriesAgainOnlyWhatMayPassAndNotesEachAttempt) {
             if (attempts <= static_cast<int>(c.failures.size()))
               std::rethrow_exception(c.failures[attempts - 1]);
           },
-          TransientCause, [&](const RetryNote& note) { notes.push_back(note); });
+          Transient, [&](const RetryNote& note) { notes.push_back(note); });
       succeeded = true;
-    } catch (const net::EReply& e) {
-      EXPECT_EQ(e.Code, 530) << "the final failure comes out as it came";
+    } catch (const net::ENetFailure& e) {
+      EXPECT_EQ(e.Code(), 530) << "the final failure comes out as it came";
     }
     EXPECT_EQ(succeeded, c.succeeds);
     EXPECT_EQ(attempts, c.attempts);
@@ -165,10 +172,10 @@ TEST(RetryPolicy, NeverWaitsPastTheBound) {
                        EXPECT_LE(env.now, deadline - kAttemptReserve)
                            << "an attempt began with less than the reserve left";
                        env.now += took;
-                       throw net::EReply("421 Too many connections", 421);
+                       throw Reply("421 Too many connections", 421);
                      },
-                     TransientCause, [&](const RetryNote& note) { notes.push_back(note); }),
-                 net::EReply);
+                     Transient, [&](const RetryNote& note) { notes.push_back(note); }),
+                 net::ENetFailure);
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().next, RetryNext::OutOfTime);
     RetryTime at{};
@@ -187,9 +194,9 @@ TEST(RetryPolicy, AnEndedWaitEndsTheRun) {
   int attempts = 0;
   const auto busy = [&] {
     ++attempts;
-    throw net::EReply("busy", 421);
+    throw Reply("busy", 421);
   };
-  EXPECT_THROW(policy.Run(busy, TransientCause, nullptr), net::ECancelled);
+  EXPECT_THROW(policy.Run(busy, Transient, nullptr), net::ECancelled);
   EXPECT_EQ(attempts, 1);
 }
 

@@ -310,9 +310,10 @@ TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Chara
     FtpReply reply;
     reply.code = 550;
     reply.lines = c.lines;
-    const EReply failure = ReplyFailure(reply);
+    const ENetFailure failure = ReplyFailure(reply);
     EXPECT_EQ(failure.what(), c.text);
-    EXPECT_EQ(failure.Code, 550);
+    EXPECT_EQ(failure.Kind(), NetFailureKind::Reply);
+    EXPECT_EQ(failure.Code(), 550);
   }
 }
 
@@ -420,6 +421,44 @@ TEST(RunDeadline, EndsTheExchangeAtTheDeadlineWhateverTheServerDoes) {
   }
 }
 
+// The user's cancel stays a cancel wherever the exchange waits when it comes, so that it is
+// said as such and never as a failure of the exchange: also while the client connects to the
+// port a 227 named (once told as a data connection that could not be made).
+TEST(FtpSession, ACancelStaysACancelWhereverItFindsTheExchange) {
+  const struct {
+    const char* name;
+    bool passive;
+    const char* cancelAfter;  // the start of the line of the record after which the user cancels
+  } cases[] = {
+      {"passive, connecting to the port the 227 named", true, "< 227"},
+      {"active, waiting for the server's connection", false, "> NLST"},
+      {"waiting for the login's answer", false, "> USER"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog dog(c.name, kCaseLimit);
+    ScriptedFtpServer server{ScriptedSession()};
+    FtpSession ftp;
+    Prepare(ftp, server);
+    ftp.Passive = c.passive;
+    ResetNetworkCancel();
+    ftp.Trace = [&](const std::string& line) {
+      if (line.rfind(c.cancelAfter, 0) == 0) CancelNetwork();
+    };
+    try {
+      ftp.Connect();
+      std::vector<std::string> names;
+      ftp.List("file.bin", names);
+      ADD_FAILURE() << "the exchange went on after the cancel";
+    } catch (const ENetFailure& e) {
+      EXPECT_EQ(e.Kind(), NetFailureKind::Cancelled) << e.what();
+      EXPECT_STREQ(e.what(), "已取消。");
+    }
+    ftp.Disconnect();
+    ResetNetworkCancel();
+  }
+}
+
 // A run that ends in time is not touched by its deadline, and leaves nothing behind.
 TEST(RunDeadline, ARunThatEndsInTimeIsNotTouched) {
   ScriptedSession session;
@@ -469,13 +508,14 @@ TEST(Socket, ConnectsToAnIPv6AddressWithOrWithoutBrackets) {
   const uint16_t port = listener.LocalEndpoint().port;
   for (const char* host : {"::1", "[::1]"}) {
     SCOPED_TRACE(host);
-    Socket s = Socket::Connect(host, port, 20000);
+    Socket s = Socket::Connect(host, port, Deadline::AfterMs(20000));
     EXPECT_EQ(s.PeerEndpoint().ToString(), "[::1]:" + std::to_string(port));
-    Socket accepted = listener.Accept(20000);
+    Socket accepted = listener.Accept(Deadline::AfterMs(20000));
     EXPECT_TRUE(accepted.PeerEndpoint().SameAddress(s.LocalEndpoint()));
   }
   listener.Close();
-  const std::string failure = FailureText([&] { Socket::Connect("[::1]", port, 20000); });
+  const std::string failure =
+      FailureText([&] { Socket::Connect("[::1]", port, Deadline::AfterMs(20000)); });
   const std::string lead = "无法连接到服务器 [::1]:" + std::to_string(port) + "：";
   EXPECT_EQ(failure.substr(0, lead.size()), lead) << failure;
   EXPECT_GT(failure.size(), lead.size()) << failure;

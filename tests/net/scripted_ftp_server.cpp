@@ -17,7 +17,9 @@
 namespace autoreg::testing {
 namespace {
 
+using net::Deadline;
 using net::Endpoint;
+using net::Readable;
 using net::Socket;
 
 constexpr uint32_t kLoopback = 0x7F000001;
@@ -43,7 +45,7 @@ class LineReader {
         return true;
       }
       char chunk[4096];
-      const size_t n = s_.Read(chunk, sizeof chunk, kPatienceMs);
+      const size_t n = s_.Read(chunk, sizeof chunk, Deadline::AfterMs(kPatienceMs));
       if (n == 0) return false;
       buf_.append(chunk, n);
     }
@@ -57,7 +59,7 @@ class LineReader {
 void Say(Socket& s, const std::string& reply) {
   if (reply == kCloseConnection) throw HangUp{};
   if (reply.empty()) throw Silence{};
-  s.WriteAll(reply, kPatienceMs);
+  s.WriteAll(reply, Deadline::AfterMs(kPatienceMs));
 }
 
 bool ParsePort(const std::string& arg, Endpoint* ep) {
@@ -116,8 +118,9 @@ class ScriptedFtpServer::Session {
     const auto deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
     char chunk[4096];
     while (Clock::now() < deadline && !server_.Stopping()) {
-      if (Socket::WaitReadable(&s, nullptr, kStepMs) == 0) continue;
-      if (s.Read(chunk, sizeof chunk, kStepMs) == 0) return true;
+      if (Socket::WaitReadable(&s, nullptr, Deadline::AfterMs(kStepMs)) == Readable::Neither)
+        continue;
+      if (s.Read(chunk, sizeof chunk, Deadline::AfterMs(kStepMs)) == 0) return true;
     }
     return false;
   }
@@ -133,7 +136,8 @@ class ScriptedFtpServer::Session {
           kStepMs,
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
       if (step <= 0) break;
-      if (Socket::WaitReadable(&control_, nullptr, step) == 0) continue;
+      if (Socket::WaitReadable(&control_, nullptr, Deadline::AfterMs(step)) == Readable::Neither)
+        continue;
       char c;
       if (::recv(control_.Native(), &c, 1, MSG_PEEK) <= 0) throw HangUp{};
       // A command waits in the socket: nothing to notice until it is read.
@@ -148,7 +152,7 @@ class ScriptedFtpServer::Session {
     if (script_.greetingByteEveryMs <= 0 || greeting.empty()) return Say(control_, greeting);
     for (char c : greeting) {
       try {
-        control_.WriteAll(&c, 1, kPatienceMs);
+        control_.WriteAll(&c, 1, Deadline::AfterMs(kPatienceMs));
       } catch (const Exception&) {
         throw HangUp{};  // the client gave up on the greeting and hung up
       }
@@ -160,7 +164,7 @@ class ScriptedFtpServer::Session {
   void SayFlood(const ScriptedFlood& flood) {
     for (int i = 0; i < flood.count; ++i) {
       try {
-        control_.WriteAll(flood.line, kPatienceMs);
+        control_.WriteAll(flood.line, Deadline::AfterMs(kPatienceMs));
       } catch (const Exception&) {
         throw HangUp{};
       }
@@ -172,12 +176,13 @@ class ScriptedFtpServer::Session {
   void SendData(Socket& data, const ScriptedTransfer& t) {
     for (size_t round = 0; round < t.dataRepeat; ++round) {
       if (t.dataByteEveryMs <= 0) {
-        data.WriteAll(t.data, kPatienceMs);
+        data.WriteAll(t.data, Deadline::AfterMs(kPatienceMs));
         continue;
       }
       const size_t step = std::max<size_t>(t.dataChunk, 1);
       for (size_t at = 0; at < t.data.size(); at += step) {
-        data.WriteAll(t.data.data() + at, std::min(step, t.data.size() - at), kPatienceMs);
+        data.WriteAll(t.data.data() + at, std::min(step, t.data.size() - at),
+                      Deadline::AfterMs(kPatienceMs));
         Pause(t.dataByteEveryMs);
       }
     }
@@ -192,7 +197,7 @@ class ScriptedFtpServer::Session {
         refusesConnection ? ScriptedTransfer().preliminary : t.preliminary;
     Say(control_, preliminary);
     if (preliminary[0] != '1') return;
-    Socket data = listener.Accept(kPatienceMs);
+    Socket data = listener.Accept(Deadline::AfterMs(kPatienceMs));
     listener.Close();
     if (t.closingInsteadOfData) {
       held_ = std::move(data);  // open, silent, until the session ends
@@ -216,7 +221,7 @@ class ScriptedFtpServer::Session {
     if (t.connect == C::AfterPreliminary) {
       if (t.strangerFirst) {
         stranger = DialBack(target, kLoopback + 1);
-        stranger.WriteAll("not from the server", kPatienceMs);
+        stranger.WriteAll("not from the server", Deadline::AfterMs(kPatienceMs));
         ShutdownWrite(stranger);
       }
       data = DialBack(target, kLoopback);
@@ -315,7 +320,7 @@ void ScriptedFtpServer::Run() {
     Socket control;
     try {
       // Short waits, each followed by a look at stop_.
-      control = listener_.Accept(kStepMs);
+      control = listener_.Accept(Deadline::AfterMs(kStepMs));
     } catch (const Exception&) {
     }
     if (Stopping()) return;

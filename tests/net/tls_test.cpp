@@ -30,7 +30,6 @@
 namespace autoreg::net {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using test::Payload;
 using test::Watchdog;
 
@@ -52,7 +51,7 @@ std::string PeerName() { return Env("AUTOREG_TLS_NAME"); }
 std::string PeerFingerprint() { return Env("AUTOREG_TLS_SHA256"); }
 
 Socket ConnectTo(const char* portVariable) {
-  return Socket::Connect("127.0.0.1", EnvPort(portVariable), kWaitMs);
+  return Socket::Connect("127.0.0.1", EnvPort(portVariable), Deadline::AfterMs(kWaitMs));
 }
 
 // One TLS connection as the server recorded it: "id", "handshake", "version", "reused",
@@ -61,11 +60,11 @@ using PeerEntry = std::map<std::string, std::string>;
 
 std::vector<PeerEntry> PeerLog() {
   Socket s = ConnectTo("AUTOREG_TLS_REPORT_PORT");
-  s.WriteAll("LOG\n", kWaitMs);
+  s.WriteAll("LOG\n", Deadline::AfterMs(kWaitMs));
   std::string text;
   char buffer[4096];
   while (text.size() < 4 || text.compare(text.size() - 4, 4, "END\n") != 0) {
-    const size_t n = s.Read(buffer, sizeof buffer, kWaitMs);
+    const size_t n = s.Read(buffer, sizeof buffer, Deadline::AfterMs(kWaitMs));
     if (n == 0) break;
     text.append(buffer, n);
   }
@@ -89,11 +88,11 @@ size_t PeerConnections() { return PeerLog().size(); }
 
 // The server's record of connection `id`, once the server is done with it.
 PeerEntry FinishedPeerEntry(size_t id) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+  const Deadline deadline = Deadline::AfterMs(kWaitMs);
   for (;;) {
     const std::vector<PeerEntry> log = PeerLog();
     if (log.size() > id && log[id].at("closed") == "1") return log[id];
-    if (Clock::now() >= deadline) {
+    if (deadline.Passed()) {
       ADD_FAILURE() << "the server did not finish connection " << id;
       return {};
     }
@@ -107,7 +106,8 @@ std::string ReadExactly(TlsStream& tls, size_t size, size_t piece) {
   std::string got;
   std::vector<char> buffer(piece);
   while (got.size() < size) {
-    const size_t n = tls.Read(buffer.data(), std::min(piece, size - got.size()), kWaitMs);
+    const size_t n =
+        tls.Read(buffer.data(), std::min(piece, size - got.size()), Deadline::AfterMs(kWaitMs));
     if (n == 0) break;
     got.append(buffer.data(), n);
   }
@@ -116,16 +116,16 @@ std::string ReadExactly(TlsStream& tls, size_t size, size_t piece) {
 
 // An echo of `payload`, the server's close_notify, and ours.
 void EchoAndClose(TlsStream& tls, const std::string& payload, size_t piece) {
-  tls.WriteAll("ECHO " + std::to_string(payload.size()) + "\n", kWaitMs);
-  tls.WriteAll(payload, kWaitMs);
+  tls.WriteAll("ECHO " + std::to_string(payload.size()) + "\n", Deadline::AfterMs(kWaitMs));
+  tls.WriteAll(payload, Deadline::AfterMs(kWaitMs));
   const std::string back = ReadExactly(tls, payload.size(), piece);
   EXPECT_EQ(back.size(), payload.size());
   EXPECT_TRUE(back == payload) << "the echo differs from what was sent";
-  tls.WriteAll("BYE\n", kWaitMs);
+  tls.WriteAll("BYE\n", Deadline::AfterMs(kWaitMs));
   char rest[16];
-  EXPECT_EQ(tls.Read(rest, sizeof rest, kWaitMs), 0u);
+  EXPECT_EQ(tls.Read(rest, sizeof rest, Deadline::AfterMs(kWaitMs)), 0u);
   EXPECT_TRUE(tls.CloseNotifyReceived()) << "the end was not the server's close_notify";
-  tls.Shutdown(kWaitMs);
+  tls.Shutdown(Deadline::AfterMs(kWaitMs));
 }
 
 std::string WrongPin() {
@@ -143,7 +143,7 @@ TEST(TlsTest, PinnedCertificateCarriesDataBothWays) {
   TlsContext context("not-the-certificate-name.example", PeerFingerprint());
   Socket socket = ConnectTo("AUTOREG_TLS_PORT");
   TlsStream tls(context, socket);
-  tls.Handshake(kWaitMs);
+  tls.Handshake(Deadline::AfterMs(kWaitMs));
   EXPECT_EQ(tls.Fingerprint(), PeerFingerprint());
   // 300 KiB: many records each way; read back in pieces smaller than a record.
   const std::string payload = Payload(300 * 1024);
@@ -179,12 +179,12 @@ TEST(TlsTest, CertificateThatFailsStopsBeforeAnyData) {
     Socket socket = ConnectTo("AUTOREG_TLS_PORT");
     TlsStream tls(context, socket);
     try {
-      tls.Handshake(kWaitMs);
-      tls.WriteAll("ECHO 3\nabc", kWaitMs);
+      tls.Handshake(Deadline::AfterMs(kWaitMs));
+      tls.WriteAll("ECHO 3\nabc", Deadline::AfterMs(kWaitMs));
       ADD_FAILURE() << "the handshake passed";
-    } catch (const ETlsFailure& e) {
-      EXPECT_EQ(e.kind, ETlsFailure::Kind::Untrusted) << e.what();
-      EXPECT_EQ(e.fingerprint, PeerFingerprint());
+    } catch (const ENetFailure& e) {
+      EXPECT_EQ(e.Kind(), NetFailureKind::TlsUntrusted) << e.what();
+      EXPECT_EQ(e.Fingerprint(), PeerFingerprint());
       const std::string message = e.what();
       EXPECT_NE(message.find(c.text), std::string::npos) << message;
       EXPECT_NE(message.find(PeerFingerprint()), std::string::npos) << message;
@@ -234,11 +234,11 @@ TEST(TlsTest, ServerWithoutTlsFailsTheHandshake) {
   Socket socket = ConnectTo("AUTOREG_TLS_PLAIN_PORT");
   TlsStream tls(context, socket);
   try {
-    tls.Handshake(kWaitMs);
+    tls.Handshake(Deadline::AfterMs(kWaitMs));
     ADD_FAILURE() << "the handshake passed";
-  } catch (const ETlsFailure& e) {
-    EXPECT_EQ(e.kind, ETlsFailure::Kind::Handshake);
-    EXPECT_EQ(e.fingerprint, "");
+  } catch (const ENetFailure& e) {
+    EXPECT_EQ(e.Kind(), NetFailureKind::TlsHandshake) << e.what();
+    EXPECT_EQ(e.Fingerprint(), "");
     const std::string message = e.what();
     EXPECT_EQ(message.rfind(net_texts::kTlsHandshakeFailed, 0), 0u) << message;
     EXPECT_NE(message.find(net_texts::kTlsNotTls), std::string::npos) << message;
@@ -316,16 +316,16 @@ TEST(TlsTest, TrustedIssuerPassesForTheCertificateNameOnly) {
     Socket socket = ConnectTo("AUTOREG_TLS_CA_PORT");
     TlsStream tls(context, socket);
     try {
-      tls.Handshake(kWaitMs);
+      tls.Handshake(Deadline::AfterMs(kWaitMs));
       EXPECT_TRUE(c.passes) << "passed for a name the certificate does not carry";
       EXPECT_FALSE(tls.Fingerprint().empty());
       EchoAndClose(tls, Payload(20000), 20000);
-    } catch (const ETlsFailure& e) {
+    } catch (const ENetFailure& e) {
       EXPECT_FALSE(c.passes) << e.what();
-      EXPECT_EQ(e.kind, ETlsFailure::Kind::Untrusted);
+      EXPECT_EQ(e.Kind(), NetFailureKind::TlsUntrusted);
       const std::string message = e.what();
       EXPECT_NE(message.find(net_texts::kCertNameMismatch), std::string::npos) << message;
-      EXPECT_FALSE(e.fingerprint.empty());
+      EXPECT_FALSE(e.Fingerprint().empty());
       std::printf("%s: %s\n", c.host.c_str(), message.c_str());
     }
     socket.Close();
@@ -341,10 +341,10 @@ TEST(TlsTest, EndWithoutCloseNotifyIsToldApart) {
   TlsContext context(PeerName(), PeerFingerprint());
   Socket socket = ConnectTo("AUTOREG_TLS_PORT");
   TlsStream tls(context, socket);
-  tls.Handshake(kWaitMs);
-  tls.WriteAll("DROP\n", kWaitMs);
+  tls.Handshake(Deadline::AfterMs(kWaitMs));
+  tls.WriteAll("DROP\n", Deadline::AfterMs(kWaitMs));
   char buffer[16];
-  EXPECT_EQ(tls.Read(buffer, sizeof buffer, kWaitMs), 0u);
+  EXPECT_EQ(tls.Read(buffer, sizeof buffer, Deadline::AfterMs(kWaitMs)), 0u);
   EXPECT_FALSE(tls.CloseNotifyReceived());
 }
 
@@ -357,14 +357,14 @@ TEST(TlsTest, ServerWithOnlyTls13) {
   Socket socket = ConnectTo("AUTOREG_TLS13_PORT");
   TlsStream tls(context, socket);
   try {
-    tls.Handshake(kWaitMs);
+    tls.Handshake(Deadline::AfterMs(kWaitMs));
     EchoAndClose(tls, Payload(40000), 40000);
     const PeerEntry seen = FinishedPeerEntry(id);
     EXPECT_EQ(seen.at("version"), "TLSv1.3");
     EXPECT_EQ(seen.at("error"), "-");
     std::printf("TLS 1.3: the system has it\n");
-  } catch (const ETlsFailure& e) {
-    EXPECT_EQ(e.kind, ETlsFailure::Kind::Handshake);
+  } catch (const ENetFailure& e) {
+    EXPECT_EQ(e.Kind(), NetFailureKind::TlsHandshake) << e.what();
     const std::string message = e.what();
     EXPECT_EQ(message.rfind(net_texts::kTlsHandshakeFailed, 0), 0u) << message;
     // The server's own alert says why, whatever code the system gives.
@@ -382,26 +382,26 @@ TEST(TlsTest, EndlessRecordIsRefused) {
   Watchdog watchdog("endless record", kCaseLimit);
   Socket listener = Socket::Listen(Endpoint{0x7F000001, 0});
   TlsContext context(PeerName(), PeerFingerprint());
-  Socket socket = Socket::ConnectTo(listener.LocalEndpoint(), kWaitMs);
-  Socket accepted = listener.Accept(kWaitMs);
+  Socket socket = Socket::ConnectTo(listener.LocalEndpoint(), Deadline::AfterMs(kWaitMs));
+  Socket accepted = listener.Accept(Deadline::AfterMs(kWaitMs));
   std::thread server([&accepted] {
     try {
       char hello[4096];
-      accepted.Read(hello, sizeof hello, kWaitMs);
+      accepted.Read(hello, sizeof hello, Deadline::AfterMs(kWaitMs));
       const char header[] = {22, 3, 3, '\xff', '\xff'};
-      accepted.WriteAll(header, sizeof header, kWaitMs);
+      accepted.WriteAll(header, sizeof header, Deadline::AfterMs(kWaitMs));
       const std::string filler(16384, '\x01');
-      for (int i = 0; i < 128; ++i) accepted.WriteAll(filler, kWaitMs);
+      for (int i = 0; i < 128; ++i) accepted.WriteAll(filler, Deadline::AfterMs(kWaitMs));
     } catch (const Exception&) {
       // The client has gone: what this case waits for.
     }
   });
   TlsStream tls(context, socket);
   try {
-    tls.Handshake(kWaitMs);
+    tls.Handshake(Deadline::AfterMs(kWaitMs));
     ADD_FAILURE() << "the handshake passed";
-  } catch (const ETlsFailure& e) {
-    EXPECT_EQ(e.kind, ETlsFailure::Kind::Handshake);
+  } catch (const ENetFailure& e) {
+    EXPECT_EQ(e.Kind(), NetFailureKind::TlsHandshake) << e.what();
     const std::string message = e.what();
     EXPECT_NE(message.find(net_texts::kTlsRecordTooLarge), std::string::npos) << message;
   }
@@ -417,15 +417,15 @@ TEST(TlsTest, SilentServerTimesOutOrIsCancelled) {
     SCOPED_TRACE(cancel ? "cancelled" : "timed out");
     Socket listener = Socket::Listen(Endpoint{0x7F000001, 0});
     TlsContext context(PeerName(), PeerFingerprint());
-    Socket socket = Socket::ConnectTo(listener.LocalEndpoint(), kWaitMs);
-    Socket accepted = listener.Accept(kWaitMs);
+    Socket socket = Socket::ConnectTo(listener.LocalEndpoint(), Deadline::AfterMs(kWaitMs));
+    Socket accepted = listener.Accept(Deadline::AfterMs(kWaitMs));
     // The canceller waits until the client hello has arrived, so the client is in its wait.
     std::thread canceller;
     if (cancel) {
       canceller = std::thread([&accepted] {
         char hello[512];
         try {
-          accepted.Read(hello, sizeof hello, kWaitMs);
+          accepted.Read(hello, sizeof hello, Deadline::AfterMs(kWaitMs));
         } catch (const Exception&) {
         }
         CancelNetwork();
@@ -433,13 +433,13 @@ TEST(TlsTest, SilentServerTimesOutOrIsCancelled) {
     }
     TlsStream tls(context, socket);
     try {
-      tls.Handshake(cancel ? kWaitMs : 300);
+      tls.Handshake(Deadline::AfterMs(cancel ? kWaitMs : 300));
       ADD_FAILURE() << "the handshake passed";
-    } catch (const ECancelled&) {
-      EXPECT_TRUE(cancel);
-    } catch (const ETimeout& e) {
-      EXPECT_FALSE(cancel);
-      EXPECT_STREQ(e.what(), net_texts::kTlsHandshakeTimedOut);
+    } catch (const ENetFailure& e) {
+      EXPECT_EQ(e.Kind(), cancel ? NetFailureKind::Cancelled : NetFailureKind::TimedOut);
+      if (!cancel) {
+        EXPECT_STREQ(e.what(), net_texts::kTlsHandshakeTimedOut);
+      }
     }
     if (canceller.joinable()) canceller.join();
     ResetNetworkCancel();
@@ -456,7 +456,7 @@ TEST(TlsTest, SecondConnectionOfAContextResumesItsSession) {
     const size_t id = PeerConnections();
     Socket socket = ConnectTo("AUTOREG_TLS_PORT");
     TlsStream tls(context, socket);
-    tls.Handshake(kWaitMs);
+    tls.Handshake(Deadline::AfterMs(kWaitMs));
     EchoAndClose(tls, Payload(1000), 1000);
     const PeerEntry seen = FinishedPeerEntry(id);
     EXPECT_EQ(seen.at("error"), "-");
