@@ -26,11 +26,12 @@ class FtpDownloader : public Downloader {
  public:
   explicit FtpDownloader(TFtp& ftp) : ftp_(ftp) {}
 
-  void Download(const FtpOptions& options, const std::string& localPath,
-                const std::string& notFoundText, RunRecord& trace) override {
+  DataMode Download(const FtpOptions& options, const std::string& localPath,
+                    const std::string& notFoundText, RunRecord& trace) override {
     Exchange(options, trace, [&] {
       ftp_.Download(options.host, options.user, options.password, localPath, notFoundText);
     });
+    return {ftp_.PassiveUsed(), ftp_.IPv6Used()};
   }
 
   CheckReport Check(const FtpOptions& options, const std::string& remote,
@@ -42,8 +43,7 @@ class FtpDownloader : public Downloader {
     report.foundBySize = ftp_.FoundBy() == TFoundBy::Size;
     report.dataTested = ftp_.DataConnectionTested();
     report.dataUntestedReason = ftp_.DataUntestedReason();
-    report.passiveUsed = ftp_.PassiveUsed();
-    report.ipv6 = ftp_.IPv6Used();
+    report.mode = {ftp_.PassiveUsed(), ftp_.IPv6Used()};
     return report;
   }
 

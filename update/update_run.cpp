@@ -33,12 +33,11 @@ std::string BoundText(std::chrono::milliseconds bound) {
   return std::to_string((ms + 999) / 1000) + " 秒";
 }
 
-std::string ModeText(TFtpMode mode, const CheckReport& report) {
+std::string ModeText(TFtpMode mode, DataMode used) {
   if (mode == TFtpMode::Auto)
-    return report.passiveUsed ? app_texts::check::AutoWentPassive(report.ipv6)
-                              : app_texts::check::AutoStayedActive(report.ipv6);
-  return report.passiveUsed ? app_texts::check::Passive(report.ipv6)
-                            : app_texts::check::Active(report.ipv6);
+    return used.passive ? app_texts::check::AutoWentPassive(used.ipv6)
+                        : app_texts::check::AutoStayedActive(used.ipv6);
+  return used.passive ? app_texts::check::Passive(used.ipv6) : app_texts::check::Active(used.ipv6);
 }
 
 // A failure after the login, for the check's data-connection line: the line says it is
@@ -175,12 +174,14 @@ void UpdateRun::Exchange(const std::function<void()>& work) {
 
 UpdateOutcome UpdateRun::Update() {
   items_.clear();
+  UpdateOutcome outcome;
   try {
     const Identity id = ReadIdentity();
     const FtpOptions& ftp = ReadSettings();
     const StepTime took(record_, app_texts::log::kStepDownload);
     Exchange([&] {
-      services_.downloader.Download(ftp, id.localPath, id.notFound, record_);
+      const DataMode used = services_.downloader.Download(ftp, id.localPath, id.notFound, record_);
+      outcome.modeUsed = ModeText(ftp.mode, used);
       // Only after a complete download: the year says the file in place is this year's.
       AtStage(UpdateStage::Year, [&] {
         const std::string year = std::to_string(services_.calendar.CurrentYear());
@@ -193,7 +194,6 @@ UpdateOutcome UpdateRun::Update() {
   } catch (const std::exception& e) {
     return FailedOutcome(UpdateStage::Transfer, e.what());
   }
-  UpdateOutcome outcome;
   outcome.text = app_texts::kSuccess;
   return outcome;
 }
@@ -218,7 +218,7 @@ void UpdateRun::CheckSteps(UpdateOutcome& outcome) {
   Item(true, app_texts::check::Login(true, ftp.host));
   // A tick only for a data connection that really brought data, or the end of a list.
   if (report.dataTested) {
-    outcome.modeUsed = ModeText(ftp.mode, report);
+    outcome.modeUsed = ModeText(ftp.mode, report.mode);
     Item(true, app_texts::check::DataConnection(true, outcome.modeUsed));
   } else {
     Item(false, app_texts::check::DataConnectionUntested(report.dataUntestedReason));

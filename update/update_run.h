@@ -76,14 +76,19 @@ class InvoicingSystemReader {
   virtual Taxpayer ReadTaxpayer() = 0;
 };
 
+// How the data connections of an exchange were made in the end.
+struct DataMode {
+  bool passive = false;  // passive (in auto mode: it had to turn passive)
+  bool ipv6 = false;     // over IPv6, so EPRT or EPSV
+};
+
 // What a check learnt of the server beyond the file's presence.
 struct CheckReport {
   bool listed = false;             // the server has the file
   bool foundBySize = false;        // SIZE found it, the name list did not
   bool dataTested = false;         // data (or the end of a list) came through a data connection
   std::string dataUntestedReason;  // when not, why it could not tell
-  bool passiveUsed = false;
-  bool ipv6 = false;
+  DataMode mode;
 };
 
 // The provider's server. Every line of the exchange goes to trace as it happens, from the
@@ -94,9 +99,9 @@ class Downloader {
   virtual ~Downloader() = default;
   // Fetches the file named by localPath's last part into localPath; notFoundText is raised
   // (NotOnServer) when the server has no such file. The earlier file stays until the new one
-  // is complete.
-  virtual void Download(const FtpOptions& options, const std::string& localPath,
-                        const std::string& notFoundText, RunRecord& trace) = 0;
+  // is complete. Gives the mode its data connections took.
+  virtual DataMode Download(const FtpOptions& options, const std::string& localPath,
+                            const std::string& notFoundText, RunRecord& trace) = 0;
   // Every step up to the server's answer on the file; changes nothing.
   virtual CheckReport Check(const FtpOptions& options, const std::string& remote,
                             RunRecord& trace) = 0;
@@ -143,7 +148,9 @@ struct UpdateOutcome {
   ExitCode exitCode = kExitSuccess;
   bool transient = false;        // may pass by itself: /update /quiet tries again
   std::vector<CheckItem> items;  // a check's list, one line per step tried
-  std::string modeUsed;          // a check: the data connection's mode as its list names it, or ""
+  // The data connections' mode as the check's list names it, once data came through one;
+  // else "".
+  std::string modeUsed;
   bool Succeeded() const { return !stage; }
 };
 

@@ -57,14 +57,15 @@ class FakeInvoicingSystem : public InvoicingSystemReader {
 class FakeDownloader : public Downloader {
  public:
   explicit FakeDownloader(Events& events) : events_(events) {}
-  void Download(const FtpOptions& options, const std::string& localPath,
-                const std::string& notFoundText, RunRecord& trace) override {
+  DataMode Download(const FtpOptions& options, const std::string& localPath,
+                    const std::string& notFoundText, RunRecord& trace) override {
     events_.Add("download " + localPath);
     thread = std::this_thread::get_id();
     notFound = notFoundText;
     used = options;
     trace.Add("> RETR " + FileNamePart(localPath));
     if (fail) fail();
+    return report.mode;
   }
   CheckReport Check(const FtpOptions& options, const std::string& remote,
                     RunRecord& trace) override {
@@ -178,6 +179,7 @@ TEST(UpdateRun, ASuccessfulUpdateReadsTheTaxpayerThenDownloadsThenWritesTheYearO
   EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(outcome.text, "恭喜，远程抄报文件注册成功！");
   EXPECT_EQ(outcome.exitCode, kExitSuccess);
+  EXPECT_EQ(outcome.modeUsed, "主动模式（PORT）");
   const std::string local = f.kp.directory + "\\" + f.FileName();
   EXPECT_EQ(f.events.list, (std::vector<std::string>{"folder", "taxpayer", "download " + local,
                                                      "year " + std::to_string(f.calendar.year)}));
@@ -188,6 +190,15 @@ TEST(UpdateRun, ASuccessfulUpdateReadsTheTaxpayerThenDownloadsThenWritesTheYearO
   // Once the file is in place nothing on the window's thread may come between it and its year.
   EXPECT_NE(f.server.thread, std::this_thread::get_id());
   EXPECT_EQ(f.years.thread, f.server.thread);
+}
+
+TEST(UpdateRun, TheOutcomeNamesTheModeTheDataConnectionsTook) {
+  Fixture f;
+  f.options.ftp->mode = TFtpMode::Auto;
+  f.server.report.mode = {true, true};
+  EXPECT_EQ(f.Update().modeUsed, "自动：主动模式不通，被动模式（EPSV，IPv6）可用");
+  f.server.fail = Raise(UpdateStage::Transfer, "lost");
+  EXPECT_EQ(f.Update().modeUsed, "") << "a failed update names no mode";
 }
 
 TEST(UpdateRun, EachKindOfFailureGivesItsStageTextAndExitCodeAndNeverTheYear) {
@@ -337,7 +348,7 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
       {"auto went passive over IPv6, found by SIZE",
        [](Fixture& f) {
          f.options.ftp->mode = TFtpMode::Auto;
-         f.server.report = {true, true, true, "", true, true};
+         f.server.report = {true, true, true, "", {true, true}};
        },
        kExitSuccess,
        {"✓ 连接服务器并登录：ftp.example.test",
