@@ -5,17 +5,11 @@
 namespace autoreg {
 namespace {
 
-// Our own local file, opened through the shell like any address: it works out of the box,
-// where a placeholder web address would lead nowhere.
-Settings WithHelpGuide(Settings s) {
-  if (s.helpUrl.empty()) s.helpUrl = ExecutableDirectory() + kHelpGuideFileName;
-  return s;
-}
+std::string HelpGuide() { return ExecutableDirectory() + kHelpGuideFileName; }
 
-// Until a file is read, the defaults, with the guide behind the help link.
-Settings& Current() {
-  static Settings settings = WithHelpGuide(Settings{});
-  return settings;
+ToolOptions& Current() {
+  static ToolOptions options = ToolOptionsFrom(Settings{}, "", HelpGuide());
+  return options;
 }
 
 }  // namespace
@@ -26,11 +20,11 @@ std::string ExecutableDirectory() {
 }
 
 void LoadAppSettingsFrom(const std::string& path) {
-  Current() = WithHelpGuide(LoadSettingsFile(path));
+  Current() = ReadToolOptions(path, HelpGuide());
 }
 
 void LoadAppSettings() { LoadAppSettingsFrom(ExecutableDirectory() + "autoreg.ini"); }
 
-const Settings& AppSettings() { return Current(); }
+const ToolOptions& AppSettings() { return Current(); }
 
 }  // namespace autoreg

@@ -1,10 +1,11 @@
-// The settings of this run, read once at start from autoreg.ini beside the executable. A
-// missing or refused file is not an error here: the update command reports what it lacks.
+// The options of this process, read once at start from autoreg.ini beside the executable.
+// Start-up hands them to the runs it makes; the window's help link reads its address here. A
+// missing or refused file is not an error here: a run reports what it lacks.
 #pragma once
 
 #include <string>
 
-#include "common/settings.h"
+#include "update/tool_options.h"
 
 namespace autoreg {
 
@@ -16,7 +17,8 @@ inline constexpr const char* kHelpGuideFileName = "使用说明.html";
 void LoadAppSettings();
 // Reads the given file instead (tests).
 void LoadAppSettingsFrom(const std::string& path);
-const Settings& AppSettings();
+// Until a file is read, the defaults, with the guide behind the help link.
+const ToolOptions& AppSettings();
 
 // The directory of the running executable, with a trailing backslash.
 std::string ExecutableDirectory();

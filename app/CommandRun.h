@@ -2,10 +2,11 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "update/update_run.h"
 
 namespace autoreg {
 
-// Runs what line asks for (not the window) and gives the exit code.
-int RunCommand(const CommandLine& line);
+// Runs what line asks for (not the window) with services, and gives the exit code.
+int RunCommand(const CommandLine& line, const RunServices& services);
 
 }  // namespace autoreg

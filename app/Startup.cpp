@@ -6,6 +6,8 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandRun.h"
+#include "app/Presenters.h"
+#include "app/ToolServices.h"
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "desktop/busy_cursor.h"
@@ -67,7 +69,10 @@ int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
     Application->Initialize();
     LoadAppSettings();
     Application->SetTitle(app_texts::kApplicationTitle);
-    if (line.kind != RunKind::Window) return RunCommand(line);
+    // The real parts over the modules just started, for every run this process makes.
+    const ToolServices services(AppSettings());
+    if (line.kind != RunKind::Window) return RunCommand(line, services.Run());
+    const WindowRuns windowRuns(services.Run());
     Application->CreateForm<MainWindow>();
     Application->Run();
   } catch (...) {

@@ -6,29 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "ftp/ftp_options.h"
 #include "ftp/texts.h"
 #include "net/ftp_client.h"
 
 namespace autoreg {
-
-// How data connections are made. Active is the exchange as it has always been; passive goes
-// through firewalls and NAT that block the server's connection back; auto starts active and,
-// when the probe's data connection cannot be made, logs in again on a new control connection
-// and goes on in passive mode there.
-enum class TFtpMode { Active, Passive, Auto };
-
-// The [ftp] mode setting: "active", "passive" or "auto" in any case; empty (absent) is
-// active. Anything else raises, naming the value.
-TFtpMode ParseFtpMode(std::string_view text);
-
-// The [ftp] tls setting: "off" (also when empty) or "explicit", in any case. Anything else
-// raises, naming the value.
-bool ParseFtpTls(std::string_view text);
-
-// The [ftp] fingerprint setting: "" when empty, else the SHA-256 fingerprint it holds in
-// NormalizeFingerprint's form. Raises for anything that is not one, and for a fingerprint
-// without TLS, which would protect nothing while seeming to.
-std::string ParseFtpFingerprint(std::string_view text, bool tls);
 
 // How long auto waits for the server's connection in active mode before it turns passive.
 inline constexpr int kAutoAcceptTimeoutMs = 10000;

@@ -8,17 +8,12 @@
 
 #include "db/table_directory.h"
 #include "db/table_rows.h"
+#include "kp/taxpayer_identity.h"
 
 namespace autoreg {
 
 // The status table the taxpayer identity is read from.
 extern const char* const kStatusTable;
-
-struct TaxpayerIdentity {
-  std::string taxpayerNumber;
-  int32_t machineNumber = 0;
-  std::string companyName;
-};
 
 // A string value below HKEY_LOCAL_MACHINE (32-bit view): "" when the key does not open or the
 // value is missing or holds no data. Throws ERegistryException "Invalid data type for

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "app/Presenters.h"
 #include "app/Startup.h"
-#include "app/UpdateRun.h"
+#include "app/ToolServices.h"
 #include "app/main_window.h"
 #include "common/registry.h"
 #include "common/scoped.h"
@@ -100,6 +101,8 @@ class UpdateCommand : public ::testing::Test {
     app_->Initialize();
     app_->SetTitle("update test");
     LoadAppSettingsFrom("Z:\\nonexistent\\autoreg.ini");
+    services_ = std::make_unique<ToolServices>(AppSettings());
+    windowRuns_ = std::make_unique<WindowRuns>(services_->Run());
     form_ = app_->CreateForm<MainWindow>();
     form_->Show();
     boxes = &seen_;
@@ -111,11 +114,15 @@ class UpdateCommand : public ::testing::Test {
     UnhookWindowsHookEx(hook_);
     boxes = nullptr;
     app_.reset();
+    windowRuns_.reset();
+    services_.reset();
     modules_.reset();
   }
 
   std::unique_ptr<ModuleStartup> modules_;
   std::unique_ptr<TApplication> app_;
+  std::unique_ptr<ToolServices> services_;
+  std::unique_ptr<WindowRuns> windowRuns_;
   MainWindow* form_ = nullptr;
   HHOOK hook_ = nullptr;
   std::vector<BoxMoment> seen_;
@@ -191,7 +198,7 @@ std::wstring YearRecord() {
 
 // A run against a real installation: the status table pxlib wrote for taxpayer
 // 91110108MA01ABCD2X, machine 1, an older registration file in place, and the scripted server.
-class UpdateRun : public UpdateCommand {
+class RunInWindow : public UpdateCommand {
  protected:
   void SetUp() override {
     UpdateCommand::SetUp();
@@ -237,7 +244,7 @@ class UpdateRun : public UpdateCommand {
   autoreg::testing::ScriptedSession session_;
 };
 
-TEST_F(UpdateRun, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYearIsWritten) {
+TEST_F(RunInWindow, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYearIsWritten) {
   autoreg::testing::ScriptedFtpServer server(session_);
   ASSERT_TRUE(RunAgainst(server));
   const BoxMoment& m = seen_.front();
@@ -256,7 +263,7 @@ TEST_F(UpdateRun, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheYea
             commands.end());
 }
 
-TEST_F(UpdateRun, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFileAndSaysWhy) {
+TEST_F(RunInWindow, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFileAndSaysWhy) {
   // Below a volatile key no lasting key can be made: the year's key cannot be created.
   RegKey volatileKey;
   ASSERT_EQ(
@@ -277,7 +284,7 @@ TEST_F(UpdateRun, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFileA
   EXPECT_EQ(YearRecord(), L"<none>");
 }
 
-TEST_F(UpdateRun, ThePasswordNeverAppearsInABoxEvenWhenTheServerEchoesIt) {
+TEST_F(RunInWindow, ThePasswordNeverAppearsInABoxEvenWhenTheServerEchoesIt) {
   session_.replies["PASS"] = "530 Login incorrect: " + std::string(kPassword) + " refused.\r\n";
   autoreg::testing::ScriptedFtpServer server(session_);
   ASSERT_TRUE(RunAgainst(server));
@@ -288,7 +295,7 @@ TEST_F(UpdateRun, ThePasswordNeverAppearsInABoxEvenWhenTheServerEchoesIt) {
   EXPECT_EQ(ReadFile(local_), std::string(5000, 'o'));
 }
 
-TEST_F(UpdateRun, EachRunLeavesARecordForTheHotlineWithoutThePassword) {
+TEST_F(RunInWindow, EachRunLeavesARecordForTheHotlineWithoutThePassword) {
   const std::string log = ExecutableDirectory() + "autoreg.log";
   DeleteFileW(Widen(log).c_str());
   DeleteFileW(Widen(log + ".1").c_str());
@@ -324,7 +331,7 @@ TEST_F(UpdateRun, EachRunLeavesARecordForTheHotlineWithoutThePassword) {
 }
 
 // A one-letter password masks nothing but the PASS line: every "a" of the exchange stays.
-TEST_F(UpdateRun, ARecordOfARunWithPasswordAReadsAsItCame) {
+TEST_F(RunInWindow, ARecordOfARunWithPasswordAReadsAsItCame) {
   const std::string log = ExecutableDirectory() + "autoreg.log";
   DeleteFileW(Widen(log).c_str());
   WriteFile(root_ + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=a\n");
@@ -342,7 +349,7 @@ TEST_F(UpdateRun, ARecordOfARunWithPasswordAReadsAsItCame) {
 
 // A server that drips the file (1 KiB a second) satisfies every wait of its own; the run's
 // bound ends it, with its own text, the earlier file and the year kept.
-TEST_F(UpdateRun, ARunEndsAtItsBoundWhateverTheServerDoes) {
+TEST_F(RunInWindow, ARunEndsAtItsBoundWhateverTheServerDoes) {
   session_.retr.data = std::string(64 * 1024, 'r');
   session_.retr.dataChunk = 1024;
   session_.retr.dataByteEveryMs = 1000;
@@ -396,7 +403,7 @@ HWND MakeMomentWindow() {
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-TEST_F(UpdateRun, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
+TEST_F(RunInWindow, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
   // The server says nothing to USER; while the run waits for it, a second thread asks the
   // window thread what the user sees. The run then fails on its reply deadline.
   session_.replies["USER"] = "";
@@ -459,7 +466,7 @@ Probe ProbeWhileWaiting(HWND form, HWND button, autoreg::testing::ScriptedFtpSer
   return probe;
 }
 
-TEST_F(UpdateRun, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStartsNothing) {
+TEST_F(RunInWindow, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStartsNothing) {
   struct Case {
     const char* what;
     std::string heardFirst;  // the command after which the server holds the run

@@ -1,0 +1,82 @@
+#include "app/Presenters.h"
+
+#include <windows.h>
+
+#include "app/RunLog.h"
+#include "app/adapters.h"
+#include "app/texts.h"
+#include "common/errors.h"
+#include "common/run_stop.h"
+#include "common/scoped.h"
+#include "common/text.h"
+#include "ui/Application.h"
+
+namespace autoreg {
+namespace {
+
+const RunServices* windowServices = nullptr;
+
+// The banner's message pump can dispatch a press of the button that was already queued when
+// a run began; that press must not start a second run inside the first.
+bool updating = false;
+
+}  // namespace
+
+void ShowFailure(const std::string& text) {
+  // As the application shows a failure of any handler: a mouse capture would keep the box
+  // from its clicks.
+  if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
+  Application->MessageBox(WithClosingPeriod(text), Application->Title(), MB_OK | MB_ICONERROR);
+}
+
+WindowRuns::WindowRuns(const RunServices& services) { windowServices = &services; }
+WindowRuns::~WindowRuns() { windowServices = nullptr; }
+
+void UpdateFromWindow(const std::function<void()>& close) {
+  if (updating || !windowServices) return;
+  updating = true;
+  const ScopeExit reset([] { updating = false; });
+
+  std::string failure;
+  {
+    RunLog log(app_texts::log::kFromWindow);
+    UpdateRun run(*windowServices, log.Record());
+    UpdateOutcome outcome;
+    try {
+      // Down on the way out of the block, so the banner and the hourglass are gone before any
+      // box appears.
+      const BusySigns busy(app_texts::kBanner);
+      outcome = run.Update();
+    } catch (const std::exception& e) {
+      // The banner could not come up; nothing ran.
+      outcome = FailedOutcome(UpdateStage::Transfer, e.what());
+    }
+    if (outcome.stage == UpdateStage::Cancelled) {
+      // Ended by the user: closing goes on to close, Esc says what became of the files.
+      log.Shown(app_texts::log::kCancelled);
+      if (RunStop::Requested() == StopRequest::Close)
+        close();
+      else
+        ShowNotice(app_texts::kCancelled);
+      return;
+    }
+    if (outcome.Succeeded()) {
+      // A close asked for after the new file was in place: the run finished, and now the
+      // window closes as asked.
+      if (RunStop::Requested() == StopRequest::Close) {
+        log.Shown(app_texts::log::kClosedAfterSuccess);
+        close();
+        return;
+      }
+      log.Shown(app_texts::kSuccess);
+      ShowNotice(app_texts::kSuccess);
+      return;
+    }
+    log.Shown(outcome.text);
+    failure = outcome.text;
+  }
+  // After the record is in the log, as a failure has always been.
+  ShowFailure(failure);
+}
+
+}  // namespace autoreg

@@ -1,0 +1,30 @@
+// What the user sees of a run's outcome: the window's button and the command line present
+// the same outcome, and a failure through the same box. Windows only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "update/update_run.h"
+
+namespace autoreg {
+
+// The failure box of every run, window or command line: the text with its closing period,
+// the application's title, the error icon.
+void ShowFailure(const std::string& text);
+
+// While it lives, the window's update button runs with services (start-up makes one before
+// the window, tests their own).
+class WindowRuns {
+ public:
+  explicit WindowRuns(const RunServices& services);
+  ~WindowRuns();
+  WindowRuns(const WindowRuns&) = delete;
+  WindowRuns& operator=(const WindowRuns&) = delete;
+};
+
+// The update button's run: the banner and the hourglass while it runs, then one box. close
+// closes the window, for a run the user ended by closing it.
+void UpdateFromWindow(const std::function<void()>& close);
+
+}  // namespace autoreg

@@ -1,0 +1,56 @@
+// What a run and its presenters use of the desktop module: the registry write, the window
+// thread kept alive while the network part runs, the version, the notice box, and the banner
+// with the hourglass.
+#include "app/adapters.h"
+#include "common/registry_write.h"
+#include "desktop/RunAside.h"
+#include "desktop/WaitHint.h"
+#include "desktop/busy_cursor.h"
+#include "desktop/message_box.h"
+#include "desktop/version_info.h"
+
+namespace autoreg {
+namespace {
+
+constexpr const char* kYearKey = "SOFTWARE\\Tesmirel\\Vantrelis\\";
+constexpr const char* kYearValue = "regyccb";
+
+class RegistryYears : public YearStore {
+ public:
+  void WriteYear(const std::string& year) override {
+    WriteRegString(kYearKey, kYearValue, year, RootKey::LocalMachine);
+  }
+};
+
+class Aside : public AsideRunner {
+ public:
+  void Run(const std::function<void()>& work, const std::function<void()>& stop) override {
+    RunAside(work, stop);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<YearStore> RegistryYearStore() { return std::make_unique<RegistryYears>(); }
+std::unique_ptr<AsideRunner> WindowThreadAside() { return std::make_unique<Aside>(); }
+
+std::string ToolVersion() { return GetFileVersionString(); }
+
+void ShowNotice(const std::string& text) { ShowMessageBox(text, MessageKind::Information); }
+
+BusySigns::BusySigns(const std::string& banner) {
+  try {
+    ShowWaitHint(banner, true);
+    AppBusyCursor->BeginWait();
+  } catch (...) {
+    HideWaitHint();
+    throw;
+  }
+}
+
+BusySigns::~BusySigns() {
+  HideWaitHint();
+  AppBusyCursor->EndWait();
+}
+
+}  // namespace autoreg

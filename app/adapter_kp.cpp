@@ -1,0 +1,27 @@
+// The invoicing system a run reads, over the module's InstalledInvoicingSystem.
+#include "app/adapters.h"
+#include "kp/invoicing_system.h"
+
+namespace autoreg {
+namespace {
+
+class InstalledSystemReader : public InvoicingSystemReader {
+ public:
+  explicit InstalledSystemReader(const InvoicingSystem& system) : system_(system) {}
+  std::string ProgramDirectory() override { return system_.ProgramDirectory(); }
+  TaxpayerIdentity ReadTaxpayer() override {
+    const std::optional<TaxpayerIdentity> status = system_.ReadSystemStatus();
+    return CheckTaxpayerIdentity(status);
+  }
+
+ private:
+  const InvoicingSystem& system_;
+};
+
+}  // namespace
+
+std::unique_ptr<InvoicingSystemReader> InvoicingSystemOfModules() {
+  return std::make_unique<InstalledSystemReader>(*InstalledInvoicingSystem);
+}
+
+}  // namespace autoreg

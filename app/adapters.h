@@ -1,0 +1,40 @@
+// The real parts a run works with, over the tool's modules: the invoicing system (kp/), the
+// downloader (ftp/) and the desktop's registry, window thread and busy signs (desktop/). Each
+// module is used from one file only (adapter_kp.cpp, adapter_ftp.cpp, adapter_desktop.cpp),
+// so a change of a module's names touches one small file. Windows only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "update/update_run.h"
+
+namespace autoreg {
+
+// Over the objects the modules' start-up hooks made; call once they are up.
+std::unique_ptr<InvoicingSystemReader> InvoicingSystemOfModules();
+std::unique_ptr<Downloader> DownloaderOfModules();
+
+// The year under HKLM, as the invoicing system reads it.
+std::unique_ptr<YearStore> RegistryYearStore();
+// The network part on a thread of its own while the window's thread pumps (RunAside).
+std::unique_ptr<AsideRunner> WindowThreadAside();
+
+// The executable's version, as the window caption and the log show it.
+std::string ToolVersion();
+
+// A box with the run's news (success, or the cancel the user asked for).
+void ShowNotice(const std::string& text);
+
+// The banner and the hourglass of a run from the window, up while it lives. A banner that
+// cannot come up takes the hourglass with it: nothing stays behind. Both are down before the
+// destructor returns, so before any box of the run's end.
+class BusySigns {
+ public:
+  explicit BusySigns(const std::string& banner);
+  ~BusySigns();
+  BusySigns(const BusySigns&) = delete;
+  BusySigns& operator=(const BusySigns&) = delete;
+};
+
+}  // namespace autoreg

@@ -1,0 +1,49 @@
+// The downloader's options as autoreg.ini gives them: the server, the login, how data
+// connections are made, and FTP over TLS with an optional certificate pin. Parsed once, at
+// start, into typed values; the texts of a bad value are the downloader's (ftp/texts.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/settings.h"
+
+namespace autoreg {
+
+// How data connections are made. Active is the exchange as it has always been; passive goes
+// through firewalls and NAT that block the server's connection back; auto starts active and,
+// when the probe's data connection cannot be made, logs in again on a new control connection
+// and goes on in passive mode there.
+enum class TFtpMode { Active, Passive, Auto };
+
+// The [ftp] mode setting: "active", "passive" or "auto" in any case; empty (absent) is
+// active. Anything else raises, naming the value.
+TFtpMode ParseFtpMode(std::string_view text);
+
+// The [ftp] tls setting: "off" (also when empty) or "explicit", in any case. Anything else
+// raises, naming the value.
+bool ParseFtpTls(std::string_view text);
+
+// The [ftp] fingerprint setting: "" when empty, else the SHA-256 fingerprint it holds in
+// NormalizeFingerprint's form. Raises for anything that is not one, and for a fingerprint
+// without TLS, which would protect nothing while seeming to.
+std::string ParseFtpFingerprint(std::string_view text, bool tls);
+
+struct FtpOptions {
+  std::string host;
+  std::string user = kDefaultFtpUser;
+  std::string password;  // never shown, logged or put into a message
+  TFtpMode mode = TFtpMode::Active;
+  // The mode as the settings file wrote it ("active" when absent): the run's record shows
+  // what the user typed, so the hotline sees a typo-free value was read.
+  std::string modeWritten = "active";
+  bool tls = false;
+  std::string fingerprint;  // NormalizeFingerprint's form, or "": the trust store decides
+};
+
+// The [ftp] values of a file that was read, parsed: raises at the first bad one (mode, then
+// tls, then fingerprint), with the downloader's text for it. Says nothing of a missing host:
+// what the user is told then names the settings file, which only the caller knows.
+FtpOptions ParseFtpOptions(const Settings& settings);
+
+}  // namespace autoreg

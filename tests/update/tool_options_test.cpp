@@ -1,0 +1,90 @@
+// autoreg.ini read once into the tool's options: every default in one place, and of the
+// [ftp] values that cannot be used, one text, the first in the order a run has always met
+// them.
+#include "update/tool_options.h"
+
+#include <gtest/gtest.h>
+
+#include "ftp/texts.h"
+
+using namespace autoreg;
+
+namespace {
+
+constexpr const char* kFile = "C:\\Tool\\autoreg.ini";
+constexpr const char* kGuide = "C:\\Tool\\使用说明.html";
+
+ToolOptions From(const std::string& ini) {
+  return ToolOptionsFrom(ParseSettings(ini), kFile, kGuide);
+}
+
+}  // namespace
+
+TEST(ToolOptions, AnUnusableFtpSectionGivesOneTextTheFirstInOrder) {
+  const std::string pin(64, 'a');
+  struct Case {
+    const char* name;
+    std::string ini;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"no host", "[ftp]\nuser=u\n",
+       "设置文件中没有填写 FTP 服务器地址（[ftp] 节的 host）：C:\\Tool\\autoreg.ini"},
+      {"bad mode", "[ftp]\nhost=h\nmode=pasv\n", ftp_texts::BadMode("pasv")},
+      {"bad mode before bad tls", "[ftp]\nhost=h\nmode=pasv\ntls=on\n", ftp_texts::BadMode("pasv")},
+      {"bad tls", "[ftp]\nhost=h\ntls=implicit\n", ftp_texts::BadTls("implicit")},
+      {"bad fingerprint", "[ftp]\nhost=h\ntls=explicit\nfingerprint=zz\n",
+       ftp_texts::BadFingerprint("zz")},
+      {"fingerprint without tls", "[ftp]\nhost=h\nfingerprint=" + pin + "\n",
+       ftp_texts::kFingerprintWithoutTls},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolOptions options = From(c.ini);
+    EXPECT_FALSE(options.ftp.has_value());
+    EXPECT_EQ(options.ftpProblem, c.problem);
+  }
+}
+
+TEST(ToolOptions, AMissingOrRefusedFileIsTheProblemAndTheGuideStaysBehindTheLink) {
+  const ToolOptions missing = ToolOptionsFrom(Settings{}, kFile, kGuide);
+  EXPECT_FALSE(missing.fileFound);
+  EXPECT_FALSE(missing.ftp.has_value());
+  EXPECT_EQ(missing.ftpProblem,
+            "没有找到设置文件：C:\\Tool\\autoreg.ini\r"
+            "请与服务单位联系，获取设置文件后放在本程序所在的文件夹中。");
+  EXPECT_EQ(missing.helpUrl, kGuide);
+
+  Settings refused;
+  refused.fileFound = true;
+  refused.refusal = "too large";
+  refused.ftpHost = "h";
+  EXPECT_EQ(ToolOptionsFrom(refused, kFile, kGuide).ftpProblem, "too large");
+}
+
+TEST(ToolOptions, UsableValuesAreTypedWithTheirDefaults) {
+  const ToolOptions plain = From("[ftp]\nhost=ftp.example.test\npassword=p\n");
+  ASSERT_TRUE(plain.ftp.has_value());
+  EXPECT_EQ(plain.ftpProblem, "");
+  EXPECT_EQ(plain.settingsFile, kFile);
+  EXPECT_EQ(plain.ftp->host, "ftp.example.test");
+  EXPECT_EQ(plain.ftp->user, "test");
+  EXPECT_EQ(plain.ftp->password, "p");
+  EXPECT_EQ(plain.ftp->mode, TFtpMode::Active);
+  EXPECT_EQ(plain.ftp->modeWritten, "active");
+  EXPECT_FALSE(plain.ftp->tls);
+  EXPECT_EQ(plain.ftp->fingerprint, "");
+  EXPECT_EQ(plain.helpUrl, kGuide);
+
+  const std::string pin(64, 'b');
+  const ToolOptions full =
+      From("[ftp]\nhost=h\nuser=me\nmode=Auto\ntls=Explicit\nfingerprint=" + pin +
+           "\n[help]\nurl=https://help.example.test/autoreg\n");
+  ASSERT_TRUE(full.ftp.has_value());
+  EXPECT_EQ(full.ftp->user, "me");
+  EXPECT_EQ(full.ftp->mode, TFtpMode::Auto);
+  EXPECT_EQ(full.ftp->modeWritten, "Auto");
+  EXPECT_TRUE(full.ftp->tls);
+  EXPECT_EQ(full.ftp->fingerprint, pin);
+  EXPECT_EQ(full.helpUrl, "https://help.example.test/autoreg");
+}

@@ -1,0 +1,39 @@
+#include "update/tool_options.h"
+
+#include <exception>
+
+#include "app/texts.h"
+
+namespace autoreg {
+
+ToolOptions ToolOptionsFrom(const Settings& settings, const std::string& settingsFile,
+                            const std::string& helpGuide) {
+  ToolOptions options;
+  options.settingsFile = settingsFile;
+  options.fileFound = settings.fileFound;
+  // Our own local file, opened through the shell like any address: it works out of the box,
+  // where a placeholder web address would lead nowhere.
+  options.helpUrl = settings.helpUrl.empty() ? helpGuide : settings.helpUrl;
+  // Without the file, or without a server in it, there is nothing to connect to: say what is
+  // missing and where, rather than a network error about an empty address.
+  if (!settings.refusal.empty())
+    options.ftpProblem = settings.refusal;
+  else if (!settings.fileFound)
+    options.ftpProblem = app_texts::NoSettingsFile(settingsFile);
+  else if (settings.ftpHost.empty())
+    options.ftpProblem = app_texts::NoFtpHost(settingsFile);
+  else {
+    try {
+      options.ftp = ParseFtpOptions(settings);
+    } catch (const std::exception& e) {
+      options.ftpProblem = e.what();
+    }
+  }
+  return options;
+}
+
+ToolOptions ReadToolOptions(const std::string& settingsFile, const std::string& helpGuide) {
+  return ToolOptionsFrom(LoadSettingsFile(settingsFile), settingsFile, helpGuide);
+}
+
+}  // namespace autoreg

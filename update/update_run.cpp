@@ -1,0 +1,300 @@
+#include "update/update_run.h"
+
+#include <exception>
+
+#include "app/RegistrationFile.h"
+#include "app/texts.h"
+#include "common/run_stop.h"
+#include "common/text.h"
+#include "ftp/texts.h"
+#include "net/socket.h"
+
+namespace autoreg {
+namespace {
+
+std::chrono::milliseconds g_runBoundForTests{0};
+
+// Runs one stage: a failure in it becomes that stage's, its text unchanged.
+template <typename F>
+auto AtStage(UpdateStage stage, F&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const EUpdateFailed&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EUpdateFailed(stage, e.what());
+  }
+}
+
+// The bound as the user reads it: "5 分钟", or seconds for a bound that is no whole minute.
+std::string BoundText(std::chrono::milliseconds bound) {
+  const long long ms = bound.count();
+  if (ms % 60000 == 0) return std::to_string(ms / 60000) + " 分钟";
+  return std::to_string((ms + 999) / 1000) + " 秒";
+}
+
+std::string ModeText(TFtpMode mode, DataMode used) {
+  if (mode == TFtpMode::Auto)
+    return used.passive ? app_texts::check::AutoWentPassive(used.ipv6)
+                        : app_texts::check::AutoStayedActive(used.ipv6);
+  return used.passive ? app_texts::check::Passive(used.ipv6) : app_texts::check::Active(used.ipv6);
+}
+
+// A failure after the login, for the check's data-connection line: the line says it is
+// about the data connection, so the connect-failure lead (which tells the user to check the
+// network) would mislead, and the data-connection lead would repeat it.
+std::string AfterLogin(const std::string& text) {
+  for (const char* lead : {ftp_texts::kConnectFailure, ftp_texts::kDataConnectionFailure}) {
+    const std::string prefix = std::string(lead) + kPartSeparator;
+    if (text.rfind(prefix, 0) == 0) return text.substr(prefix.size());
+  }
+  return text;
+}
+
+}  // namespace
+
+std::chrono::milliseconds RunBound() {
+  return g_runBoundForTests.count() > 0 ? g_runBoundForTests : std::chrono::milliseconds(kRunBound);
+}
+
+void SetRunBoundForTests(std::chrono::milliseconds bound) { g_runBoundForTests = bound; }
+
+ExitCode ExitCodeFor(UpdateStage stage) {
+  switch (stage) {
+    case UpdateStage::InvoicingSystem:
+      return kExitInvoicingSystem;
+    case UpdateStage::Settings:
+      return kExitSettings;
+    case UpdateStage::Connection:
+      return kExitConnection;
+    case UpdateStage::NotOnServer:
+      return kExitNotOnServer;
+    case UpdateStage::Transfer:
+      return kExitTransfer;
+    case UpdateStage::Year:
+      return kExitYear;
+    case UpdateStage::Cancelled:
+      return kExitCancelled;
+    case UpdateStage::TimedOut:
+      return kExitTimedOut;
+  }
+  return kExitTransfer;
+}
+
+UpdateOutcome FailedOutcome(UpdateStage stage, const std::string& text, bool transient) {
+  UpdateOutcome outcome;
+  outcome.stage = stage;
+  outcome.text = text;
+  outcome.exitCode = ExitCodeFor(stage);
+  outcome.transient = transient;
+  return outcome;
+}
+
+std::string CheckListText(const std::vector<CheckItem>& items, bool passed) {
+  std::string list;
+  for (const CheckItem& item : items)
+    list += std::string(item.ok ? app_texts::check::kPassed : app_texts::check::kFailed) +
+            item.text + "\r";
+  return list + "\r" + (passed ? app_texts::check::kAllPassed : app_texts::check::kSomeFailed);
+}
+
+UpdateRun::UpdateRun(const RunServices& services, RunRecord& record, net::RunDeadline deadline)
+    : services_(services), record_(record), deadline_(deadline) {}
+
+void UpdateRun::Item(bool ok, const std::string& text) { items_.push_back({ok, text}); }
+
+UpdateRun::Identity UpdateRun::ReadIdentity() {
+  const StepTime took(record_, app_texts::log::kStepIdentity);
+  return AtStage(UpdateStage::InvoicingSystem, [&] {
+    std::string programDir;
+    try {
+      programDir = services_.invoicingSystem.ProgramDirectory();
+    } catch (const std::exception& e) {
+      Item(false, app_texts::check::InvoicingSystem(false, e.what()));
+      throw;
+    }
+    record_.Add(app_texts::log::kProgramDir + programDir);
+    Item(true, app_texts::check::InvoicingSystem(true, programDir));
+    TaxpayerIdentity taxpayer;
+    try {
+      taxpayer = services_.invoicingSystem.ReadTaxpayer();
+    } catch (const std::exception& e) {
+      Item(false, app_texts::check::Identity(false, e.what()));
+      throw;
+    }
+    Identity id;
+    id.localPath =
+        RegistrationFilePath(programDir, taxpayer.taxpayerNumber, taxpayer.machineNumber);
+    const std::string name = FileNamePart(id.localPath);
+    id.notFound = NotFoundText(name);
+    const std::string found =
+        app_texts::log::Identity(taxpayer.taxpayerNumber, taxpayer.machineNumber, name);
+    record_.Add(found);
+    Item(true, app_texts::check::Identity(true, found));
+    return id;
+  });
+}
+
+const FtpOptions& UpdateRun::ReadSettings() {
+  const ToolOptions& options = services_.options;
+  if (!options.ftp) {
+    Item(false, app_texts::check::Settings(false, options.ftpProblem));
+    throw EUpdateFailed(UpdateStage::Settings, options.ftpProblem);
+  }
+  const FtpOptions& ftp = *options.ftp;
+  record_.Add(app_texts::log::Server(ftp.host, ftp.user, ftp.modeWritten, ftp.tls,
+                                     !ftp.fingerprint.empty()));
+  Item(true, app_texts::check::Settings(true, options.settingsFile));
+  return ftp;
+}
+
+// The exchange may wait a minute on a silent server or a slow transfer: it runs aside, so a
+// window keeps painting and answering, and the user can end it (Esc, closing the window):
+// every network wait then ends at once. So does the run's deadline; what failed after it
+// passed failed because of it, unless the user asked to stop first. The year is the one step
+// whose failure stays its own: it is local, and the deadline does not end it.
+void UpdateRun::Exchange(const std::function<void()>& work) {
+  net::ResetNetworkCancel();
+  const net::DeadlineWatch watch(deadline_);
+  const auto deadlineEnded = [&] {
+    return watch.Fired() && RunStop::Requested() == StopRequest::None;
+  };
+  const EUpdateFailed timedOut(UpdateStage::TimedOut,
+                               app_texts::RunTimedOut(BoundText(deadline_.Bound())));
+  try {
+    services_.aside.Run(work, [] { net::CancelNetwork(); });
+  } catch (const EUpdateFailed& e) {
+    if (e.Stage != UpdateStage::Year && deadlineEnded()) throw timedOut;
+    throw;
+  } catch (const std::exception& e) {
+    if (deadlineEnded()) throw timedOut;
+    throw EUpdateFailed(UpdateStage::Transfer, e.what());
+  }
+}
+
+UpdateOutcome UpdateRun::Update() {
+  items_.clear();
+  UpdateOutcome outcome;
+  try {
+    const Identity id = ReadIdentity();
+    const FtpOptions& ftp = ReadSettings();
+    const StepTime took(record_, app_texts::log::kStepDownload);
+    Exchange([&] {
+      const DataMode used = services_.downloader.Download(ftp, id.localPath, id.notFound, record_);
+      outcome.modeUsed = ModeText(ftp.mode, used);
+      // Only after a complete download: the year says the file in place is this year's.
+      AtStage(UpdateStage::Year, [&] {
+        const std::string year = std::to_string(services_.calendar.CurrentYear());
+        services_.years.WriteYear(year);
+        record_.Add(app_texts::log::kYearWritten + year);
+      });
+    });
+  } catch (const EUpdateFailed& e) {
+    return FailedOutcome(e.Stage, e.what(), e.Transient);
+  } catch (const std::exception& e) {
+    return FailedOutcome(UpdateStage::Transfer, e.what());
+  }
+  outcome.text = app_texts::kSuccess;
+  return outcome;
+}
+
+void UpdateRun::CheckSteps(UpdateOutcome& outcome) {
+  const Identity id = ReadIdentity();
+  const FtpOptions& ftp = ReadSettings();
+  const std::string name = FileNamePart(id.localPath);
+  const StepTime took(record_, app_texts::log::kStepCheck);
+  CheckReport report;
+  try {
+    Exchange([&] { report = services_.downloader.Check(ftp, name, record_); });
+  } catch (const EUpdateFailed& e) {
+    if (services_.downloader.LoggedIn()) {
+      Item(true, app_texts::check::Login(true, ftp.host));
+      Item(false, app_texts::check::DataConnection(false, AfterLogin(e.what())));
+    } else {
+      Item(false, app_texts::check::Login(false, e.what()));
+    }
+    throw;
+  }
+  Item(true, app_texts::check::Login(true, ftp.host));
+  // A tick only for a data connection that really brought data, or the end of a list.
+  if (report.dataTested) {
+    outcome.modeUsed = ModeText(ftp.mode, report.mode);
+    Item(true, app_texts::check::DataConnection(true, outcome.modeUsed));
+  } else {
+    Item(false, app_texts::check::DataConnectionUntested(report.dataUntestedReason));
+  }
+  const char* foundBy =
+      report.foundBySize ? app_texts::check::kFoundBySize : app_texts::check::kFoundByNameList;
+  Item(report.listed,
+       app_texts::check::OnServer(report.listed, report.listed ? name + foundBy : name));
+  if (!report.listed) throw EUpdateFailed(UpdateStage::NotOnServer, id.notFound);
+}
+
+UpdateOutcome UpdateRun::Check() {
+  items_.clear();
+  UpdateOutcome outcome;
+  try {
+    CheckSteps(outcome);
+  } catch (const EUpdateFailed& e) {
+    const std::string mode = outcome.modeUsed;
+    outcome = FailedOutcome(e.Stage, e.what(), e.Transient);
+    outcome.modeUsed = mode;
+  } catch (const std::exception& e) {
+    outcome = FailedOutcome(UpdateStage::Transfer, e.what());
+  }
+  outcome.items = items_;
+  outcome.text = CheckListText(items_, outcome.Succeeded());
+  return outcome;
+}
+
+bool StartDelay(int maxMinutes, RunRecord& record, RetryEnvironment& env) {
+  if (maxMinutes <= 0) return true;
+  const std::chrono::seconds delay = RandomStartDelay(maxMinutes, env);
+  record.Add(app_texts::log::StartDelay(maxMinutes, delay.count()));
+  try {
+    env.Sleep(delay);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironment& env) {
+  UpdateOutcome last;
+  bool gaveUp = false;  // the last attempt's failure is the run's
+  RetryPolicy policy(kScheduledBackoff, env, run.Deadline().End());
+  try {
+    policy.Run(
+        [&] {
+          last = run.Update();
+          if (!last.Succeeded()) throw Exception(last.text);
+        },
+        [&](const std::exception&) { return last.transient; },
+        [&](const RetryNote& note) {
+          record.Add(app_texts::log::AttemptFailed(note.attempt, note.failure));
+          switch (note.next) {
+            case RetryNext::Retry:
+              record.Add(app_texts::log::RetryAfter(
+                  SecondsText(std::chrono::duration<double>(note.wait).count()), note.attempt + 1));
+              break;
+            case RetryNext::Final:
+              gaveUp = true;
+              record.Add(app_texts::log::kNoRetryFinal);
+              break;
+            case RetryNext::OutOfTime:
+              gaveUp = true;
+              record.Add(app_texts::log::NoRetryOutOfTime(
+                  std::chrono::duration_cast<std::chrono::seconds>(run.Deadline().Bound())
+                      .count()));
+              break;
+          }
+        });
+  } catch (const std::exception&) {
+    // Either the last attempt's failure, given up on, or the wait before the next one ended
+    // by the user or Windows: the run is then cancelled.
+    if (!gaveUp) return FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled);
+  }
+  return last;
+}
+
+}  // namespace autoreg
