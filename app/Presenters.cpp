@@ -14,8 +14,6 @@
 namespace autoreg {
 namespace {
 
-const RunServices* windowServices = nullptr;
-
 // The banner's message pump can dispatch a press of the button that was already queued when
 // a run began; that press must not start a second run inside the first.
 bool updating = false;
@@ -29,23 +27,20 @@ void ShowFailure(const std::string& text) {
   Application->MessageBox(WithClosingPeriod(text), Application->Title(), MB_OK | MB_ICONERROR);
 }
 
-WindowRuns::WindowRuns(const RunServices& services) { windowServices = &services; }
-WindowRuns::~WindowRuns() { windowServices = nullptr; }
-
-void UpdateFromWindow(const std::function<void()>& close) {
-  if (updating || !windowServices) return;
+void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& close) {
+  if (updating) return;
   updating = true;
   const ScopeExit reset([] { updating = false; });
 
   std::string failure;
   {
     RunLog log(app_texts::log::kFromWindow);
-    UpdateRun run(*windowServices, log.Record());
+    UpdateRun run(tool.Run(), log.Record());
     UpdateOutcome outcome;
     try {
       // Down on the way out of the block, so the banner and the hourglass are gone before any
       // box appears.
-      const BusySigns busy(app_texts::kBanner);
+      const BusySigns busy(app_texts::kBanner, tool.Cursor());
       outcome = run.Update();
     } catch (const std::exception& e) {
       // The banner could not come up; nothing ran.

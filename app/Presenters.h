@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/ToolServices.h"
 #include "update/update_run.h"
 
 namespace autoreg {
@@ -13,18 +14,8 @@ namespace autoreg {
 // the application's title, the error icon.
 void ShowFailure(const std::string& text);
 
-// While it lives, the window's update button runs with services (start-up makes one before
-// the window, tests their own).
-class WindowRuns {
- public:
-  explicit WindowRuns(const RunServices& services);
-  ~WindowRuns();
-  WindowRuns(const WindowRuns&) = delete;
-  WindowRuns& operator=(const WindowRuns&) = delete;
-};
-
 // The update button's run: the banner and the hourglass while it runs, then one box. close
 // closes the window, for a run the user ended by closing it.
-void UpdateFromWindow(const std::function<void()>& close);
+void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& close);
 
 }  // namespace autoreg

@@ -70,10 +70,10 @@ int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
     LoadAppSettings();
     Application->SetTitle(app_texts::kApplicationTitle);
     // The real parts over the modules just started, for every run this process makes.
-    const ToolServices services(AppSettings());
+    const ToolServices services(AppSettings(), *FtpClient, *InstalledInvoicingSystem,
+                                *AppBusyCursor);
     if (line.kind != RunKind::Window) return RunCommand(line, services.Run());
-    const WindowRuns windowRuns(services.Run());
-    Application->CreateForm<MainWindow>();
+    Application->CreateForm<MainWindow>(AppSettings().helpUrl, &services);
     Application->Run();
   } catch (...) {
     return ReportFatalError();

@@ -18,14 +18,16 @@ class LocalCalendar : public Calendar {
 
 }  // namespace
 
-ToolServices::ToolServices(const ToolOptions& options)
-    : invoicingSystem_(InvoicingSystemOfModules()),
-      downloader_(DownloaderOfModules()),
+ToolServices::ToolServices(const ToolOptions& options, TFtp& ftp,
+                           const InvoicingSystem& invoicingSystem, BusyCursor& cursor)
+    : invoicingSystem_(InvoicingSystemReaderOver(invoicingSystem)),
+      downloader_(DownloaderOver(ftp)),
       years_(RegistryYearStore()),
       calendar_(std::make_unique<LocalCalendar>()),
       aside_(WindowThreadAside()),
       run_(std::make_unique<RunServices>(
-          RunServices{options, *invoicingSystem_, *downloader_, *years_, *calendar_, *aside_})) {}
+          RunServices{options, *invoicingSystem_, *downloader_, *years_, *calendar_, *aside_})),
+      cursor_(cursor) {}
 
 ToolServices::~ToolServices() = default;
 

@@ -9,15 +9,23 @@
 
 namespace autoreg {
 
+class BusyCursor;
+class InvoicingSystem;
+class TFtp;
+
 class ToolServices {
  public:
-  // options: read by start-up; it must outlive this.
-  explicit ToolServices(const ToolOptions& options);
+  // options: read by start-up; it, and the objects the modules made (the FTP client, the
+  // installed invoicing system, the busy cursor), must outlive this.
+  ToolServices(const ToolOptions& options, TFtp& ftp, const InvoicingSystem& invoicingSystem,
+               BusyCursor& cursor);
   ~ToolServices();
   ToolServices(const ToolServices&) = delete;
   ToolServices& operator=(const ToolServices&) = delete;
 
   const RunServices& Run() const { return *run_; }
+  // The hourglass a run from the window shows.
+  BusyCursor& Cursor() const { return cursor_; }
 
  private:
   std::unique_ptr<InvoicingSystemReader> invoicingSystem_;
@@ -26,6 +34,7 @@ class ToolServices {
   std::unique_ptr<Calendar> calendar_;
   std::unique_ptr<AsideRunner> aside_;
   std::unique_ptr<RunServices> run_;
+  BusyCursor& cursor_;
 };
 
 }  // namespace autoreg

@@ -6,7 +6,7 @@
 namespace autoreg {
 
 void MainWindow::UpdateClick(TObject* Sender) {
-  UpdateFromWindow([this] { Close(); });
+  if (tool_) UpdateFromWindow(*tool_, [this] { Close(); });
 }
 
 }  // namespace autoreg

@@ -38,10 +38,10 @@ std::string ToolVersion() { return GetFileVersionString(); }
 
 void ShowNotice(const std::string& text) { ShowMessageBox(text, MessageKind::Information); }
 
-BusySigns::BusySigns(const std::string& banner) {
+BusySigns::BusySigns(const std::string& banner, BusyCursor& cursor) : cursor_(cursor) {
   try {
     ShowWaitHint(banner, true);
-    AppBusyCursor->BeginWait();
+    cursor_.BeginWait();
   } catch (...) {
     HideWaitHint();
     throw;
@@ -50,7 +50,7 @@ BusySigns::BusySigns(const std::string& banner) {
 
 BusySigns::~BusySigns() {
   HideWaitHint();
-  AppBusyCursor->EndWait();
+  cursor_.EndWait();
 }
 
 }  // namespace autoreg

@@ -1,4 +1,4 @@
-// The downloader a run uses, over the module's FtpClient: the options go in before each
+// The downloader a run uses, over the FTP client the module made: the options go in before each
 // exchange, every line of it goes to the run's record, and its failures become the run's.
 #include "app/adapters.h"
 #include "app/texts.h"
@@ -71,8 +71,8 @@ class FtpDownloader : public Downloader {
 
 }  // namespace
 
-std::unique_ptr<Downloader> DownloaderOfModules() {
-  return std::make_unique<FtpDownloader>(*FtpClient);
+std::unique_ptr<Downloader> DownloaderOver(TFtp& ftp) {
+  return std::make_unique<FtpDownloader>(ftp);
 }
 
 }  // namespace autoreg

@@ -1,4 +1,4 @@
-// The invoicing system a run reads, over the module's InstalledInvoicingSystem.
+// The invoicing system a run reads, over the installed system the module found.
 #include "app/adapters.h"
 #include "kp/invoicing_system.h"
 
@@ -20,8 +20,8 @@ class InstalledSystemReader : public InvoicingSystemReader {
 
 }  // namespace
 
-std::unique_ptr<InvoicingSystemReader> InvoicingSystemOfModules() {
-  return std::make_unique<InstalledSystemReader>(*InstalledInvoicingSystem);
+std::unique_ptr<InvoicingSystemReader> InvoicingSystemReaderOver(const InvoicingSystem& system) {
+  return std::make_unique<InstalledSystemReader>(system);
 }
 
 }  // namespace autoreg

@@ -11,9 +11,13 @@
 
 namespace autoreg {
 
-// Over the objects the modules' start-up hooks made; call once they are up.
-std::unique_ptr<InvoicingSystemReader> InvoicingSystemOfModules();
-std::unique_ptr<Downloader> DownloaderOfModules();
+class BusyCursor;
+class InvoicingSystem;
+class TFtp;
+
+// Over the objects the modules' start-up hooks made, which start-up hands in.
+std::unique_ptr<InvoicingSystemReader> InvoicingSystemReaderOver(const InvoicingSystem& system);
+std::unique_ptr<Downloader> DownloaderOver(TFtp& ftp);
 
 // The year under HKLM, as the invoicing system reads it.
 std::unique_ptr<YearStore> RegistryYearStore();
@@ -31,10 +35,13 @@ void ShowNotice(const std::string& text);
 // destructor returns, so before any box of the run's end.
 class BusySigns {
  public:
-  explicit BusySigns(const std::string& banner);
+  BusySigns(const std::string& banner, BusyCursor& cursor);
   ~BusySigns();
   BusySigns(const BusySigns&) = delete;
   BusySigns& operator=(const BusySigns&) = delete;
+
+ private:
+  BusyCursor& cursor_;
 };
 
 }  // namespace autoreg

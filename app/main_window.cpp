@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/AppSettings.h"
 #include "app/texts.h"
 #include "desktop/version_info.h"
 #include "ui/Application.h"
@@ -33,7 +32,8 @@ TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top,
 // The window class stays "TForm1", the name by which other programs (and the end-to-end tests)
 // find this window. The controls are made in the order Windows has always listed them, step
 // 1's second line last.
-MainWindow::MainWindow(TComponent* Owner) : TForm(Owner, L"TForm1") {
+MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const ToolServices* tool)
+    : TForm(Owner, L"TForm1"), tool_(tool) {
   Font().SetName(kSongTi);
   Font().SetHeight(12);
   Font().SetColor(TFont::SysColor(COLOR_WINDOWTEXT));
@@ -66,7 +66,7 @@ MainWindow::MainWindow(TComponent* Owner) : TForm(Owner, L"TForm1") {
   step1Label = MakeLabel(this, stepsGroup, 24, 20, app_texts::kStep1, true);
   step2Label = MakeLabel(this, stepsGroup, 24, 78, app_texts::kStep2, true);
   step3Label = MakeLabel(this, stepsGroup, 24, 110, app_texts::kStep3, true);
-  helpLink = MakeLabel(this, stepsGroup, 49, 134, AppSettings().helpUrl, true);
+  helpLink = MakeLabel(this, stepsGroup, 49, 134, helpAddress, true);
   helpLink->Font().SetUnderline(true);
   helpLink->SetCursor(crHandPoint);
   helpLink->OnClick = [this](TObject* s) { HelpLinkClick(s); };

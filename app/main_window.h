@@ -7,9 +7,13 @@
 
 namespace autoreg {
 
+class ToolServices;
+
 class MainWindow : public TForm {
  public:
-  explicit MainWindow(TComponent* Owner);
+  // helpAddress: what the help link shows and opens. tool: what the update button runs with;
+  // without it (a window made only to be looked at) the button does nothing.
+  MainWindow(TComponent* Owner, const std::string& helpAddress, const ToolServices* tool);
 
   TButton* updateButton;
   TButton* exitButton;
@@ -30,6 +34,9 @@ class MainWindow : public TForm {
   void HelpLinkClick(TObject* Sender);
   // The caption gains the version once the window is shown.
   void ShowVersionInCaption(TObject* Sender);
+
+ private:
+  const ToolServices* tool_;
 };
 
 }  // namespace autoreg

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "ui/Component.h"
 #include "ui/Form.h"
@@ -28,10 +29,11 @@ class TApplication : public TComponent {
   // The application's window: owner of the forms, pop-ups and message boxes.
   HWND Handle() const { return hwnd_; }
 
-  // Creates a form owned by the application; the first one becomes the main form.
-  template <typename T>
-  T* CreateForm() {
-    T* form = new T(this);
+  // Creates a form owned by the application, with the form's own arguments after the owner;
+  // the first one becomes the main form.
+  template <typename T, typename... Args>
+  T* CreateForm(Args&&... args) {
+    T* form = new T(this, std::forward<Args>(args)...);
     form->Handle();  // the second phase: the window, now that the object is whole
     if (!mainForm_) mainForm_ = form;
     return form;

@@ -42,7 +42,7 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     app_ = std::make_unique<TApplication>();
     app_->Initialize();
-    form_ = app_->CreateForm<MainWindow>();
+    form_ = app_->CreateForm<MainWindow>(AppSettings().helpUrl, nullptr);
   }
   std::unique_ptr<TApplication> app_;
   MainWindow* form_ = nullptr;

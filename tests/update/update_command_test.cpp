@@ -24,6 +24,7 @@
 #include "desktop/busy_cursor.h"
 #include "ftp/UFtp.h"
 #include "installation.h"
+#include "kp/invoicing_system.h"
 #include "scripted_ftp_server.h"
 #include "ui/Application.h"
 
@@ -101,9 +102,9 @@ class UpdateCommand : public ::testing::Test {
     app_->Initialize();
     app_->SetTitle("update test");
     LoadAppSettingsFrom("Z:\\nonexistent\\autoreg.ini");
-    services_ = std::make_unique<ToolServices>(AppSettings());
-    windowRuns_ = std::make_unique<WindowRuns>(services_->Run());
-    form_ = app_->CreateForm<MainWindow>();
+    services_ = std::make_unique<ToolServices>(AppSettings(), *FtpClient, *InstalledInvoicingSystem,
+                                               *AppBusyCursor);
+    form_ = app_->CreateForm<MainWindow>(AppSettings().helpUrl, services_.get());
     form_->Show();
     boxes = &seen_;
     hook_ = SetWindowsHookExW(WH_CBT, OnBox, nullptr, GetCurrentThreadId());
@@ -114,7 +115,6 @@ class UpdateCommand : public ::testing::Test {
     UnhookWindowsHookEx(hook_);
     boxes = nullptr;
     app_.reset();
-    windowRuns_.reset();
     services_.reset();
     modules_.reset();
   }
@@ -122,7 +122,6 @@ class UpdateCommand : public ::testing::Test {
   std::unique_ptr<ModuleStartup> modules_;
   std::unique_ptr<TApplication> app_;
   std::unique_ptr<ToolServices> services_;
-  std::unique_ptr<WindowRuns> windowRuns_;
   MainWindow* form_ = nullptr;
   HHOOK hook_ = nullptr;
   std::vector<BoxMoment> seen_;
