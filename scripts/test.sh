@@ -4,19 +4,35 @@
 # of the real autoreg.exe under Wine and Xvfb, and short runs of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+
+# Each phase says how long it took, as it ends and again in one table at the end, so a slow
+# run shows where its time went.
+run_start=$SECONDS
+timings=()
+timed() {
+  local name=$1 start=$SECONDS rc=0
+  shift
+  "$@" || rc=$?
+  timings+=("$(printf '%-34s %5d s' "$name" $((SECONDS - start)))")
+  echo "time: $name: $((SECONDS - start)) s"
+  return $rc
+}
+
+timed "set-up" scripts/setup.sh
 # The formatter's verdict first: quick, and it rewrites nothing.
 format_ok=1
-scripts/check-format.sh || format_ok=0
+timed "format check" scripts/check-format.sh || format_ok=0
 
 jobs=$(nproc)
+build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
 for preset in native native-asan windows; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  timed "build $preset" build "$preset"
 done
 
 . scripts/wine-env.sh
-wine_env_start headless
+timed "Wine prefix" wine_env_start headless
 trap wine_env_stop EXIT
 
 status=0
@@ -28,9 +44,9 @@ run_ctest() {
   logs+=("$log")
   ctest --test-dir "$dir" --output-on-failure "$@" 2>&1 | tee "$log" || status=1
 }
-run_ctest build/native -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 run_ctest build/native-asan -j "$jobs"
-run_ctest build/windows -j "$jobs"
+timed "ctest native" run_ctest build/native -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 timed "ctest native-asan" run_ctest build/native-asan -j "$jobs"
+timed "ctest windows" run_ctest build/windows -j "$jobs"
 
 # The shipped 32-bit exe end to end, where this machine can run it (scripts/i386.sh: a kernel
 # that runs i386 programs, and wine32:i386, which setup.sh installs only there): the update
@@ -39,6 +55,7 @@ run_ctest build/windows -j "$jobs"
 # path, and cannot run at all in a 32-bit prefix: the driver (and the planted DLL) come from a
 # 32-bit build of the tests, which builds nothing else. One line says what ran or why not.
 . scripts/i386.sh
+i386_start=$SECONDS
 if i386_wine; then
   shipped=$PWD/build/win32/app/autoreg.exe
   e2e32=build/win32-e2e
@@ -69,6 +86,7 @@ if i386_wine; then
 else
   shipped_line="32-bit runs skipped: $I386_WHY"
 fi
+timings+=("$(printf '%-34s %5d s' "32-bit exe end to end" $((SECONDS - i386_start)))")
 
 # Package the shipped 32-bit program from the commit, which builds it from a clean tree and
 # checks it statically each time: once unsigned, as by default, and twice signed with a
@@ -82,14 +100,21 @@ rm -rf "$signing"
 sign_password="pw-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 zipped_exe() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("autoreg.exe"))' "$1"; }
 package() { AUTOREG_SKIP_SETUP=1 AUTOREG_SIGN_PASSWORD=$sign_password scripts/package.sh "$@"; }
-if AUTOREG_SIGN_PASSWORD=$sign_password tests/signing/make_test_cert.sh "$signing" &&
-   AUTOREG_SKIP_SETUP=1 scripts/package.sh >build/package-1.log 2>&1 && zipped_exe "$zip" >"$signing/unsigned.exe" &&
-   ! osslsigncode verify -in "$signing/unsigned.exe" >"$signing/verify-unsigned.log" 2>&1 &&
-   package --sign "$signing/test-signer.pfx" >build/package-2.log 2>&1 && cp "$zip" build/package-2.zip &&
-   package --sign "$signing/test-signer.pfx" >build/package-3.log 2>&1 && cmp build/package-2.zip "$zip" &&
-   zipped_exe "$zip" >"$signing/autoreg.exe" &&
-   osslsigncode verify -CAfile "$signing/test-signer.pem" -in "$signing/autoreg.exe" >"$signing/verify.log" 2>&1 &&
-   ! grep -qF -- "$sign_password" build/package-[123].log "$signing"/*.log; then
+logged() { local log=$1; shift; "$@" >"$log" 2>&1; }
+packagings() {
+  AUTOREG_SIGN_PASSWORD=$sign_password tests/signing/make_test_cert.sh "$signing" &&
+  timed "packaging 1 (unsigned)" logged build/package-1.log env AUTOREG_SKIP_SETUP=1 scripts/package.sh &&
+  zipped_exe "$zip" >"$signing/unsigned.exe" &&
+  ! osslsigncode verify -in "$signing/unsigned.exe" >"$signing/verify-unsigned.log" 2>&1 &&
+  timed "packaging 2 (signed)" logged build/package-2.log package --sign "$signing/test-signer.pfx" &&
+  cp "$zip" build/package-2.zip &&
+  timed "packaging 3 (signed again)" logged build/package-3.log package --sign "$signing/test-signer.pfx" &&
+  cmp build/package-2.zip "$zip" &&
+  zipped_exe "$zip" >"$signing/autoreg.exe" &&
+  osslsigncode verify -CAfile "$signing/test-signer.pem" -in "$signing/autoreg.exe" >"$signing/verify.log" 2>&1 &&
+  ! grep -qF -- "$sign_password" build/package-[123].log "$signing"/*.log
+}
+if packagings; then
   echo "release package: checked; unsigned, and signed twice identically and verified ($zip)"
 else
   echo "release package: FAILED (build/package-[123].log, $signing/verify*.log)"
@@ -98,10 +123,14 @@ else
 fi
 
 if [ -f scripts/fuzz.sh ]; then
-  scripts/fuzz.sh || status=1
+  timed "build fuzz" build fuzz || status=1
+  timed "fuzz runs" scripts/fuzz.sh || status=1
 fi
 
 echo "shipped 32-bit exe: $shipped_line"
+echo "time per phase:"
+printf '  %s\n' "${timings[@]}"
+echo "time: total $((SECONDS - run_start)) s"
 # One closing line for the whole run, summed over the CTest runs above.
 awk '/tests passed, [0-9]+ tests failed out of/ { t += $NF; f += $4 } END { printf "%d passed, %d failed\n", t - f, f }' "${logs[@]}"
 exit $status
