@@ -23,6 +23,12 @@ timed "set-up" scripts/setup.sh
 format_ok=1
 timed "format check" scripts/check-format.sh || format_ok=0
 
+# Every build goes through ccache. Its cache is the caller's (CCACHE_DIR), or one in build/ that
+# a fresh clone starts empty, so a first run's times are a fresh machine's. What it saves is
+# the repeats: the three packagings build one commit, and two of them compile once (see below).
+export CCACHE_DIR=${CCACHE_DIR:-$PWD/build/ccache} CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+
 jobs=$(nproc)
 build() {
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
@@ -46,7 +52,10 @@ run_ctest() {
 }
 timed "ctest native" run_ctest build/native -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 timed "ctest native-asan" run_ctest build/native-asan -j "$jobs"
-timed "ctest windows" run_ctest build/windows -j "$jobs"
+# Twice as many Wine tests at once as there are cores: they spend much of their time waiting
+# (on a held transfer, a time-out, a window, Wine starting a process), and the end-to-end
+# tests each have a Wine session of their own (scripts/wine-session.sh).
+timed "ctest windows" run_ctest build/windows -j "$((jobs * 2))"
 
 # The shipped 32-bit exe end to end, where this machine can run it (scripts/i386.sh: a kernel
 # that runs i386 programs, and wine32:i386, which setup.sh installs only there): the update
@@ -94,6 +103,11 @@ timings+=("$(printf '%-34s %5d s' "32-bit exe end to end" $((SECONDS - i386_star
 # identical (the signing time is the commit's; the signature covers the whole program, so the
 # builds are identical too), osslsigncode must verify the shipped exe against that certificate
 # and find no signature on the unsigned one, and the password must appear in no output.
+# The two compared builds are compiled independently: the second packaging bypasses the cache
+# and compiles everything itself, the third takes the objects the first compiled. So the
+# comparison still catches a compiler output that differs from one compilation to the next (a
+# time, a random name, a path), as well as the linker's and the zip's, at two compilations
+# instead of three.
 zip=dist/autoreg-$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip
 signing=build/signing
 rm -rf "$signing"
@@ -106,7 +120,7 @@ packagings() {
   timed "packaging 1 (unsigned)" logged build/package-1.log env AUTOREG_SKIP_SETUP=1 scripts/package.sh &&
   zipped_exe "$zip" >"$signing/unsigned.exe" &&
   ! osslsigncode verify -in "$signing/unsigned.exe" >"$signing/verify-unsigned.log" 2>&1 &&
-  timed "packaging 2 (signed)" logged build/package-2.log package --sign "$signing/test-signer.pfx" &&
+  CCACHE_DISABLE=1 timed "packaging 2 (signed, uncached)" logged build/package-2.log package --sign "$signing/test-signer.pfx" &&
   cp "$zip" build/package-2.zip &&
   timed "packaging 3 (signed again)" logged build/package-3.log package --sign "$signing/test-signer.pfx" &&
   cmp build/package-2.zip "$zip" &&
