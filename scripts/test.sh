@@ -55,7 +55,15 @@ ASAN_OPTIONS=detect_leaks=1 timed "ctest native-asan" run_ctest build/native-asa
 # Twice as many Wine tests at once as there are cores: they spend much of their time waiting
 # (on a held transfer, a time-out, a window, Wine starting a process), and the end-to-end
 # tests each have a Wine session of their own (scripts/wine-session.sh).
+# AUTOREG_E2E_LOCK=FILE: the end-to-end tests' FTP servers listen on fixed loopback addresses
+# (port 21), so where several trees test on one machine, this run holds that lock (flock) while
+# its Wine tests run, and only then.
+if [ -n "${AUTOREG_E2E_LOCK:-}" ]; then
+  exec 9>>"$AUTOREG_E2E_LOCK"
+  timed "waiting for $AUTOREG_E2E_LOCK" flock 9
+fi
 timed "ctest windows" run_ctest build/windows -j "$((jobs * 2))"
+[ -z "${AUTOREG_E2E_LOCK:-}" ] || { flock -u 9; exec 9>&-; }
 
 # The shipped 32-bit exe end to end, where this machine can run it (scripts/i386.sh: a kernel
 # that runs i386 programs, and wine32:i386, which setup.sh installs only there): the update
