@@ -33,9 +33,33 @@ jobs=$(nproc)
 build() {
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
 }
-for preset in native native-asan windows; do
-  timed "build $preset" build "$preset"
-done
+# The four builds at once, each into its own directory and log: one build alone leaves cores
+# idle while it configures and while it links its test programs one by one. Each build's time
+# is its own, from its start; they overlap.
+builds() {
+  local preset pids=() failed=0 i
+  mkdir -p build
+  for preset in "$@"; do
+    (start=$SECONDS
+     build "$preset" >"build/build-$preset.log" 2>&1 && rc=0 || rc=$?
+     echo $((SECONDS - start)) >"build/build-$preset.time"
+     exit $rc) &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    preset=${*:i+1:1}
+    if wait "${pids[$i]}"; then
+      echo "build $preset: done (build/build-$preset.log)"
+    else
+      failed=1
+      echo "build $preset: FAILED (build/build-$preset.log):"
+      tail -n 40 "build/build-$preset.log"
+    fi
+    timings+=("$(printf '%-34s %5d s' "  build $preset" "$(cat "build/build-$preset.time")")")
+  done
+  return $failed
+}
+timed "build native, native-asan, windows, fuzz" builds native native-asan windows fuzz
 
 . scripts/wine-env.sh
 timed "Wine prefix" wine_env_start headless
@@ -105,6 +129,19 @@ else
 fi
 timings+=("$(printf '%-34s %5d s' "32-bit exe end to end" $((SECONDS - i386_start)))")
 
+# The short fuzz runs, beside the packagings: each run lasts a set time (libFuzzer's
+# -max_total_time) however busy the machine is, so after the packagings they would add that
+# time whole; beside them they take one core from the compiler meanwhile. Their output comes
+# after the packagings'.
+fuzz_pid=""
+if [ -f scripts/fuzz.sh ]; then
+  (start=$SECONDS
+   scripts/fuzz.sh >build/fuzz.log 2>&1 && rc=0 || rc=$?
+   echo $((SECONDS - start)) >build/fuzz.time
+   exit $rc) &
+  fuzz_pid=$!
+fi
+
 # Package the shipped 32-bit program from the commit, which builds it from a clean tree and
 # checks it statically each time: once unsigned, as by default, and twice signed with a
 # throwaway certificate made here, as a provider signs its release. The two signed zips must be
@@ -144,9 +181,10 @@ else
   status=1
 fi
 
-if [ -f scripts/fuzz.sh ]; then
-  timed "build fuzz" build fuzz || status=1
-  timed "fuzz runs" scripts/fuzz.sh || status=1
+if [ -n "$fuzz_pid" ]; then
+  wait "$fuzz_pid" || status=1
+  cat build/fuzz.log
+  timings+=("$(printf '%-34s %5d s' "fuzz runs (beside the packagings)" "$(cat build/fuzz.time)")")
 fi
 
 echo "shipped 32-bit exe: $shipped_line"
