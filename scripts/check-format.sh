@@ -4,6 +4,12 @@
 # To mend them: clang-format -i FILE...
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# One clang-format for every file first, which is quick; only when that finds something, one
+# per file, to name each file that differs.
+if git ls-files -z -- '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror >/dev/null 2>&1; then
+  echo "format: every C and C++ file matches .clang-format"
+  exit 0
+fi
 differ=()
 while IFS= read -r -d '' file; do
   clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || differ+=("$file")

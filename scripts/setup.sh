@@ -15,6 +15,8 @@ pkgs=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest pkg
       libncursesw6 libpam0g libpcre2-8-0 libpcre2-posix3 libsodium23 libssl3 libtinfo6 zlib1g)
 # Signing the release (scripts/package.sh --sign, scripts/sign.sh) and checking the signature.
 pkgs+=(osslsigncode)
+# A compiler cache: the test command packages one commit three times (scripts/test.sh).
+pkgs+=(ccache)
 # The shipped program is 32-bit. Debian's 32-bit Wine (wine32:i386) runs it, but only on a
 # kernel that runs i386 Linux programs; on one that does not, installing it makes the plain
 # `wine` command fail for every program (exit 126). So the kernel is asked first, before

@@ -33,7 +33,7 @@ BIG_DESKTOP, BIG_SCREEN = "autoreg-dpi192", (2048, 1536)
 # Profiles\Current\Software\Fonts only when this is absent), once per process.
 DPI_KEY = r"HKCU\Control Panel\Desktop"
 
-ADDRESS = "127.0.0.2"
+ADDRESS = "127.0.0.11"  # no other test listens there: they run at once
 TAX, MACHINE, COMPANY = "91110108MA01ABCD2X", 7, "北京示例科技有限公司"
 BANNER_TEXT = "正在自动更新远程抄报注册文件，请稍后..."
 FACE = "宋体"

@@ -21,7 +21,9 @@ MAKE_PARADOX = os.environ["MAKE_PARADOX"]
 OUT = os.environ.get("AUTOREG_E2E_OUT", "/tmp")
 
 TITLE = "远程抄报注册文件更新"
-ADDRESS = "127.0.0.2"      # the FTP server of these tests
+# The FTP server of these tests; another run of them beside this one (the signed program's)
+# gives its own address, since every server listens on port 21.
+ADDRESS = os.environ.get("AUTOREG_E2E_ADDRESS", "127.0.0.2")
 DEAD_ADDRESS = "127.0.0.9"  # nothing listens there
 TAX, MACHINE, COMPANY = "91110108MA01ABCD2X", 7, "北京示例科技有限公司"
 NAME = registration_name(TAX, MACHINE)
