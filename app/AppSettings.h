@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "update/tool_options.h"
+#include "app/update/tool_options.h"
 
 namespace autoreg {
 

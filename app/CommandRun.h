@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "update/update_run.h"
+#include "app/update/update_run.h"
 
 namespace autoreg {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/ToolServices.h"
-#include "update/update_run.h"
+#include "app/update/update_run.h"
 
 namespace autoreg {
 

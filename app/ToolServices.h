@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "update/tool_options.h"
-#include "update/update_run.h"
+#include "app/update/tool_options.h"
+#include "app/update/update_run.h"
 
 namespace autoreg {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "update/update_run.h"
+#include "app/update/update_run.h"
 
 namespace autoreg {
 

@@ -76,9 +76,10 @@ run_ctest() {
 }
 timed "ctest native" run_ctest build/native -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 timed "ctest native-asan" run_ctest build/native-asan -j "$jobs"
-# Twice as many Wine tests at once as there are cores: they spend much of their time waiting
-# (on a held transfer, a time-out, a window, Wine starting a process), and the end-to-end
-# tests each have a Wine session of their own (scripts/wine-session.sh).
+# As many Wine tests at once as there are cores. The end-to-end tests each have a Wine session
+# of their own (scripts/wine-session.sh), so they may run beside each other; more at once than
+# cores starved them (every harness query starts a Wine process): a window's run that waits a
+# minute for its server's RETR ran out of time at twice as many.
 # AUTOREG_E2E_LOCK=FILE: the end-to-end tests' FTP servers listen on fixed loopback addresses
 # (port 21), so where several trees test on one machine, this run holds that lock (flock) while
 # its Wine tests run, and only then.
@@ -86,7 +87,7 @@ if [ -n "${AUTOREG_E2E_LOCK:-}" ]; then
   exec 9>>"$AUTOREG_E2E_LOCK"
   timed "waiting for $AUTOREG_E2E_LOCK" flock 9
 fi
-timed "ctest windows" run_ctest build/windows -j "$((jobs * 2))"
+timed "ctest windows" run_ctest build/windows -j "$jobs"
 [ -z "${AUTOREG_E2E_LOCK:-}" ] || { flock -u 9; exec 9>&-; }
 
 # The shipped 32-bit exe end to end, where this machine can run it (scripts/i386.sh: a kernel

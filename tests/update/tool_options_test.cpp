@@ -1,7 +1,7 @@
 // autoreg.ini read once into the tool's options: every default in one place, and of the
 // [ftp] values that cannot be used, one text, the first in the order a run has always met
 // them.
-#include "update/tool_options.h"
+#include "app/update/tool_options.h"
 
 #include <gtest/gtest.h>
 

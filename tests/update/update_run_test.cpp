@@ -2,7 +2,7 @@
 // server, the registry, the clock and the window thread: what each run does in which order,
 // what the user is told, the exit code, the check's list, the record, cancel and the
 // deadline, and the scheduled run's retries.
-#include "update/update_run.h"
+#include "app/update/update_run.h"
 
 #include <gtest/gtest.h>
 

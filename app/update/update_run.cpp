@@ -1,4 +1,4 @@
-#include "update/update_run.h"
+#include "app/update/update_run.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "update/tool_options.h"
+#include "app/update/tool_options.h"
 
 #include <exception>
 

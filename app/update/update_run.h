@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/update/tool_options.h"
 #include "common/errors.h"
 #include "common/run_record.h"
 #include "ftp/ftp_options.h"
 #include "ftp/retry_policy.h"
 #include "kp/taxpayer_identity.h"
 #include "net/run_deadline.h"
-#include "update/tool_options.h"
 
 namespace autoreg {
 
