@@ -73,7 +73,7 @@ int RunUpdate(const CommandLine& line, const RunServices& services) {
     if (outcome.Succeeded())
       ShowNotice(outcome.text);
     else
-      ShowFailure(outcome.text);
+      Application->ShowFailure(outcome.text);
   }
   return outcome.exitCode;
 }

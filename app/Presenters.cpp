@@ -20,13 +20,6 @@ bool updating = false;
 
 }  // namespace
 
-void ShowFailure(const std::string& text) {
-  // As the application shows a failure of any handler: a mouse capture would keep the box
-  // from its clicks.
-  if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
-  Application->MessageBox(WithClosingPeriod(text), Application->Title(), MB_OK | MB_ICONERROR);
-}
-
 void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& close) {
   if (updating) return;
   updating = true;
@@ -71,7 +64,7 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
     failure = outcome.text;
   }
   // After the record is in the log, as a failure has always been.
-  ShowFailure(failure);
+  Application->ShowFailure(failure);
 }
 
 }  // namespace autoreg

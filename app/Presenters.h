@@ -10,11 +10,9 @@
 
 namespace autoreg {
 
-// The failure box of every run, window or command line: the text with its closing period,
-// the application's title, the error icon.
-void ShowFailure(const std::string& text);
-
-// The update button's run: the banner and the hourglass while it runs, then one box. close
+// The update button's run: the banner and the hourglass while it runs, then one box; a
+// failure's is the application's failure display (Application->ShowFailure), as the command
+// line's is. close
 // closes the window, for a run the user ended by closing it.
 void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& close);
 

@@ -151,17 +151,18 @@ void TApplication::Dispatch(MSG& msg) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
-  if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
-  if (dynamic_cast<const EAbort*>(&e)) return;
+  if (dynamic_cast<const EAbort*>(&e)) {
+    if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
+    return;
+  }
   ShowFailure(e.what());
 }
 
-void TApplication::HandleUnknownException() {
-  if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
-  ShowFailure("Unknown failure");
-}
+void TApplication::HandleUnknownException() { ShowFailure("Unknown failure"); }
 
 void TApplication::ShowFailure(const std::string& message) {
+  // A mouse capture would keep the box from its clicks.
+  if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
   MessageBox(WithClosingPeriod(message), title_, MB_OK | MB_ICONERROR);
 }
 

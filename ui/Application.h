@@ -53,6 +53,9 @@ class TApplication : public TComponent {
   // abort, else the text ("." rule) in an error box captioned with the title, then back.
   void HandleException(const std::exception& e);
   void HandleUnknownException();
+  // The box of that display for a failure known by its text (a run's outcome): cancel-mode to
+  // a window holding the capture, then the error box.
+  void ShowFailure(const std::string& message);
 
   // A message box owned by the application's window and modal for the whole program: the
   // program's other windows are disabled while it is up, and the active window and the
@@ -66,7 +69,6 @@ class TApplication : public TComponent {
   bool ProcessMessage(MSG& msg);
   void Dispatch(MSG& msg);
   void ShowMainForm();
-  void ShowFailure(const std::string& message);
 
   HWND hwnd_ = nullptr;
   std::string title_;
