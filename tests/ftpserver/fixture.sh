@@ -56,9 +56,21 @@ stop() {
   rm -f "$dir/pid" "$dir/port"
 }
 
+# Says why the server did not come up: what it greeted with (a refusal such as vsftpd's
+# "500 OOPS: ..." is a greeting), whether it exited, what it wrote, and the last lines of its
+# own log.
 fail() {
-  echo "fixture: the FTP server did not start" >&2
-  cat "$dir/server.err" >&2 || true
+  echo "fixture: the FTP server ($kind) did not start" >&2
+  if [ -s "$dir/greeting" ]; then
+    echo "fixture: it greeted with: $(cat "$dir/greeting")" >&2
+  elif [ -f "$dir/pid" ] && ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
+    echo "fixture: it exited before it greeted" >&2
+  fi
+  for f in server.err server.out proftpd.log tls.log; do
+    [ -s "$dir/$f" ] || continue
+    echo "fixture: last lines of $f:" >&2
+    tail -n 20 "$dir/$f" >&2
+  done
   stop
   exit 1
 }
@@ -72,14 +84,28 @@ s.bind((sys.argv[1], 0))
 print(s.getsockname()[1])' "$1"
 }
 
-# Waits until the server on $1 greets with 220.
+# Waits until the server on $1 greets with 220. A server that greets with anything else has
+# refused for good (a bad configuration, a missing account): that is said at once, with the
+# line it sent, rather than waited out.
 await_greeting() {
   i=0
+  rm -f "$dir/greeting"
   until "$python" -c '
 import socket, sys
 s = socket.create_connection((sys.argv[2], int(sys.argv[1])), timeout=1)
-sys.exit(0 if s.recv(3) == b"220" else 1)' "$1" "$address" 2>/dev/null; do
-    if [ $i -ge 150 ] || ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then fail; fi
+s.settimeout(5)
+said = b""
+while b"\n" not in said and len(said) < 4096:
+    chunk = s.recv(4096)
+    if not chunk:
+        break
+    said += chunk
+if said.startswith(b"220"):
+    sys.exit(0)
+line = said.split(b"\n")[0].rstrip(b"\r") or b"(nothing: it closed the connection)"
+open(sys.argv[3], "wb").write(line + b"\n")
+sys.exit(2)' "$1" "$address" "$dir/greeting" 2>/dev/null; do
+    if [ -s "$dir/greeting" ] || [ $i -ge 150 ] || ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then fail; fi
     sleep 0.1
     i=$((i + 1))
   done
@@ -156,12 +182,18 @@ require_ssl_reuse=$reuse
 ssl_ciphers=HIGH"
     ;;
   esac
+  # Anonymous sessions run as the account ftp_username names, which vsftpd looks up at every
+  # login and without which it greets with "500 OOPS: cannot locate user". Its default, "ftp",
+  # exists only where an FTP server package was once installed; nobody is on every Debian
+  # system (vsftpd's own nopriv_user is nobody too), and with anon_root set its home does not
+  # matter. FIXTURE_FTP_USER names another.
   cat >"$dir/vsftpd.conf" <<CONF
 $listen
 listen_port=$port
 background=NO
 anonymous_enable=YES
 no_anon_password=YES
+ftp_username=${FIXTURE_FTP_USER:-nobody}
 anon_root=$dir/root
 local_enable=NO
 write_enable=NO
