@@ -26,7 +26,6 @@ pkgs+=(ccache)
 want_i386=no
 if i386_kernel; then
   want_i386=yes
-  echo "setup: the kernel runs i386 programs: installing wine32:i386 for the shipped 32-bit exe"
 else
   echo "setup: no wine32:i386: $I386_WHY"
 fi
@@ -37,6 +36,7 @@ for p in "${pkgs[@]}"; do
 done
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 if [ "$want_i386" = yes ] && ! installed wine32:i386; then
+  echo "setup: the kernel runs i386 programs: installing wine32:i386 for the shipped 32-bit exe"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
   fi
@@ -73,6 +73,15 @@ SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 [ -x /opt/vsftpd/usr/sbin/vsftpd ] || unpack /opt/vsftpd vsftpd
 [ -f /opt/proftpd/usr/lib/proftpd/mod_tls.so ] || unpack /opt/proftpd proftpd-core proftpd-mod-crypto
 [ -x /opt/pure-ftpd/usr/sbin/pure-ftpd ] || unpack /opt/pure-ftpd pure-ftpd
+
+# The tests' vsftpd runs anonymous sessions as an account of their own, which nothing else
+# uses: no login, no shell, no home of its own (its home is /, which vsftpd enters before it
+# goes into the served folder).
+if ! getent passwd autoreg-ftp >/dev/null; then
+  echo "setup: adding the system account autoreg-ftp, for the anonymous sessions of the tests' vsftpd"
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO useradd --system --no-create-home --home-dir / --shell /usr/sbin/nologin --user-group autoreg-ftp
+fi
 
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -182,18 +182,18 @@ require_ssl_reuse=$reuse
 ssl_ciphers=HIGH"
     ;;
   esac
-  # Anonymous sessions run as the account ftp_username names, which vsftpd looks up at every
-  # login and without which it greets with "500 OOPS: cannot locate user". Its default, "ftp",
-  # exists only where an FTP server package was once installed; nobody is on every Debian
-  # system (vsftpd's own nopriv_user is nobody too), and with anon_root set its home does not
-  # matter. FIXTURE_FTP_USER names another.
+  # Anonymous sessions run as the account ftp_username names, which vsftpd looks up before it
+  # greets ("500 OOPS: cannot locate user") and whose home it enters at each login before the
+  # chroot into anon_root ("cannot change directory"). Its default, "ftp", exists only where an
+  # FTP server package was once installed, and nobody's home does not exist: setup.sh adds
+  # autoreg-ftp, an account of the tests' own. FIXTURE_FTP_USER names another.
   cat >"$dir/vsftpd.conf" <<CONF
 $listen
 listen_port=$port
 background=NO
 anonymous_enable=YES
 no_anon_password=YES
-ftp_username=${FIXTURE_FTP_USER:-nobody}
+ftp_username=${FIXTURE_FTP_USER:-autoreg-ftp}
 anon_root=$dir/root
 local_enable=NO
 write_enable=NO
