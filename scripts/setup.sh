@@ -73,6 +73,14 @@ SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 [ -x /opt/vsftpd/usr/sbin/vsftpd ] || unpack /opt/vsftpd vsftpd
 [ -f /opt/proftpd/usr/lib/proftpd/mod_tls.so ] || unpack /opt/proftpd proftpd-core proftpd-mod-crypto
 [ -x /opt/pure-ftpd/usr/sbin/pure-ftpd ] || unpack /opt/pure-ftpd pure-ftpd
+# The release's own system's osslsigncode beside the newer one installed above, which a
+# provider packaging on a plain Debian has instead: the signing test signs with both. Only a
+# check, so a system whose archive has none goes on without it.
+if [ ! -x /opt/osslsigncode-debian/usr/bin/osslsigncode ]; then
+  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  (unpack /opt/osslsigncode-debian "osslsigncode/$suite") 2>/dev/null ||
+    echo "setup: no osslsigncode of $suite's own to unpack; signing is tested with the installed one only"
+fi
 
 # The tests' vsftpd runs anonymous sessions as an account of their own, which nothing else
 # uses: no login, no shell, no home of its own (its home is /, which vsftpd enters before it

@@ -3,7 +3,9 @@
 # certificate, so that Windows' elevation prompt names the provider as a verified publisher.
 #   AUTOREG_SIGN_PASSWORD=... scripts/sign.sh FILE.pfx IN.exe OUT.exe [TIMESTAMP_URL]
 # The certificate's password comes from the environment only: it is handed to osslsigncode on
-# a pipe (-readpass -), never on a command line that ps would show, and never printed.
+# a pipe (-readpass -: osslsigncode 2.5, Debian 12's own, reads -readpass as a file
+# name and knows no "-"), never on a command line that ps would show, and never printed.
+# OSSLSIGNCODE names another osslsigncode than the one on PATH.
 # The signing time is SOURCE_DATE_EPOCH (the commit's time; required), so signing one file
 # twice with one certificate gives the same bytes. With a time-stamping server (RFC 3161) the
 # signature also carries its counter-signature, which keeps it valid after the certificate
@@ -26,18 +28,19 @@ pfx=$1 in=$2 out=$3 tsa=${4:-}
   echo "sign: no certificate file $pfx" >&2
   exit 2
 }
-command -v osslsigncode >/dev/null || {
+osslsigncode=${OSSLSIGNCODE:-osslsigncode}
+command -v "$osslsigncode" >/dev/null || {
   echo "sign: osslsigncode is missing (scripts/setup.sh installs it)" >&2
   exit 2
 }
-args=(sign -pkcs12 "$pfx" -readpass - -h sha256 -time "$SOURCE_DATE_EPOCH")
+args=(sign -pkcs12 "$pfx" -readpass /dev/stdin -h sha256 -time "$SOURCE_DATE_EPOCH")
 [ -z "$tsa" ] || args+=(-ts "$tsa")
 rm -f "$out"
 # printf is the shell's own: the password reaches the pipe without any process's arguments.
 # osslsigncode's own lines go to a log that is shown only on failure.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! printf '%s' "$AUTOREG_SIGN_PASSWORD" | osslsigncode "${args[@]}" -in "$in" -out "$out" >"$log" 2>&1; then
+if ! printf '%s' "$AUTOREG_SIGN_PASSWORD" | "$osslsigncode" "${args[@]}" -in "$in" -out "$out" >"$log" 2>&1; then
   echo "sign: osslsigncode could not sign $in with $pfx:" >&2
   # Whatever it said, the password is not repeated.
   if [ -n "$AUTOREG_SIGN_PASSWORD" ]; then

@@ -31,5 +31,16 @@ check "rejected against another certificate" \
 # A wrong password fails, and says so without repeating either password.
 check "a wrong password fails" bash -c '! AUTOREG_SIGN_PASSWORD="$1-x" "$2/scripts/sign.sh" "$3" "$4" "$5" >"$6" 2>&1' _ \
   "$AUTOREG_SIGN_PASSWORD" "$src" "$out/test-signer.pfx" "$exe" "$out/wrong.exe" "$out/sign-wrong.log"
+# Debian 12's own osslsigncode (2.5), where setup.sh unpacked it beside the newer one, signs
+# the same way: it reads the password from a file name only.
+old=/opt/osslsigncode-debian/usr/bin/osslsigncode
+if [ -x "$old" ] && [ "$("$old" --version 2>&1 | head -1)" != "$(osslsigncode --version 2>&1 | head -1)" ]; then
+  version=$("$old" --version 2>&1 | head -1 | sed 's/,.*//')
+  OSSLSIGNCODE=$old "$src/scripts/sign.sh" "$out/test-signer.pfx" "$exe" "$out/old.exe" >"$out/sign-old.log" 2>&1 || true
+  check "signed by $version, and verified" \
+    bash -c 'osslsigncode verify -CAfile "$1" -in "$2" >"$3" 2>&1' _ "$out/test-signer.pem" "$out/old.exe" "$out/verify-old.log"
+else
+  echo "skip signing with an older osslsigncode: none unpacked in ${old%/usr/bin/*} (setup.sh does it on Debian 12)"
+fi
 check "no password in any output" bash -c '! grep -rqF -- "$1" "$2"/*.log' _ "$AUTOREG_SIGN_PASSWORD" "$out"
 exit $fail
