@@ -129,8 +129,8 @@ class FtpServer:
                     break
                 line += chunk
         if not line.startswith(b"ready"):
-            self.stop()
-            raise HarnessError(f"FTP server on {address}:21 did not start: {line!r} {self.proc.stderr.read()!r}")
+            said = self.stop()
+            raise HarnessError(f"FTP server on {address}:21 did not start: {said or line.decode(errors='replace')}")
 
     def commands(self):
         with open(self.log, encoding="utf-8", errors="replace") as f:
@@ -140,6 +140,9 @@ class FtpServer:
         open(self.log, "w").close()
 
     def stop(self):
+        """Stops the server and gives back the last line it wrote to stderr (why it ended)."""
+        if self.proc.stderr.closed:
+            return ""
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             try:
@@ -147,8 +150,10 @@ class FtpServer:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        said = self.proc.stderr.read().decode(errors="replace").strip().splitlines()
         for stream in (self.proc.stdout, self.proc.stderr):
             stream.close()
+        return said[-1] if said else ""
 
     def __enter__(self):
         return self

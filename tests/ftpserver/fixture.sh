@@ -46,12 +46,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The build passes the Python it found; by hand, the one on PATH.
 python=${PYTHON:-python3}
 
+# Whether process $1 still runs. A server that has exited stays a zombie until whoever adopted
+# it reaps it, which kill -0 cannot tell from a live one.
+running() {
+  [ -r "/proc/$1/stat" ] || return 1
+  [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" != Z ]
+}
+
 stop() {
   [ -f "$dir/pid" ] || return 0
   pid=$(cat "$dir/pid")
   kill "$pid" 2>/dev/null || true
   i=0
-  while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  while running "$pid" && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
   kill -9 "$pid" 2>/dev/null || true
   rm -f "$dir/pid" "$dir/port"
 }
@@ -63,7 +70,7 @@ fail() {
   echo "fixture: the FTP server ($kind) did not start" >&2
   if [ -s "$dir/greeting" ]; then
     echo "fixture: it greeted with: $(cat "$dir/greeting")" >&2
-  elif [ -f "$dir/pid" ] && ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
+  elif [ -f "$dir/pid" ] && ! running "$(cat "$dir/pid")"; then
     echo "fixture: it exited before it greeted" >&2
   fi
   for f in server.err server.out proftpd.log tls.log; do
@@ -105,7 +112,7 @@ if said.startswith(b"220"):
 line = said.split(b"\n")[0].rstrip(b"\r") or b"(nothing: it closed the connection)"
 open(sys.argv[3], "wb").write(line + b"\n")
 sys.exit(2)' "$1" "$address" "$dir/greeting" 2>/dev/null; do
-    if [ -s "$dir/greeting" ] || [ $i -ge 150 ] || ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then fail; fi
+    if [ -s "$dir/greeting" ] || [ $i -ge 150 ] || ! running "$(cat "$dir/pid")"; then fail; fi
     sleep 0.1
     i=$((i + 1))
   done
@@ -133,7 +140,7 @@ start_pyftpdlib() {
   echo $! >"$dir/pid"
   i=0
   until grep -q '^ready ' "$dir/server.out" 2>/dev/null; do
-    if [ $i -ge 150 ] || ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then fail; fi
+    if [ $i -ge 150 ] || ! running "$(cat "$dir/pid")"; then fail; fi
     sleep 0.1
     i=$((i + 1))
   done

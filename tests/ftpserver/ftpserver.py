@@ -127,7 +127,12 @@ def main():
     HoldingMixin.hold_file = args.hold_file
     handler.dtp_handler = dtp_handler
 
-    server = FTPServer((args.address, args.port), handler)
+    try:
+        server = FTPServer((args.address, args.port), handler)
+    except OSError as e:
+        # Most often another server, or a test still running, on the same address and port.
+        print("cannot listen on %s port %d: %s" % (args.address, args.port, e.strerror or e), file=sys.stderr)
+        return 2
     address, port = server.socket.getsockname()[:2]
 
     def stop(signum, frame):
@@ -143,4 +148,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
