@@ -298,8 +298,14 @@ start_pureftpd() {
   [ -x "$purepw" ] || purepw=$(command -v pure-pw) || { echo "fixture: no pure-pw" >&2; exit 1; }
   address=${FIXTURE_ADDRESS:-127.0.0.1}
   port=${FIXTURE_PORT:-$(free_port "$address")}
-  printf 'secret\nsecret\n' | "$purepw" useradd test -u 65534 -g 65534 -d "$dir/root" \
-    -f "$dir/pureftpd.passwd" -m -F "$dir/pureftpd.pdb" >/dev/null 2>&1 ||
+  # The hash pure-pw picks, argon2id with 2047 passes, costs a core about five seconds at each
+  # login; pure-ftpd takes a SHA-512 crypt hash as well, and what a client sees is the same.
+  hash=$(openssl passwd -6 -salt autoregtest secret)
+  { printf 'secret\nsecret\n' | "$purepw" useradd test -u 65534 -g 65534 -d "$dir/root" \
+      -f "$dir/pureftpd.passwd" >/dev/null 2>&1 &&
+    awk -F: -v OFS=: -v h="$hash" '$1 == "test" { $2 = h } { print }' "$dir/pureftpd.passwd" >"$dir/pureftpd.passwd.new" &&
+    mv "$dir/pureftpd.passwd.new" "$dir/pureftpd.passwd" &&
+    "$purepw" mkdb "$dir/pureftpd.pdb" -f "$dir/pureftpd.passwd" >/dev/null 2>&1; } ||
     { echo "fixture: pure-pw could not add the user" >&2; exit 1; }
   tls=""
   if [ "$kind" = pure-ftpd-tls ]; then
