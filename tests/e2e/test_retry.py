@@ -1,6 +1,7 @@
 """A scheduled run against a server that is full: the real autoreg.exe under Wine, /update /quiet,
-and vsftpd on 127.0.0.10:21 admitting one client (max_clients=1) while another holds it for 25 s.
-The run waits and tries again until it gets in; a 530 is tried once; /delay:N is logged.
+and vsftpd on 127.0.0.10:21 admitting one client (max_clients=1) while another holds it until the
+server has turned the tool away. The run waits and tries again until it gets in; a 530 is tried
+once; /delay:N is logged.
 """
 import datetime
 import os
@@ -27,7 +28,7 @@ NAME = registration_name(TAX, MACHINE)
 SERVER_FILE = bytes(range(256)) * 40 + b"registration\r\n"
 OLD_FILE = b"last year's registration file\r\n" * 50
 OLD_YEAR = "2013"
-HOLD = 25  # seconds the other client keeps the server's only place
+HOLD = 120  # the longest the other client keeps the server's only place
 BOUND = 300  # the run's overall bound
 
 ATTEMPT_FAILED = re.compile(r"第 (\d+) 次尝试失败：")
@@ -38,10 +39,17 @@ def ini(user="anonymous", password=""):
     return f"[ftp]\nhost={ADDRESS}\nuser={user}\npassword={password}\nmode=passive\n"
 
 
-class Holder:
-    """Another client in the server's only place: connected and greeted, for `seconds`."""
+def refusals(server_log):
+    """How often the server has turned a client away for want of a place, by its own log."""
+    with open(server_log, encoding="utf-8", errors="replace") as f:
+        return f.read().count("Connection refused: too many sessions.")
 
-    def __init__(self, seconds):
+
+class Holder:
+    """Another client in the server's only place, connected and greeted, until the server's log
+    shows that it turned someone else away (or `seconds` have passed)."""
+
+    def __init__(self, server_log, seconds):
         # The fixture's own probe may still count for a moment after it closed.
         deadline = time.monotonic() + 10
         while True:
@@ -53,9 +61,16 @@ class Holder:
             if time.monotonic() > deadline:
                 raise HarnessError(f"the holder was not admitted: {greeting!r}")
             time.sleep(0.1)
-        self.timer = threading.Timer(seconds, self.release)
-        self.timer.start()
         self.released_at = None
+        before = refusals(server_log)
+
+        def hold():
+            deadline = time.monotonic() + seconds
+            while self.released_at is None and time.monotonic() < deadline and refusals(server_log) == before:
+                time.sleep(0.1)
+            self.release()
+
+        threading.Thread(target=hold, daemon=True).start()
 
     def release(self):
         if self.released_at is None:
@@ -93,17 +108,16 @@ class Retry(unittest.TestCase):
             return code, f.read().decode("utf-8")
 
     def test_a_full_server_is_waited_out(self):
-        holder = Holder(HOLD)
+        holder = Holder(os.path.join(self.server_dir, "commands.log"), HOLD)
         self.addCleanup(holder.release)
-        started = time.monotonic()
         code, log = self.run_quiet(["/update", "/quiet"], ini())
-        took = time.monotonic() - started
+        ended = time.monotonic()
         self.assertEqual(code, 0, log)
         with open(self.local, "rb") as f:
             self.assertEqual(f.read(), SERVER_FILE, "the file byte for byte")
         self.assertEqual(reg_value(YEAR_KEY, "regyccb"), str(datetime.date.today().year))
         self.assertIsNotNone(holder.released_at)
-        self.assertGreaterEqual(took, HOLD - 1, "it cannot have got in while the place was held")
+        self.assertGreater(ended, holder.released_at, "it cannot have got in while the place was held")
         # Every refused attempt, with the server's 421, and the wait after it.
         failed = [int(n) for n in ATTEMPT_FAILED.findall(log)]
         waits = WAIT.findall(log)
