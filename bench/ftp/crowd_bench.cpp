@@ -2,9 +2,10 @@
 // start within one second against vsftpd on loopback that admits K clients at once
 // (max_clients=K; the next is answered 421), once with one attempt each and once with the
 // scheduled run's retry policy, its waits scaled down. Each session is held for a set time
-// after its transfer, so that the server's limit bites however fast the machine is; the most
-// sessions the server held at once is vsftpd's own count of them. A benchmark: it prints
-// figures and judges nothing but whether it could measure them.
+// after its transfer, so that the server's limit bites however fast the machine is. The most
+// sessions held at once is counted at the hold, and by vsftpd's own count of its sessions;
+// what the server took and turned away, from its log. A benchmark: it prints figures and
+// judges nothing but whether it could measure them.
 //
 //   crowd_bench [N [K [SCALE [HOLD_MS]]]]   defaults 500, 20, 15, 200
 //     SCALE divides the retry policy's waits and bound and the session's time limits;
@@ -57,7 +58,8 @@ int Cores() {
 // count. So the peak is the most children the listening process had at once, looked at every
 // millisecond in their list in /proc, one small read. A session stays at least the hold, so
 // no admitted session passes unseen; a connection being turned away counts too, for the
-// moment its process lives, which is how the count can exceed K by the ones in progress.
+// moment its process lives, which is how the count exceeds K by the ones in progress (and
+// how vsftpd turns some away while fewer than K are admitted).
 class SessionCounter {
  public:
   explicit SessionCounter(int serverPid)
@@ -258,8 +260,17 @@ int main(int argc, char** argv) {
   // about the limit. The session stays open for the hold once its file has arrived, before
   // the file is put in place, as over a slow line.
   const auto hold = std::chrono::milliseconds(holdMs);
-  autoreg::TReplacementFolder::TestHook() = [hold](autoreg::TReplacementFolder::Moment now) {
-    if (now == autoreg::TReplacementFolder::Moment::BeforeCommit) std::this_thread::sleep_for(hold);
+  // The sessions in their hold at once, counted as they enter and leave it: each is one the
+  // server admitted and still holds, so this peak reaching K says the limit was full of
+  // sessions, whatever vsftpd's own count adds for connections it is turning away.
+  std::atomic<int> holding{0}, holdingPeak{0};
+  autoreg::TReplacementFolder::TestHook() = [&](autoreg::TReplacementFolder::Moment now) {
+    if (now != autoreg::TReplacementFolder::Moment::BeforeCommit) return;
+    const int n = ++holding;
+    for (int p = holdingPeak; n > p && !holdingPeak.compare_exchange_weak(p, n);) {
+    }
+    std::this_thread::sleep_for(hold);
+    --holding;
   };
   std::printf(
       "%d clients starting within 1 s, vsftpd on 127.0.0.1 admitting %d (max_clients), "
@@ -286,6 +297,7 @@ int main(int argc, char** argv) {
       }
       const std::streamoff from = static_cast<std::streamoff>(fs::file_size(serverLog));
       sessions.Reset();
+      holdingPeak = 0;
       const Outcome o = Crowd(n, static_cast<uint16_t>(serverPort), dir, retry, scale);
       const int peak = sessions.Peak();
       if (!sessions.AwaitIdle(std::chrono::seconds(30))) {
@@ -296,16 +308,20 @@ int main(int argc, char** argv) {
       const ServerLog log = ReadServerLog(serverLog, from);
       std::printf(
           "%-14s N=%d K=%d finished=%d last finished at %.2f s, attempts=%ld; server: "
-          "connections=%d, turned away (421)=%d, peak sessions at once=%d\n",
+          "connections=%d, turned away (421)=%d; at most %d sessions held at once, %d by "
+          "vsftpd's own count\n",
           retry ? "with retries:" : "one attempt:", n, k, o.finished, o.last, o.attempts,
-          log.connections, log.refused, peak);
+          log.connections, log.refused, holdingPeak.load(), peak);
       for (const auto& [text, count] : o.failures)
         std::printf("    %d did not finish: %s\n", count, text.c_str());
       // What the figures rest on, not what they come to: the first client meets an empty
-      // server, and each attempt connects once. A log that says otherwise was not read as it
-      // was written.
-      if (log.connections - log.refused < 1 || log.connections > o.attempts) {
-        std::fprintf(stderr, "the server's log does not add up with the clients' attempts\n");
+      // server, each attempt connects once, and a session in its hold is one vsftpd admitted
+      // and still holds, of which it holds K at most. Figures that say otherwise were not
+      // counted as they happened.
+      if (log.connections - log.refused < 1 || log.connections > o.attempts || holdingPeak > k) {
+        std::fprintf(stderr,
+                     "the server's log and the sessions held do not add up with the "
+                     "clients' attempts and the limit\n");
         rc = 1;
       }
     }
