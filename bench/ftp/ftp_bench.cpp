@@ -1,15 +1,28 @@
 // Downloads a 256 MiB file from a real FTP server on loopback (pyftpdlib, our test server)
-// with our client and with curl in active mode, in turns, and prints the times, their ratio
+// with our client and with curl in active mode, in turns, and prints the times, their ratios
 // and our peak memory. A benchmark: it prints figures and judges nothing.
+//
+// Our download flushes the file to the disk before it puts it in place; curl does not. So
+// each is set against its like: ours against curl followed by a flush of curl's file (open,
+// fsync, close, timed with curl as one figure), and ours with the flush skipped against curl
+// alone. For that figure this program's own fsync, which the downloader linked into it calls
+// in place of the system's, does nothing: the downloader itself is the tool's, unchanged.
+//
+//   ftp_bench [ROUNDS]   default 5; min and median of each figure. The files are written in
+//                        the temporary directory (TMPDIR), whose file system is named.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +34,17 @@
 #include "ftp/UFtp.h"
 
 extern char** environ;
+
+namespace {
+std::atomic<bool> gSkipFlush{false};
+}  // namespace
+
+// Every fsync of this program, the downloader's included, comes here: the system's own unless
+// a figure of ours without the flush is being taken.
+extern "C" int fsync(int fd) {
+  if (gSkipFlush) return 0;
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -96,9 +120,52 @@ long PeakRssKiB() {
 
 bool SameSize(const fs::path& p) { return fs::exists(p) && fs::file_size(p) == kFileSize; }
 
+std::string FileSystem(const fs::path& p) {
+  struct statfs st;
+  if (statfs(p.c_str(), &st) != 0) return "unknown";
+  switch (static_cast<unsigned long>(st.f_type)) {
+    case 0xEF53:
+      return "ext4 (or ext2/3)";
+    case 0x01021994:
+      return "tmpfs";
+    case 0x58465342:
+      return "xfs";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x794C7630:
+      return "overlayfs";
+    default: {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(st.f_type));
+      return hex;
+    }
+  }
+}
+
+int Cores() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+struct Figure {
+  std::vector<double> seconds;
+  double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
+  double Median() const {
+    std::vector<double> s = seconds;
+    std::sort(s.begin(), s.end());
+    const size_t n = s.size();
+    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+  }
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (rounds <= 0) {
+    std::fprintf(stderr, "usage: ftp_bench [ROUNDS]\n");
+    return 2;
+  }
   const fs::path dir =
       fs::temp_directory_path() / ("autoreg-ftp-bench-" + std::to_string(getpid()));
   fs::create_directories(dir / "root");
@@ -114,11 +181,22 @@ int main() {
     fs::remove_all(dir);
     return 1;
   }
+  const fs::path oursFile = dir / "ours" / kName, curlFile = dir / "curl" / kName;
   const long rssBefore = PeakRssKiB();
-  double ours = 1e9, curl = 1e9;
+  Figure ours, oursNoFlush, curl, curlFlush;
   bool ok = true;
-  for (int round = 0; round < 2; ++round) {
-    auto start = Clock::now();
+  // Each download starts from the same state: no earlier file in its place and nothing of
+  // an earlier download still waiting to be written, which the next one's flush would pay
+  // for.
+  const auto fresh = [&] {
+    fs::remove(oursFile);
+    fs::remove(curlFile);
+    sync();
+  };
+  const auto runOurs = [&](bool flush, Figure& into) {
+    fresh();
+    gSkipFlush = !flush;
+    const auto start = Clock::now();
     autoreg::TFtp ftp;
     ftp.Ftp().Port = port;
     // Far beyond any registration file: the throughput is measured, not the limit.
@@ -130,32 +208,66 @@ int main() {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "our download failed: %s\n", e.what());
       ok = false;
-      break;
     }
-    ours = std::min(ours, Seconds(start));
-    ok = ok && SameSize(dir / "ours" / kName);
-
-    start = Clock::now();
+    into.seconds.push_back(Seconds(start));
+    gSkipFlush = false;
+    ok = ok && SameSize(oursFile);
+  };
+  const auto runCurl = [&] {
+    fresh();
+    const auto start = Clock::now();
     const std::string url = "ftp://bench:bench@127.0.0.1:" + std::to_string(port) + "/" + kName;
-    const pid_t c = Spawn(
-        {"/usr/bin/curl", "-s", "--ftp-port", "-", "-o", (dir / "curl" / kName).string(), url}, -1);
+    const pid_t c =
+        Spawn({"/usr/bin/curl", "-s", "--ftp-port", "-", "-o", curlFile.string(), url}, -1);
     int status = 0;
-    waitpid(c, &status, 0);
-    curl = std::min(curl, Seconds(start));
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 && SameSize(dir / "curl" / kName);
-  }
+    if (c < 0 || waitpid(c, &status, 0) != c) status = -1;
+    curl.seconds.push_back(Seconds(start));
+    // What our download does after its last byte, done to curl's file.
+    const int fd = open(curlFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = ok && fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+    curlFlush.seconds.push_back(Seconds(start));
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 && SameSize(curlFile);
+  };
+  // The order turns from round to round, so that none of the three always comes first.
+  for (int round = 0; round < rounds && ok; ++round)
+    for (int i = 0; i < 3 && ok; ++i) switch ((round + i) % 3) {
+        case 0:
+          runOurs(true, ours);
+          break;
+        case 1:
+          runOurs(false, oursNoFlush);
+          break;
+        default:
+          runCurl();
+          break;
+      }
   const long rssAfter = PeakRssKiB();
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
+  const std::string fileSystem = FileSystem(dir);
   fs::remove_all(dir);
   if (!ok) {
     std::fprintf(stderr, "a download failed or came out short\n");
     return 1;
   }
-  std::printf("256 MiB over loopback, best of 2 each:\n");
-  std::printf("  ours  %.3f s (%.0f MiB/s)\n", ours, 256 / ours);
-  std::printf("  curl  %.3f s (%.0f MiB/s)\n", curl, 256 / curl);
-  std::printf("  ratio ours/curl %.2f\n", ours / curl);
+  const auto show = [](const char* what, const Figure& f) {
+    std::printf("  %-40s min %.3f s (%.0f MiB/s), median %.3f s\n", what, f.Min(), 256 / f.Min(),
+                f.Median());
+  };
+  const auto ratio = [](const char* what, const Figure& a, const Figure& b) {
+    std::printf("  %-40s min %.2f, median %.2f\n", what, a.Min() / b.Min(),
+                a.Median() / b.Median());
+  };
+  std::printf("256 MiB over loopback to %s, %d rounds, %d cores:\n", fileSystem.c_str(), rounds,
+              Cores());
+  show("ours (flushed, then renamed)", ours);
+  show("curl, then a flush of its file", curlFlush);
+  show("ours with the flush skipped", oursNoFlush);
+  show("curl", curl);
+  ratio("ours / (curl, then flush)", ours, curlFlush);
+  ratio("ours without flush / curl", oursNoFlush, curl);
+  ratio("ours / curl (unlike: only ours flushes)", ours, curl);
   std::printf("  our peak memory (whole process) %.1f MiB; %.1f MiB before the downloads\n",
               rssAfter / 1024.0, rssBefore / 1024.0);
   return 0;
