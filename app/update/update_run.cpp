@@ -261,7 +261,8 @@ bool StartDelay(int maxMinutes, RunRecord& record, RetryEnvironment& env) {
 
 UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironment& env) {
   UpdateOutcome last;
-  bool gaveUp = false;  // the last attempt's failure is the run's
+  bool gaveUp = false;       // the last attempt's failure is the run's
+  std::string earlierCause;  // what the attempt before the last one met
   RetryPolicy policy(kScheduledBackoff, env, run.Deadline().End());
   try {
     policy.Run(
@@ -272,6 +273,7 @@ UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironm
         [&](const std::exception&) { return last.transient; },
         [&](const RetryNote& note) {
           record.Add(app_texts::log::AttemptFailed(note.attempt, note.failure));
+          earlierCause = note.failure;
           switch (note.next) {
             case RetryNext::Retry:
               record.Add(app_texts::log::RetryAfter(
@@ -294,6 +296,10 @@ UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironm
     // by the user or Windows: the run is then cancelled.
     if (!gaveUp) return FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled);
   }
+  // An attempt the bound ended says nothing of its own cause: the one before it met is
+  // what the user, or the hotline, can act on.
+  if (last.stage == UpdateStage::TimedOut && !earlierCause.empty())
+    last.text += kPartSeparator + app_texts::EarlierAttemptCause(earlierCause);
   return last;
 }
 

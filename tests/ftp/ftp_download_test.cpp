@@ -12,6 +12,7 @@
 #include "ftp/replacement_file.h"
 #include "ftp/texts.h"
 #include "local_files.h"
+#include "net/texts.h"
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
 
@@ -682,11 +683,12 @@ TEST(TFtpDownload, PassiveAndAutoModes) {
        TFtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.data = ""; },
        {kNotFound, Login() + kProbe + kSize + kClosed}},
-      {"auto: 421 to PORT is no reason to try passive",
+      // In active mode a 421 to PORT or to the transfer is the server's word that it cannot
+      // connect back (pyftpdlib's "421 Active data channel timed out."): passive may work.
+      {"auto turns passive on 421 to PORT",
        TFtpMode::Auto,
        [](ScriptedSession& s) { s.replies["PORT"] = "421 Shutting down.\r\n"; },
-       {kConnectFailure + kBusy + "Shutting down.",
-        Login() + std::vector<std::string>{kPort} + kClosed}},
+       {"", fallback({kPort})}},
       {"auto: passive fails too",
        TFtpMode::Auto,
        [](ScriptedSession& s) {
@@ -748,11 +750,11 @@ TEST(TFtpDownload, SaysNotFoundOnlyWhenTheServerSaysSo) {
        {kPort}},
       {"421 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
-       kConnectFailure + kBusy + "Timeout.", kProbe},
+       kDataFailure + kActiveHint + "Timeout.", kProbe},
       {"421 to PORT",
        TFtpMode::Active,
        [](ScriptedSession& s) { s.replies["PORT"] = "421 Server shutting down.\r\n"; },
-       kConnectFailure + kBusy + "Server shutting down.",
+       kDataFailure + kActiveHint + "Server shutting down.",
        {kPort}},
       {"530 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "530 Please login with USER and PASS.\r\n"; },
@@ -832,14 +834,14 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
        [](ScriptedSession& s) { s.replies["TYPE"] = "500 TYPE not understood.\r\n"; },
        kConnectFailure + "TYPE not understood."},
       {"probe 421", [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
-       kConnectFailure + kBusy + "Timeout."},
+       kDataFailure + kActiveHint + "Timeout."},
       {"probe 425",
        [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't open data connection.\r\n"; },
        kDataFailure + kActiveHint + "Can't open data connection."},
       {"retrieval 553", [](ScriptedSession& s) { s.retr.preliminary = "553 Not allowed.\r\n"; },
        kRetrieveFailure + "Not allowed."},
       {"retrieval 421", [](ScriptedSession& s) { s.retr.preliminary = "421 Closing now.\r\n"; },
-       kRetrieveFailure + kBusy + "Closing now."},
+       kRetrieveFailure + kActiveHint + "Closing now."},
       {"retrieval 425 after 150",
        [](ScriptedSession& s) {
          s.retr.connect = ScriptedTransfer::Connect::Never;
@@ -909,6 +911,24 @@ TEST(TFtpDownload, StopsAFileThatGrowsBeyondTheLimit) {
       {"10 bytes announced, 210 MB sent", 1024 * 1024,
        "150 Opening BINARY mode data connection (10 bytes).\r\n", 10 * 1000 * 1000,
        ftp_texts::FileTooLarge(1024 * 1024)},
+      // Refused at the 150: what is sent is within the limit, so only the announcement can
+      // have stopped it.
+      {"announced over the limit", 1024 * 1024,
+       "150 Opening BINARY mode data connection (1048577 bytes).\r\n", 1,
+       ftp_texts::FileTooLarge(1024 * 1024)},
+      // Not the file the server meant, either way.
+      {"more bytes than announced", kMaxRegistrationFile,
+       "150 Opening BINARY mode data connection (" + std::to_string(kServed.size() - 1) +
+           " bytes).\r\n",
+       1, kRetrieveFailure + net_texts::LongTransfer(kServed.size() - 1, kServed.size())},
+      {"fewer bytes than announced", kMaxRegistrationFile,
+       "150 Opening BINARY mode data connection (" + std::to_string(kServed.size() + 1) +
+           " bytes).\r\n",
+       1, kRetrieveFailure + net_texts::ShortTransfer(kServed.size() + 1, kServed.size())},
+      {"as many as announced", kMaxRegistrationFile,
+       "150 Opening BINARY mode data connection (" + std::to_string(kServed.size()) +
+           " bytes).\r\n",
+       1, ""},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.name);
