@@ -60,6 +60,11 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
       told.dataConnection = true;
       told.cause = Parts(dataHint, e.what());
       break;
+    case Kind::ForeignDataConnection:
+      // Not a router's doing: the server's connection came from elsewhere.
+      told.dataConnection = true;
+      told.cause = Parts(ftp_texts::kForeignDataConnection, e.what());
+      break;
     case Kind::Reply:
       told.code = e.Code();
       told.busy = e.Code() == 421;
@@ -143,7 +148,8 @@ const char* DataHint(bool passive, TFtpMode mode) {
 // (its 421 saying so included), a data connection that could not be made, but not for a
 // server closing down, nor for a TLS session the server wanted resumed, which no mode changes.
 bool FallsBack(const net::ENetFailure& e) {
-  return e.Kind() == Kind::ConnectBack || (e.Kind() == Kind::DataConnection && e.Code() != 421);
+  return e.Kind() == Kind::ConnectBack || e.Kind() == Kind::ForeignDataConnection ||
+         (e.Kind() == Kind::DataConnection && e.Code() != 421);
 }
 
 // Runs a step of the exchange and hands a failure of the network layer to failed, which

@@ -59,6 +59,10 @@ inline constexpr const char* kServerBusy = "服务器繁忙或正在关闭连接
 inline constexpr const char* kActiveDataConnection =
     "服务器无法与本机建立主动方式的数据连接（本机可能在路由器或防火墙后面）。"
     "请在设置文件 autoreg.ini 的 [ftp] 节中设置 mode=passive（或 mode=auto）后再试。";
+// Active mode: the data connection came from another address than the server's.
+inline constexpr const char* kForeignDataConnection =
+    "连入本机的数据连接不是来自服务器的地址，为安全起见已拒绝。请在设置文件 autoreg.ini 的 [ftp] "
+    "节中设置 mode=passive（或 mode=auto）后再试；仍不行请与服务单位联系。";
 inline constexpr const char* kPassiveDataConnection =
     "无法与服务器建立被动方式的数据连接。请在设置文件 autoreg.ini 的 [ftp] 节中设置 "
     "mode=active（或 mode=auto）后再试；仍不行请与服务单位联系。";

@@ -28,6 +28,10 @@ enum class NetFailureKind {
   // the server's. The next attempt meets the same; passive mode may not. Code() is the
   // server's reply, or 0.
   ConnectBack,
+  // Active mode: the only data connection came from another address than the server's and
+  // was turned away, and the server said the transfer was done. Passive mode connects to the
+  // server itself.
+  ForeignDataConnection,
   // A TLS data connection the server refused because it did not resume the control
   // connection's TLS session (vsftpd's 522, proftpd's 425). Another mode does not help.
   TlsSessionNotResumed,
@@ -72,6 +76,7 @@ class ENetFailure : public Exception {
       case NetFailureKind::Cancelled:
       case NetFailureKind::SocketError:
       case NetFailureKind::ConnectBack:
+      case NetFailureKind::ForeignDataConnection:
       // A server that wants the TLS session resumed refuses every data connection alike
       // (proftpd with a 425): waiting changes nothing.
       case NetFailureKind::TlsSessionNotResumed:

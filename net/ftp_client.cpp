@@ -658,7 +658,7 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
           if (!stranger.empty() &&
               Socket::WaitReadable(&listener, nullptr, Deadline::AfterMs(kQueuedConnectionMs)) ==
                   Readable::Neither)
-            throw ENetFailure(NetFailureKind::ConnectBack,
+            throw ENetFailure(NetFailureKind::ForeignDataConnection,
                               net_texts::ForeignDataConnectionOnly(stranger, server.ToString()));
         }
         break;

@@ -45,6 +45,7 @@ const std::string kLoginRefused = std::string(ftp_texts::kLoginRefused) + "\r\r"
 const std::string kDataFailure = std::string(ftp_texts::kDataConnectionFailure) + "\r\r";
 const std::string kRetrieveFailure = std::string(ftp_texts::kRetrieveFailure) + "\r\r";
 const std::string kBusy = std::string(ftp_texts::kServerBusy) + "\r\r";
+const std::string kBrokeProtocol = std::string(ftp_texts::kServerBrokeProtocol) + "\r\r";
 const std::string kActiveHint = std::string(ftp_texts::kActiveDataConnection) + "\r\r";
 const std::string kPassiveHint = std::string(ftp_texts::kPassiveDataConnection) + "\r\r";
 const std::string kPort = "PORT";  // stands for a PORT line announcing 127.0.0.1
@@ -825,6 +826,20 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
        kConnectFailure + kReplyTimeout},
       {"login 530 to USER", [](ScriptedSession& s) { s.replies["USER"] = "530 Denied.\r\n"; },
        kLoginRefused + "Denied."},
+      // A server that breaks the protocol: neither the network nor a wait is the matter.
+      {"greeting after a flood of 1xx",
+       [](ScriptedSession& s) {
+         s.flood = {"", "120 Ready in a moment.\r\n", 12, 0};
+       },
+       kBrokeProtocol + net_texts::kTooManyPreliminary},
+      {"a 1xx before the 331",
+       [](ScriptedSession& s) { s.replies["USER"] = "120 wait a moment.\r\n"; },
+       kBrokeProtocol + net_texts::PreliminaryInsteadOfReply("USER", "wait a moment.")},
+      {"an over-long greeting line",
+       [](ScriptedSession& s) { s.greeting = "220 " + std::string(70 * 1024, 'x') + "\r\n"; },
+       kBrokeProtocol + net_texts::kReplyLineTooLong},
+      {"something that is no reply", [](ScriptedSession& s) { s.greeting = "Hello there\r\n"; },
+       kBrokeProtocol + net_texts::kNotAReply},
       {"login 530 to PASS",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
        kLoginRefused + "Login incorrect."},
@@ -889,6 +904,38 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
     EXPECT_NE(box.find("\r\r"), std::string::npos) << "the cause follows the lead: " << box;
     EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
+  }
+}
+
+// In active mode the only data connection came from another address than the server's, and
+// the server says it is done: that is said at once, as what it is (no router's doing), and
+// auto asks again in passive mode, which connects to the server itself.
+TEST(TFtpDownload, AStrangersDataConnectionIsToldAtOnceAndAutoTurnsPassive) {
+  for (const TFtpMode mode : {TFtpMode::Active, TFtpMode::Auto}) {
+    SCOPED_TRACE(mode == TFtpMode::Auto ? "auto" : "active");
+    ScriptedSession session = Served();
+    session.nlst.strangerOnly = true;
+    TempDir dir("ftp-stranger");
+    WriteLocal(dir / kName, kPrevious);
+    ScriptedFtpServer server(session);
+    TFtp ftp;
+    ftp.SetMode(mode);
+    ftp.Ftp().Port = server.Port();
+    ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = 20000;
+    const auto began = std::chrono::steady_clock::now();
+    const std::string box =
+        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
+        << "it waited for a connection the server had said it was done with";
+    if (mode == TFtpMode::Auto) {
+      EXPECT_EQ(box, "<no failure>");
+      EXPECT_EQ(ReadLocal(dir / kName), kServed);
+    } else {
+      const std::string lead = kDataFailure + ftp_texts::kForeignDataConnection + "\r\r";
+      EXPECT_EQ(box.substr(0, lead.size()), lead) << box;
+      EXPECT_NE(box.find("127.0.0.2"), std::string::npos) << box;
+      EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+    }
   }
 }
 

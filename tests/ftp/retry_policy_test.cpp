@@ -72,6 +72,7 @@ TEST(RetryPolicy, KnowsWhatMayPass) {
       {"425 to PORT or RETR in active mode", Kind::ConnectBack, 425, false},
       {"421 to RETR in active mode", Kind::ConnectBack, 421, false},
       {"PORT refused", Kind::ConnectBack, 500, false},
+      {"a stranger's data connection only", Kind::ForeignDataConnection, 0, false},
       {"certificate for another name", Kind::TlsWrongName, 0, false},
       {"a wait ran out", Kind::TimedOut, 0, true},
       {"refused or reset", Kind::PeerGone, 0, true},

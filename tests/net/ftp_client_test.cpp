@@ -211,8 +211,8 @@ TEST(FtpSession, SaysWhereItHappensWhetherAFailureMayPass) {
        [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
        K::ConnectBack, 500, false, ""},
       {"active: the only connection is a stranger's", false,
-       retr(With(Transfer(C::AfterPreliminary), &ScriptedTransfer::strangerOnly)), K::ConnectBack,
-       0, false,
+       retr(With(Transfer(C::AfterPreliminary), &ScriptedTransfer::strangerOnly)),
+       K::ForeignDataConnection, 0, false,
        "服务器说传输已结束，但连入本机的数据连接来自 127.0.0.2:*，不是服务器 127.0.0.1:* "
        "的地址，为安全起见已拒绝，没有收到文件。"},
       {"passive: 425", true,

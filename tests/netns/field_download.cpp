@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[5];
   TFtp ftp;
-  ftp.SetMode(mode == "auto" ? TFtpMode::Auto
-                             : mode == "passive" ? TFtpMode::Passive : TFtpMode::Active);
+  ftp.SetMode(mode == "auto"      ? TFtpMode::Auto
+              : mode == "passive" ? TFtpMode::Passive
+                                  : TFtpMode::Active);
   ftp.Ftp().Port = static_cast<uint16_t>(std::atoi(argv[2]));
   const int wait = std::atoi(argv[7]);
   ftp.Ftp().AcceptTimeout = wait;
