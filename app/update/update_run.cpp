@@ -1,6 +1,7 @@
 #include "app/update/update_run.h"
 
 #include <exception>
+#include <utility>
 
 #include "app/RegistrationFile.h"
 #include "app/texts.h"
@@ -262,7 +263,8 @@ bool StartDelay(int maxMinutes, RunRecord& record, RetryEnvironment& env) {
 UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironment& env) {
   UpdateOutcome last;
   bool gaveUp = false;       // the last attempt's failure is the run's
-  std::string earlierCause;  // what the attempt before the last one met
+  std::string lastCause;     // what the last attempt noted met
+  std::string earlierCause;  // and the one before it
   RetryPolicy policy(kScheduledBackoff, env, run.Deadline().End());
   try {
     policy.Run(
@@ -273,7 +275,7 @@ UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironm
         [&](const std::exception&) { return last.transient; },
         [&](const RetryNote& note) {
           record.Add(app_texts::log::AttemptFailed(note.attempt, note.failure));
-          earlierCause = note.failure;
+          earlierCause = std::exchange(lastCause, note.failure);
           switch (note.next) {
             case RetryNext::Retry:
               record.Add(app_texts::log::RetryAfter(
