@@ -297,6 +297,9 @@ TEST(FtpSession, TellsTheSinkTheAnnouncedSizeBeforeAnyByte) {
     ScriptedSession session;
     session.retr = Transfer(C::AfterPreliminary,
                             "150 Opening BINARY mode data connection (3145745 bytes).\r\n");
+    // Little enough to sit in the connection's buffers: the server is not left writing to a
+    // client that has gone.
+    session.retr.data = Payload(1000);
     ScriptedFtpServer server(session);
     FtpSession ftp;
     Prepare(ftp, server);
