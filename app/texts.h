@@ -29,6 +29,10 @@ inline constexpr const char* kStep3 = "3、若注册文件更新不成功，请�
 inline constexpr const char* kBanner = "正在自动更新远程抄报注册文件，请稍后...";
 inline constexpr const char* kSuccess = "恭喜，远程抄报文件注册成功！";
 // The run took longer than its bound (RunDeadline): bound as "5 分钟".
+// After the bound's text, when an earlier attempt of the run had failed: what it met.
+inline std::string EarlierAttemptCause(const std::string& cause) {
+  return "此前一次尝试失败的原因：" + cause;
+}
 inline std::string RunTimedOut(const std::string& bound) {
   return "注册文件更新超过了 " + bound +
          "的时限，已停止：服务器应答或传输太慢。本机原有的注册文件和年份记录没有改动，请稍后再试"

@@ -27,6 +27,8 @@ std::string Parts(const std::string& a, const std::string& b) { return a + kPart
 struct Account {
   const char* ownLead = nullptr;
   bool dataConnection = false;
+  bool busy = false;  // the server full or closing down (421), not a data connection's matter
+  bool brokenProtocol = false;  // the server broke the protocol: neither the network nor a wait
   std::string cause;
   int code = 0;
 };
@@ -49,11 +51,39 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
       told.code = e.Code();
       told.dataConnection = true;
       // A 421 says the server is closing down, whichever command it answered.
-      told.cause = Parts(e.Code() == 421 ? ftp_texts::kServerBusy : dataHint, e.what());
+      told.busy = e.Code() == 421;
+      told.cause = Parts(told.busy ? ftp_texts::kServerBusy : dataHint, e.what());
+      break;
+    case Kind::ConnectBack:
+      // Active mode: the server could not connect back, a 421 that says so included.
+      told.code = e.Code();
+      told.dataConnection = true;
+      told.cause = Parts(dataHint, e.what());
+      break;
+    case Kind::ForeignDataConnection:
+      // Not a router's doing: the server's connection came from elsewhere.
+      told.dataConnection = true;
+      told.cause = Parts(ftp_texts::kForeignDataConnection, e.what());
       break;
     case Kind::Reply:
       told.code = e.Code();
-      if (e.Code() == 421) told.cause = Parts(ftp_texts::kServerBusy, e.what());
+      told.busy = e.Code() == 421;
+      if (told.busy) told.cause = Parts(ftp_texts::kServerBusy, e.what());
+      break;
+    case Kind::TlsRefused:
+      // The server would not begin TLS: no network fault, and waiting will not mend it.
+      told.code = e.Code();
+      told.ownLead = ftp_texts::kTlsNotStarted;
+      break;
+    case Kind::Protocol:
+      told.code = e.Code();
+      told.brokenProtocol = true;
+      break;
+    case Kind::TlsWrongName:
+      // Issued by a trusted authority for another name: the host name in the settings or the
+      // server's certificate is at fault, and pinning it would only hide that.
+      told.ownLead = ftp_texts::kCertificateRejected;
+      told.cause = Parts(e.what(), ftp_texts::kCertificateForAnotherName);
       break;
     case Kind::TlsHandshake:
       told.ownLead = ftp_texts::kTlsHandshakeFailure;
@@ -70,9 +100,7 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
     case Kind::TimedOut:
     case Kind::PeerGone:
     case Kind::SocketError:
-    case Kind::TlsRefused:
     case Kind::TlsUnavailable:
-    case Kind::Protocol:
     case Kind::Local:
       break;
   }
@@ -84,8 +112,12 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
 // the step's own.
 const char* Lead(const Account& told, const char* stepLead) {
   if (told.ownLead) return told.ownLead;
-  if (stepLead == ftp_texts::kConnectFailure && told.dataConnection && told.code != 421)
+  if (stepLead == ftp_texts::kConnectFailure && told.dataConnection && !told.busy)
     return ftp_texts::kDataConnectionFailure;
+  // The connect-failure text sends the user to the network and to waiting: neither mends a
+  // server that breaks the protocol.
+  if (stepLead == ftp_texts::kConnectFailure && told.brokenProtocol)
+    return ftp_texts::kServerBrokeProtocol;
   return stepLead;
 }
 
@@ -112,11 +144,12 @@ const char* DataHint(bool passive, TFtpMode mode) {
   return passive ? ftp_texts::kPassiveDataConnection : ftp_texts::kActiveDataConnection;
 }
 
-// Whether auto mode tries passive after this: a data connection that could not be made, but
-// not for a server closing down, nor for a TLS session the server wanted resumed, which no
-// mode changes.
+// Whether auto mode tries passive after this: every sign that the server cannot connect back
+// (its 421 saying so included), a data connection that could not be made, but not for a
+// server closing down, nor for a TLS session the server wanted resumed, which no mode changes.
 bool FallsBack(const net::ENetFailure& e) {
-  return e.Kind() == Kind::DataConnection && e.Code() != 421;
+  return e.Kind() == Kind::ConnectBack || e.Kind() == Kind::ForeignDataConnection ||
+         (e.Kind() == Kind::DataConnection && e.Code() != 421);
 }
 
 // Runs a step of the exchange and hands a failure of the network layer to failed, which
@@ -149,6 +182,10 @@ void LocalStep(Step&& step) {
 class LimitedFile : public net::DataSink {
  public:
   LimitedFile(TReplacementFile& file, unsigned long long limit) : file_(file), limit_(limit) {}
+  // A server that announces more than the limit is refused at its 1xx, before any byte.
+  void Announced(unsigned long long size) override {
+    if (size > limit_) throw EFtpFailure(TFtpFailure::Retrieval, ftp_texts::FileTooLarge(limit_));
+  }
   void Write(const char* data, size_t size) override {
     if (size > limit_ - std::min(limit_, file_.Size()))
       throw EFtpFailure(TFtpFailure::Retrieval, ftp_texts::FileTooLarge(limit_));

@@ -6,34 +6,8 @@
 
 namespace autoreg {
 
-bool TransientCause(const net::ENetFailure& e) {
-  using Kind = net::NetFailureKind;
-  switch (e.Kind()) {
-    case Kind::TimedOut:
-    case Kind::PeerGone:
-      return true;
-    case Kind::Reply:
-      return e.Code() == 421 || e.Code() == 425 || e.Code() == 426;
-    case Kind::DataConnection:
-      // 425, or no data connection in time: a full server's answer as much as a firewall's. A
-      // 421 or a PASV it refused with another code is its reply's matter.
-      return e.Code() == 0 || e.Code() == 421 || e.Code() == 425 || e.Code() == 426;
-    case Kind::TlsSessionNotResumed:
-      // A server that wants the TLS session resumed refuses every data connection alike
-      // (proftpd with a 425): waiting changes nothing.
-    case Kind::Cancelled:
-    case Kind::SocketError:
-    case Kind::TlsRefused:
-    case Kind::TlsUnavailable:
-    case Kind::TlsHandshake:
-    case Kind::TlsUntrusted:
-    case Kind::TlsRevoked:
-    case Kind::Protocol:
-    case Kind::Local:
-      return false;
-  }
-  return false;
-}
+// Decided where the failure happened, by the code that knew what it had asked.
+bool TransientCause(const net::ENetFailure& e) { return e.Transient(); }
 
 double SystemRandom() {
   static std::mutex mutex;
@@ -77,6 +51,7 @@ void RetryPolicy::Run(const std::function<void()>& attempt,
                       const std::function<void(const RetryNote&)>& note) {
   for (int n = 1;; ++n) {
     Milliseconds wait{0};
+    const RetryTime began = env_.Now();
     try {
       attempt();
       return;
@@ -84,8 +59,13 @@ void RetryPolicy::Run(const std::function<void()>& attempt,
       RetryNote told{n, e.what(), RetryNext::Final, Milliseconds(0)};
       if (transient(e)) {
         wait = DrawWait(n);
+        // The next attempt may well take as long as this one did (a server that lets each
+        // wait run out): it starts only when it can end within the bound, so that a run
+        // never ends on the bound's text with the cause its attempts met untold.
+        const Milliseconds needed =
+            std::max(reserve_, std::chrono::duration_cast<Milliseconds>(env_.Now() - began));
         told.next =
-            env_.Now() + wait + reserve_ <= deadline_ ? RetryNext::Retry : RetryNext::OutOfTime;
+            env_.Now() + wait + needed <= deadline_ ? RetryNext::Retry : RetryNext::OutOfTime;
         if (told.next == RetryNext::Retry) told.wait = wait;
       }
       if (note) note(told);

@@ -16,11 +16,12 @@
 
 namespace autoreg {
 
-// Whether what stopped an exchange may pass by itself: a 421 (the server full or closing), a
-// 425 or 426 or a data connection that could not be made, a connection refused, reset or
-// closed under us, a wait that ran out. Everything else is final: 530 and every other reply,
-// a certificate or TLS refusal, the user's cancel. Looks at the network layer's failures, as
-// the downloader meets them.
+// Whether what stopped an exchange may pass by itself, as the network layer decided where it
+// happened (ENetFailure::Transient): a 421 (the server full or closing), a 425 or 426 or a
+// passive data connection that could not be made, a connection refused, reset or closed under
+// us, a wait that ran out. Everything else is final: 530 and every other reply, a connect-back
+// in active mode that never came, a reply that makes no sense, a certificate or TLS refusal,
+// the user's cancel.
 bool TransientCause(const net::ENetFailure& e);
 
 using RetryTime = std::chrono::steady_clock::time_point;
@@ -34,7 +35,8 @@ struct Backoff {
 // A scheduled run's: the first wait up to 15 s, then up to 30, 60, and 120 s at most.
 inline constexpr Backoff kScheduledBackoff{std::chrono::seconds(15), std::chrono::seconds(120)};
 
-// A retry starts only if, after its wait, at least this much of the bound is left for it.
+// A retry starts only if, after its wait, at least this much of the bound is left for it, and
+// at least as much as the attempt before it took.
 inline constexpr std::chrono::seconds kAttemptReserve{20};
 
 // The world the retries run in.
@@ -78,7 +80,8 @@ class RetryPolicy {
   Milliseconds DrawWait(int failures);
 
   // Runs attempt until it succeeds. Its failure is raised again as it came when transient
-  // says it is final, or when the wait and the reserve after it would pass the deadline.
+  // says it is final, or when the wait and the time the next attempt needs (the reserve, or
+  // as long as the failed attempt took, whichever is longer) would pass the deadline.
   // note hears of every failed attempt before any wait.
   void Run(const std::function<void()>& attempt,
            const std::function<bool(const std::exception&)>& transient,

@@ -35,11 +35,34 @@ inline constexpr const char* kRetrieveFailure =
     "从远程服务器下载注册文件失败，请稍候再试；多次出现请与服务单位联系。本机原有的注册文件没有改动"
     "。";
 
+// The server would not begin TLS when the settings ask for it (AUTH TLS refused, or clear
+// text after its 234): nothing of the login was sent.
+inline constexpr const char* kTlsNotStarted =
+    "服务器没有按设置（tls="
+    "explicit）开始加密连接，为保护密码，没有发送用户名和密码。这不是网络问题，"
+    "稍候再试也不会好转：请与服务单位联系，确认服务器是否支持加密连接（FTP over TLS）。";
+// The server's replies break the FTP protocol (a flood of 1xx, an over-long reply or line,
+// something that is no reply, a 1xx where an answer is due).
+inline constexpr const char* kServerBrokeProtocol =
+    "远程服务器的应答不符合 FTP "
+    "协议，更新无法进行。这不是网络问题，稍候再试也不会好转，请与服务单位"
+    "联系。";
+// After the text of a certificate a trusted authority issued for another name than the host
+// in the settings: the fingerprint is not the fix.
+inline constexpr const char* kCertificateForAnotherName =
+    "这张证书由受信任的机构签发，但它是签发给另一个名称的。请核对 autoreg.ini 的 [ftp] 节中 host "
+    "是否写成了证书上的服务器名称，或请服务单位换用与服务器地址相符的证书；不要把上面的指纹写入设置"
+    "文件。";
+
 // Causes that the server's words alone would not make clear; each is followed by those words.
 inline constexpr const char* kServerBusy = "服务器繁忙或正在关闭连接（421），请稍后再试。";
 inline constexpr const char* kActiveDataConnection =
     "服务器无法与本机建立主动方式的数据连接（本机可能在路由器或防火墙后面）。"
     "请在设置文件 autoreg.ini 的 [ftp] 节中设置 mode=passive（或 mode=auto）后再试。";
+// Active mode: the data connection came from another address than the server's.
+inline constexpr const char* kForeignDataConnection =
+    "连入本机的数据连接不是来自服务器的地址，为安全起见已拒绝。请在设置文件 autoreg.ini 的 [ftp] "
+    "节中设置 mode=passive（或 mode=auto）后再试；仍不行请与服务单位联系。";
 inline constexpr const char* kPassiveDataConnection =
     "无法与服务器建立被动方式的数据连接。请在设置文件 autoreg.ini 的 [ftp] 节中设置 "
     "mode=active（或 mode=auto）后再试；仍不行请与服务单位联系。";

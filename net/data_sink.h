@@ -9,6 +9,9 @@ namespace autoreg::net {
 class DataSink {
  public:
   virtual ~DataSink() = default;
+  // The size the server announced for the transfer, before any byte comes; a sink that cannot
+  // take that much raises.
+  virtual void Announced(unsigned long long /*size*/) {}
   virtual void Write(const char* data, size_t size) = 0;
 };
 

@@ -22,6 +22,9 @@ const std::initializer_list<int> kLateTransferReplies = {225, 226, 250, 425, 426
 // A name list holds the names matching one file name; anything near this size is not one.
 constexpr size_t kMaxNameList = 4 * 1024 * 1024;
 constexpr size_t kDataBuffer = 256 * 1024;
+// A server's connection that completed before it said the transfer was done is in the listen
+// queue by the time its reply is read; a moment's look finds it.
+constexpr int kQueuedConnectionMs = 1000;
 
 bool IsOneOf(int code, std::initializer_list<int> set) {
   return std::find(set.begin(), set.end(), code) != set.end();
@@ -67,6 +70,9 @@ auto Within(const char* what, int limitMs, Wait&& wait) -> decltype(wait()) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A command line's verb, as the user may read it ("USER"); never its argument (a password).
+std::string Verb(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 // What goes on the wire for a text of ours. A line break would end the command early and
 // let the rest run as a command of its own, so it is refused before anything is sent.
@@ -247,8 +253,10 @@ std::string ExtendedPortArgument(const Endpoint& ep) {
 uint16_t ExtendedPassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
+    // A server that answers nonsense will answer it again: not one to wait for.
     return ENetFailure(NetFailureKind::DataConnection,
-                       net_texts::kBadExtendedPassiveReply + ServerText(text));
+                       net_texts::kBadExtendedPassiveReply + ServerText(text))
+        .Final();
   };
   // "(<d><d><d><port><d>)": the delimiter is any printable character but a digit, the same
   // one four times; the port is the only field a server fills in.
@@ -272,7 +280,8 @@ uint16_t PassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
     return ENetFailure(NetFailureKind::DataConnection,
-                       net_texts::kBadPassiveReply + ServerText(text));
+                       net_texts::kBadPassiveReply + ServerText(text))
+        .Final();
   };
   size_t i = 0;
   while (i < text.size() && !IsDigit(text[i])) ++i;
@@ -382,8 +391,14 @@ FtpReply FtpSession::Ask(const std::string& line, std::initializer_list<int> acc
 FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int> accepted,
                              NetFailureKind refusal) {
   FtpReply reply = Ask(line, accepted);
-  if (!IsOneOf(reply.code, accepted)) throw ReplyFailure(reply, refusal);
-  return reply;
+  if (IsOneOf(reply.code, accepted)) return reply;
+  // "Wait" where the command has no wait in it (a 1xx to USER, PORT, TYPE...) is not an
+  // answer, and the server that gives it is not one this exchange can go on with.
+  if (IsPreliminary(reply.code))
+    throw ENetFailure(NetFailureKind::Protocol,
+                      net_texts::PreliminaryInsteadOfReply(Verb(line), ServerText(reply.Text())),
+                      reply.code);
+  throw ReplyFailure(reply, refusal);
 }
 
 void FtpSession::Connect() {
@@ -458,6 +473,11 @@ FtpReply FtpSession::AwaitPreliminary(Deadline deadline) {
   // 522: a TLS data connection refused (vsftpd, for a session not resumed).
   if (reply.code == 522 && tlsContext_)
     throw ReplyFailure(reply, NetFailureKind::TlsSessionNotResumed);
+  // In active mode a 425 (vsftpd, proftpd behind a router) or a 421 (pyftpdlib's "Active data
+  // channel timed out.") answering the transfer is the server's word that it could not
+  // connect back; the next attempt meets the same.
+  if (!Passive && (reply.code == 425 || reply.code == 421))
+    throw ReplyFailure(reply, NetFailureKind::ConnectBack);
   if (reply.code == 425) throw ReplyFailure(reply, NetFailureKind::DataConnection);
   throw ReplyFailure(reply);
 }
@@ -496,10 +516,13 @@ FtpSession::OpenedData FtpSession::OpenActive(const std::string& command) {
   Socket listener = Socket::Listen(control_.LocalEndpoint().WithPort(0));
   const Endpoint listening = listener.LocalEndpoint();
   // Over IPv6 the extended form (EPRT); over IPv4 PORT, as servers have always had it.
+  // A refusal is the server's word that it will not or cannot connect back to that address
+  // (vsftpd's 500 and pyftpdlib's 501 for an address that is not the client's, proftpd's 425
+  // for one it cannot reach, a 421): passive mode may still work, waiting will not.
   if (listening.v6)
-    Command("EPRT " + ExtendedPortArgument(listening), {200}, NetFailureKind::DataConnection);
+    Command("EPRT " + ExtendedPortArgument(listening), {200}, NetFailureKind::ConnectBack);
   else
-    Command("PORT " + PortArgument(listening), {200}, NetFailureKind::DataConnection);
+    Command("PORT " + PortArgument(listening), {200}, NetFailureKind::ConnectBack);
   const Deadline deadline = ReplyDeadline();
   Send(command);
   replyOwed_ = true;
@@ -516,6 +539,12 @@ FtpSession::OpenedData FtpSession::OpenActive(const std::string& command) {
 void FtpSession::Transfer(const std::string& command, DataSink& sink, bool checkSize) {
   if (!Connected()) throw ENetFailure(NetFailureKind::Local, net_texts::kNotConnected);
   OpenedData opened = Passive ? OpenPassive(command) : OpenActive(command);
+  // The size the server announces is the sink's to judge before a byte comes: a file larger
+  // than any it takes is refused here, not after it has all been received.
+  if (checkSize) {
+    const long long announced = AnnouncedSize(*opened.preliminary);
+    if (announced >= 0) sink.Announced(static_cast<unsigned long long>(announced));
+  }
   Socket& socket = opened.socket;
   Note(net_texts::Connection(net_texts::kDataConnection, socket.LocalEndpoint().ToString(),
                              socket.PeerEndpoint().ToString()));
@@ -571,10 +600,13 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
   if (!IsOneOf(done.code, kTransferDone)) throw ReplyFailure(done);
   dataProven_ = true;
   const long long announced = checkSize ? AnnouncedSize(*opened.preliminary) : -1;
-  if (announced >= 0 && received < static_cast<unsigned long long>(announced))
+  // Fewer bytes or more: either way not the file the server said it was sending.
+  if (announced >= 0 && received != static_cast<unsigned long long>(announced))
     throw ENetFailure(
         NetFailureKind::Protocol,
-        net_texts::ShortTransfer(static_cast<unsigned long long>(announced), received));
+        received < static_cast<unsigned long long>(announced)
+            ? net_texts::ShortTransfer(static_cast<unsigned long long>(announced), received)
+            : net_texts::LongTransfer(static_cast<unsigned long long>(announced), received));
 }
 
 FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadline replyDeadline) {
@@ -586,6 +618,7 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
   // and cannot reach us may say nothing at all.
   const int firstLimit = std::min(ReplyTimeout, AcceptTimeout);
   Deadline until = Deadline::AfterMs(firstLimit);
+  std::string stranger;  // the last connection turned away: not the server's address
   for (;;) {
     Readable ready = Readable::Neither;
     if (!opened.closing && reader_->HasBuffered()) {
@@ -598,14 +631,17 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
         // No reply and no connection: a server that tries to connect back, through a router
         // that drops its connection, says nothing until it gives up. A data-connection failure.
         throw ENetFailure(
-            NetFailureKind::DataConnection,
+            NetFailureKind::ConnectBack,
             opened.preliminary
                 ? net_texts::TimedOut(net_texts::kWaitDataConnection, Seconds(AcceptTimeout))
                 : net_texts::TimedOut(net_texts::kWaitReplyOrDataConnection, Seconds(firstLimit)));
       case Readable::First:
         opened.socket = listener.Accept(ReplyDeadline());
-        // Only the server may deliver the file: anyone else who finds the port is turned away.
+        // Only the server may deliver the file: anyone else who finds the port is turned away,
+        // and the record says who it was.
         if (opened.socket.PeerEndpoint().SameAddress(server)) return opened;
+        stranger = opened.socket.PeerEndpoint().ToString();
+        Note(net_texts::ForeignDataConnection(stranger, server.ToString()));
         opened.socket.Close();
         break;
       case Readable::Second:
@@ -616,6 +652,14 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
           // The server says it is done although we have not taken its connection yet: it is
           // waiting in the listen queue, so take it and read what it carried.
           opened.closing = AwaitClosing();
+          // Unless the connection it made was the one turned away: a server whose data
+          // connections come from another address (or someone in between) delivered the
+          // file to nobody, and there is nothing more to wait for.
+          if (!stranger.empty() &&
+              Socket::WaitReadable(&listener, nullptr, Deadline::AfterMs(kQueuedConnectionMs)) ==
+                  Readable::Neither)
+            throw ENetFailure(NetFailureKind::ForeignDataConnection,
+                              net_texts::ForeignDataConnectionOnly(stranger, server.ToString()));
         }
         break;
     }
@@ -625,7 +669,9 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
 FtpReply FtpSession::AwaitClosing() {
   FtpReply reply = ReadReply(ReplyDeadline());
   replyOwed_ = false;
-  if (reply.code == 425) throw ReplyFailure(reply, NetFailureKind::DataConnection);
+  if (reply.code == 425)
+    throw ReplyFailure(reply,
+                       Passive ? NetFailureKind::DataConnection : NetFailureKind::ConnectBack);
   if (!IsOneOf(reply.code, kTransferDone)) throw ReplyFailure(reply);
   return reply;
 }

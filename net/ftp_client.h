@@ -90,7 +90,8 @@ class FtpSession {
   // as the server confirmed (data, or the end of an empty list, came through it).
   bool DataConnectionProven() const { return dataProven_; }
   // RETR of the name, every byte into sink. When the server announced the size in its 1xx
-  // reply ("(65536 bytes)"), fewer bytes than that are a failure.
+  // reply ("(65536 bytes)"), the sink hears it first (sink.Announced), and a transfer that
+  // brings fewer bytes or more is a failure.
   void Get(const std::string& name, DataSink& sink);
 
  private:

@@ -83,6 +83,23 @@ inline std::string ShortTransfer(unsigned long long announced, unsigned long lon
   return "文件传输不完整：服务器说明共 " + std::to_string(announced) + " 字节，只收到 " +
          std::to_string(received) + " 字节。";
 }
+inline std::string LongTransfer(unsigned long long announced, unsigned long long received) {
+  return "文件传输有误：服务器说明共 " + std::to_string(announced) + " 字节，却发来了 " +
+         std::to_string(received) + " 字节，不是服务器所说的那个文件。";
+}
+// A 1xx reply ("wait") to a command that has no wait in it.
+inline std::string PreliminaryInsteadOfReply(const std::string& verb, const std::string& text) {
+  return "服务器对 " + verb + " 命令只回答了中间应答（1xx），不符合 FTP 协议。服务器的应答：" +
+         text;
+}
+// Active mode: a data connection from an address that is not the server's, turned away.
+inline std::string ForeignDataConnection(const std::string& from, const std::string& server) {
+  return "数据连接：拒绝了来自 " + from + " 的连接（不是服务器 " + server + " 的地址）";
+}
+inline std::string ForeignDataConnectionOnly(const std::string& from, const std::string& server) {
+  return "服务器说传输已结束，但连入本机的数据连接来自 " + from + "，不是服务器 " + server +
+         " 的地址，为安全起见已拒绝，没有收到文件。";
+}
 // A 227 reply we cannot read; followed by the server's reply text.
 inline constexpr const char* kBadPassiveReply = "服务器的被动模式（PASV）应答无法识别：";
 inline constexpr const char* kBadExtendedPassiveReply = "服务器的被动模式（EPSV）应答无法识别：";

@@ -488,6 +488,14 @@ void TlsStream::Impl::CheckCertificate() {
           std::string(net_texts::kTlsRevoked) + "。" + net_texts::TlsFingerprintIs(shown) + "。", 0,
           shown);
     case ChainVerdict::Untrusted:
+      // Trusted but for its name: the settings' host or the certificate is wrong, and the
+      // caller says so rather than offer the fingerprint to pin.
+      if (static_cast<HRESULT>(error) == CERT_E_CN_NO_MATCH)
+        throw ENetFailure(NetFailureKind::TlsWrongName,
+                          std::string(net_texts::kTlsUntrusted) + "：" +
+                              Explain(error, OwnReason(error)) + "。" +
+                              net_texts::TlsFingerprintIs(shown) + "。",
+                          0, shown);
       throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" +
                       Explain(error, OwnReason(error)) + "。");
   }

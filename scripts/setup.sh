@@ -17,6 +17,9 @@ pkgs=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest pkg
 pkgs+=(osslsigncode)
 # A compiler cache: the test command packages one commit three times (scripts/test.sh).
 pkgs+=(ccache)
+# The namespace tests (tests/netns): a PC behind a firewall or a masquerading router, made
+# with ip netns and veth pairs (iproute2) and nftables rules.
+pkgs+=(iproute2 nftables)
 # The shipped program is 32-bit. Debian's 32-bit Wine (wine32:i386) runs it, but only on a
 # kernel that runs i386 Linux programs; on one that does not, installing it makes the plain
 # `wine` command fail for every program (exit 126). So the kernel is asked first, before

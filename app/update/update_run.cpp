@@ -1,6 +1,7 @@
 #include "app/update/update_run.h"
 
 #include <exception>
+#include <utility>
 
 #include "app/RegistrationFile.h"
 #include "app/texts.h"
@@ -261,7 +262,9 @@ bool StartDelay(int maxMinutes, RunRecord& record, RetryEnvironment& env) {
 
 UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironment& env) {
   UpdateOutcome last;
-  bool gaveUp = false;  // the last attempt's failure is the run's
+  bool gaveUp = false;       // the last attempt's failure is the run's
+  std::string lastCause;     // what the last attempt noted met
+  std::string earlierCause;  // and the one before it
   RetryPolicy policy(kScheduledBackoff, env, run.Deadline().End());
   try {
     policy.Run(
@@ -272,6 +275,7 @@ UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironm
         [&](const std::exception&) { return last.transient; },
         [&](const RetryNote& note) {
           record.Add(app_texts::log::AttemptFailed(note.attempt, note.failure));
+          earlierCause = std::exchange(lastCause, note.failure);
           switch (note.next) {
             case RetryNext::Retry:
               record.Add(app_texts::log::RetryAfter(
@@ -294,6 +298,10 @@ UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironm
     // by the user or Windows: the run is then cancelled.
     if (!gaveUp) return FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled);
   }
+  // An attempt the bound ended says nothing of its own cause: the one before it met is
+  // what the user, or the hotline, can act on.
+  if (last.stage == UpdateStage::TimedOut && !earlierCause.empty())
+    last.text += kPartSeparator + app_texts::EarlierAttemptCause(earlierCause);
   return last;
 }
 

@@ -12,6 +12,7 @@
 #include "ftp/replacement_file.h"
 #include "ftp/texts.h"
 #include "local_files.h"
+#include "net/texts.h"
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
 
@@ -44,6 +45,7 @@ const std::string kLoginRefused = std::string(ftp_texts::kLoginRefused) + "\r\r"
 const std::string kDataFailure = std::string(ftp_texts::kDataConnectionFailure) + "\r\r";
 const std::string kRetrieveFailure = std::string(ftp_texts::kRetrieveFailure) + "\r\r";
 const std::string kBusy = std::string(ftp_texts::kServerBusy) + "\r\r";
+const std::string kBrokeProtocol = std::string(ftp_texts::kServerBrokeProtocol) + "\r\r";
 const std::string kActiveHint = std::string(ftp_texts::kActiveDataConnection) + "\r\r";
 const std::string kPassiveHint = std::string(ftp_texts::kPassiveDataConnection) + "\r\r";
 const std::string kPort = "PORT";  // stands for a PORT line announcing 127.0.0.1
@@ -682,11 +684,12 @@ TEST(TFtpDownload, PassiveAndAutoModes) {
        TFtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.data = ""; },
        {kNotFound, Login() + kProbe + kSize + kClosed}},
-      {"auto: 421 to PORT is no reason to try passive",
+      // In active mode a 421 to PORT or to the transfer is the server's word that it cannot
+      // connect back (pyftpdlib's "421 Active data channel timed out."): passive may work.
+      {"auto turns passive on 421 to PORT",
        TFtpMode::Auto,
        [](ScriptedSession& s) { s.replies["PORT"] = "421 Shutting down.\r\n"; },
-       {kConnectFailure + kBusy + "Shutting down.",
-        Login() + std::vector<std::string>{kPort} + kClosed}},
+       {"", fallback({kPort})}},
       {"auto: passive fails too",
        TFtpMode::Auto,
        [](ScriptedSession& s) {
@@ -748,11 +751,11 @@ TEST(TFtpDownload, SaysNotFoundOnlyWhenTheServerSaysSo) {
        {kPort}},
       {"421 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
-       kConnectFailure + kBusy + "Timeout.", kProbe},
+       kDataFailure + kActiveHint + "Timeout.", kProbe},
       {"421 to PORT",
        TFtpMode::Active,
        [](ScriptedSession& s) { s.replies["PORT"] = "421 Server shutting down.\r\n"; },
-       kConnectFailure + kBusy + "Server shutting down.",
+       kDataFailure + kActiveHint + "Server shutting down.",
        {kPort}},
       {"530 to NLST", TFtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "530 Please login with USER and PASS.\r\n"; },
@@ -823,6 +826,20 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
        kConnectFailure + kReplyTimeout},
       {"login 530 to USER", [](ScriptedSession& s) { s.replies["USER"] = "530 Denied.\r\n"; },
        kLoginRefused + "Denied."},
+      // A server that breaks the protocol: neither the network nor a wait is the matter.
+      {"greeting after a flood of 1xx",
+       [](ScriptedSession& s) {
+         s.flood = {"", "120 Ready in a moment.\r\n", 12, 0};
+       },
+       kBrokeProtocol + net_texts::kTooManyPreliminary},
+      {"a 1xx before the 331",
+       [](ScriptedSession& s) { s.replies["USER"] = "120 wait a moment.\r\n"; },
+       kBrokeProtocol + net_texts::PreliminaryInsteadOfReply("USER", "wait a moment.")},
+      {"an over-long greeting line",
+       [](ScriptedSession& s) { s.greeting = "220 " + std::string(70 * 1024, 'x') + "\r\n"; },
+       kBrokeProtocol + net_texts::kReplyLineTooLong},
+      {"something that is no reply", [](ScriptedSession& s) { s.greeting = "Hello there\r\n"; },
+       kBrokeProtocol + net_texts::kNotAReply},
       {"login 530 to PASS",
        [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
        kLoginRefused + "Login incorrect."},
@@ -832,14 +849,14 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
        [](ScriptedSession& s) { s.replies["TYPE"] = "500 TYPE not understood.\r\n"; },
        kConnectFailure + "TYPE not understood."},
       {"probe 421", [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
-       kConnectFailure + kBusy + "Timeout."},
+       kDataFailure + kActiveHint + "Timeout."},
       {"probe 425",
        [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't open data connection.\r\n"; },
        kDataFailure + kActiveHint + "Can't open data connection."},
       {"retrieval 553", [](ScriptedSession& s) { s.retr.preliminary = "553 Not allowed.\r\n"; },
        kRetrieveFailure + "Not allowed."},
       {"retrieval 421", [](ScriptedSession& s) { s.retr.preliminary = "421 Closing now.\r\n"; },
-       kRetrieveFailure + kBusy + "Closing now."},
+       kRetrieveFailure + kActiveHint + "Closing now."},
       {"retrieval 425 after 150",
        [](ScriptedSession& s) {
          s.retr.connect = ScriptedTransfer::Connect::Never;
@@ -890,6 +907,38 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
   }
 }
 
+// In active mode the only data connection came from another address than the server's, and
+// the server says it is done: that is said at once, as what it is (no router's doing), and
+// auto asks again in passive mode, which connects to the server itself.
+TEST(TFtpDownload, AStrangersDataConnectionIsToldAtOnceAndAutoTurnsPassive) {
+  for (const TFtpMode mode : {TFtpMode::Active, TFtpMode::Auto}) {
+    SCOPED_TRACE(mode == TFtpMode::Auto ? "auto" : "active");
+    ScriptedSession session = Served();
+    session.nlst.strangerOnly = true;
+    TempDir dir("ftp-stranger");
+    WriteLocal(dir / kName, kPrevious);
+    ScriptedFtpServer server(session);
+    TFtp ftp;
+    ftp.SetMode(mode);
+    ftp.Ftp().Port = server.Port();
+    ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = 20000;
+    const auto began = std::chrono::steady_clock::now();
+    const std::string box =
+        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
+        << "it waited for a connection the server had said it was done with";
+    if (mode == TFtpMode::Auto) {
+      EXPECT_EQ(box, "<no failure>");
+      EXPECT_EQ(ReadLocal(dir / kName), kServed);
+    } else {
+      const std::string lead = kDataFailure + ftp_texts::kForeignDataConnection + "\r\r";
+      EXPECT_EQ(box.substr(0, lead.size()), lead) << box;
+      EXPECT_NE(box.find("127.0.0.2"), std::string::npos) << box;
+      EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+    }
+  }
+}
+
 struct SizeCase {
   const char* name;
   unsigned long long limit;
@@ -909,6 +958,24 @@ TEST(TFtpDownload, StopsAFileThatGrowsBeyondTheLimit) {
       {"10 bytes announced, 210 MB sent", 1024 * 1024,
        "150 Opening BINARY mode data connection (10 bytes).\r\n", 10 * 1000 * 1000,
        ftp_texts::FileTooLarge(1024 * 1024)},
+      // Refused at the 150: what is sent is within the limit, so only the announcement can
+      // have stopped it.
+      {"announced over the limit", 1024 * 1024,
+       "150 Opening BINARY mode data connection (1048577 bytes).\r\n", 1,
+       ftp_texts::FileTooLarge(1024 * 1024)},
+      // Not the file the server meant, either way.
+      {"more bytes than announced", kMaxRegistrationFile,
+       "150 Opening BINARY mode data connection (" + std::to_string(kServed.size() - 1) +
+           " bytes).\r\n",
+       1, kRetrieveFailure + net_texts::LongTransfer(kServed.size() - 1, kServed.size())},
+      {"fewer bytes than announced", kMaxRegistrationFile,
+       "150 Opening BINARY mode data connection (" + std::to_string(kServed.size() + 1) +
+           " bytes).\r\n",
+       1, kRetrieveFailure + net_texts::ShortTransfer(kServed.size() + 1, kServed.size())},
+      {"as many as announced", kMaxRegistrationFile,
+       "150 Opening BINARY mode data connection (" + std::to_string(kServed.size()) +
+           " bytes).\r\n",
+       1, ""},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.name);

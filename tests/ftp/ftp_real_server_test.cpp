@@ -252,8 +252,9 @@ TEST(TFtpRealServer, FtpOverTls) {
     std::string error;  // "" : succeeds; else how the failure text begins
   };
   const std::string untrusted = std::string(ftp_texts::kCertificateRejected) + "\r\r";
+  // Not the network, and no wait mends it: a lead of its own.
   const std::string noTls =
-      std::string(ftp_texts::kConnectFailure) + "\r\r" + net_texts::TlsRefused("");
+      std::string(ftp_texts::kTlsNotStarted) + "\r\r" + net_texts::TlsRefused("");
   std::vector<TlsCase> cases;
   if (net::TlsAvailable()) {
     cases = {

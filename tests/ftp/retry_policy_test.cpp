@@ -67,6 +67,13 @@ TEST(RetryPolicy, KnowsWhatMayPass) {
       {"data connection 421", Kind::DataConnection, 421, true},
       {"TLS session not resumed (proftpd's 425)", Kind::TlsSessionNotResumed, 425, false},
       {"PASV refused with 502", Kind::DataConnection, 502, false},
+      // Active mode: the server did not connect back, whatever it said, will not pass.
+      {"no connection back", Kind::ConnectBack, 0, false},
+      {"425 to PORT or RETR in active mode", Kind::ConnectBack, 425, false},
+      {"421 to RETR in active mode", Kind::ConnectBack, 421, false},
+      {"PORT refused", Kind::ConnectBack, 500, false},
+      {"a stranger's data connection only", Kind::ForeignDataConnection, 0, false},
+      {"certificate for another name", Kind::TlsWrongName, 0, false},
       {"a wait ran out", Kind::TimedOut, 0, true},
       {"refused or reset", Kind::PeerGone, 0, true},
       {"another socket error", Kind::SocketError, 0, false},
@@ -82,6 +89,8 @@ TEST(RetryPolicy, KnowsWhatMayPass) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(TransientCause(net::ENetFailure(c.kind, c.what, c.code)), c.transient);
+    // Where it happened it may be said final all the same (a PASV reply that makes no sense).
+    EXPECT_FALSE(TransientCause(net::ENetFailure(c.kind, c.what, c.code).Final()));
   }
 }
 
@@ -183,6 +192,38 @@ TEST(RetryPolicy, NeverWaitsPastTheBound) {
       at += took + env.slept[i];
       EXPECT_LE(at + kAttemptReserve, deadline);
     }
+  }
+}
+
+// An attempt that lets a minute's wait run out will likely do so again: the next one starts
+// only when that long is left after its wait, so that no attempt is cut by the bound and the
+// run ends on the cause its attempts met.
+TEST(RetryPolicy, StartsAnAttemptOnlyWhenItCanEndWithinTheBound) {
+  std::mt19937 draw(815);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    FakeEnvironment env;
+    for (int i = 0; i < 64; ++i)
+      env.randoms.push_back(std::uniform_real_distribution<>(0, 1)(draw));
+    const RetryTime deadline = RetryTime{} + net::kRunBound;
+    RetryPolicy policy(kScheduledBackoff, env, deadline);
+    // Each attempt waits out a slow server's minute, give or take.
+    const auto took = Milliseconds(40000 + draw() % 40001);
+    int attempts = 0;
+    std::vector<RetryNote> notes;
+    EXPECT_THROW(policy.Run(
+                     [&] {
+                       ++attempts;
+                       EXPECT_LE(env.now + took, deadline)
+                           << "an attempt began that cannot end within the bound";
+                       env.now += took;
+                       throw net::ENetFailure(net::NetFailureKind::TimedOut, "60 s");
+                     },
+                     Transient, [&](const RetryNote& note) { notes.push_back(note); }),
+                 net::ENetFailure);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().next, RetryNext::OutOfTime);
+    EXPECT_GE(attempts, 1);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 
 #include "net/run_deadline.h"
 #include "scripted_ftp_server.h"
@@ -164,6 +166,172 @@ TEST(FtpSession, FailsWithTheServersTextOrTheWaitThatRanOut) {
     StringSink sink;
     EXPECT_EQ(FailureText([&] { ftp.Get("file.bin", sink); }), c.error);
     ftp.Disconnect();
+  }
+}
+
+struct VerdictCase {
+  const char* name;
+  bool passive;
+  std::function<void(ScriptedSession&)> change;
+  NetFailureKind kind;
+  int code;
+  bool transient;
+  std::string error;  // "" : not compared
+};
+
+// Whether a failure may pass by itself is said where it happens. In active mode every sign
+// that the server cannot connect back will be there on the next attempt too: its connection
+// that never came, a refused PORT, a 421 or 425 answering PORT or the transfer, a connection
+// from another address. So will a PASV reply that makes no sense, and a file of another size
+// than announced. A 425 in passive mode may be a full server's.
+TEST(FtpSession, SaysWhereItHappensWhetherAFailureMayPass) {
+  using K = NetFailureKind;
+  const auto retr = [](ScriptedTransfer t) { return [t](ScriptedSession& s) { s.retr = t; }; };
+  const auto pasv = [](const char* reply) {
+    return [reply](ScriptedSession& s) { s.replies["PASV"] = reply; };
+  };
+  const std::vector<VerdictCase> cases = {
+      {"active: no reply and no connection", false, retr(Transfer(C::AfterPreliminary, "")),
+       K::ConnectBack, 0, false, "等待服务器应答或连入本机建立数据连接超时（1 秒）。"},
+      {"active: 150, no connection", false, retr(Transfer(C::Never, "150 Opening.\r\n", "")),
+       K::ConnectBack, 0, false, "等待服务器建立数据连接超时（1 秒）。"},
+      {"active: 425 to RETR", false,
+       retr(Transfer(C::Never, "425 Unable to build data connection.\r\n")), K::ConnectBack, 425,
+       false, "Unable to build data connection."},
+      {"active: 421 to RETR (pyftpdlib)", false,
+       retr(Transfer(C::Never, "421 Active data channel timed out.\r\n")), K::ConnectBack, 421,
+       false, "Active data channel timed out."},
+      {"active: 425 after 150", false,
+       retr(Transfer(C::Never, "150 Opening.\r\n", "425 Can't open data connection.\r\n")),
+       K::ConnectBack, 425, false, "Can't open data connection."},
+      {"active: PORT answered 425", false,
+       [](ScriptedSession& s) { s.replies["PORT"] = "425 Can't build data connection.\r\n"; },
+       K::ConnectBack, 425, false, ""},
+      {"active: PORT refused for a foreign address", false,
+       [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
+       K::ConnectBack, 500, false, ""},
+      {"active: the only connection is a stranger's", false,
+       retr(With(Transfer(C::AfterPreliminary), &ScriptedTransfer::strangerOnly)),
+       K::ForeignDataConnection, 0, false,
+       "服务器说传输已结束，但连入本机的数据连接来自 127.0.0.2:*，不是服务器 127.0.0.1:* "
+       "的地址，为安全起见已拒绝，没有收到文件。"},
+      {"passive: 425", true,
+       retr(With(Transfer(C::Never, "425 Can't open data connection.\r\n"),
+                 &ScriptedTransfer::refuseInPassive)),
+       K::DataConnection, 425, true, ""},
+      {"passive: 421 to RETR is the server busy", true,
+       retr(Transfer(C::Never, "421 Too many transfers.\r\n")), K::Reply, 421, true, ""},
+      {"passive: port 0", true, pasv("227 Entering Passive Mode (127,0,0,1,0,0).\r\n"),
+       K::DataConnection, 0, false, ""},
+      {"passive: a number over 255", true, pasv("227 Entering Passive Mode (127,0,0,1,256,1).\r\n"),
+       K::DataConnection, 0, false, ""},
+      {"passive: garbage", true, pasv("227 Whatever you like.\r\n"), K::DataConnection, 0, false,
+       ""},
+      {"more bytes than announced", false,
+       retr(Transfer(C::AfterPreliminary,
+                     "150 Opening BINARY mode data connection (3145744 bytes).\r\n")),
+       K::Protocol, 0, false,
+       "文件传输有误：服务器说明共 3145744 字节，却发来了 3145745 "
+       "字节，不是服务器所说的那个文件。"},
+  };
+  for (const VerdictCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog dog(c.name, kCaseLimit);
+    ScriptedSession session;
+    c.change(session);
+    ScriptedFtpServer server(session);
+    FtpSession ftp;
+    Prepare(ftp, server);
+    ftp.Passive = c.passive;
+    ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = 1000;
+    std::vector<std::string> record;
+    ftp.Trace = [&](const std::string& line) { record.push_back(line); };
+    ftp.Connect();
+    StringSink sink;
+    try {
+      ftp.Get("file.bin", sink);
+      ADD_FAILURE() << "no failure";
+    } catch (const ENetFailure& e) {
+      EXPECT_EQ(e.Kind(), c.kind) << e.what();
+      EXPECT_EQ(e.Code(), c.code) << e.what();
+      EXPECT_EQ(e.Transient(), c.transient) << e.what();
+      if (!c.error.empty()) {
+        // Ports vary from run to run.
+        std::string text = e.what();
+        for (size_t at = text.find("127.0.0."); at != std::string::npos;
+             at = text.find("127.0.0.", at + 1)) {
+          const size_t colon = text.find(':', at);
+          size_t end = colon + 1;
+          while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+          text.replace(colon + 1, end - colon - 1, "*");
+        }
+        EXPECT_EQ(text, c.error);
+      }
+    }
+    if (c.error.find("127.0.0.2") != std::string::npos) {
+      // The stranger turned away is in the record.
+      EXPECT_TRUE(std::any_of(record.begin(), record.end(), [](const std::string& line) {
+        return line.find("拒绝了来自 127.0.0.2:") != std::string::npos;
+      })) << "no line of the stranger in the record";
+    }
+    ftp.Disconnect();
+  }
+}
+
+// A sink that cannot take what the server announces refuses it at the 150: not a byte is
+// written.
+TEST(FtpSession, TellsTheSinkTheAnnouncedSizeBeforeAnyByte) {
+  class Refusing : public DataSink {
+   public:
+    void Announced(unsigned long long size) override {
+      announced = size;
+      throw std::runtime_error("too large");
+    }
+    void Write(const char*, size_t size) override { written += size; }
+    unsigned long long announced = 0;
+    size_t written = 0;
+  };
+  for (const bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    Watchdog dog("announced size", kCaseLimit);
+    ScriptedSession session;
+    session.retr = Transfer(C::AfterPreliminary,
+                            "150 Opening BINARY mode data connection (3145745 bytes).\r\n");
+    // Little enough to sit in the connection's buffers: the server is not left writing to a
+    // client that has gone.
+    session.retr.data = Payload(1000);
+    ScriptedFtpServer server(session);
+    FtpSession ftp;
+    Prepare(ftp, server);
+    ftp.Passive = passive;
+    ftp.Connect();
+    Refusing sink;
+    EXPECT_THROW(ftp.Get("file.bin", sink), std::runtime_error);
+    EXPECT_EQ(sink.announced, 3145745u);
+    EXPECT_EQ(sink.written, 0u);
+    ftp.Disconnect();
+  }
+}
+
+// A "wait" where the command has none (a 1xx to USER) is the server breaking the protocol,
+// said as such with its words, never as a wait to sit out.
+TEST(FtpSession, APreliminaryReplyWhereAnAnswerIsDueBreaksTheProtocol) {
+  Watchdog dog("1xx to USER", kCaseLimit);
+  ScriptedSession session;
+  session.replies["USER"] = "120 wait a moment.\r\n";
+  ScriptedFtpServer server(session);
+  FtpSession ftp;
+  Prepare(ftp, server);
+  ftp.ReplyTimeout = 2000;
+  try {
+    ftp.Connect();
+    ADD_FAILURE() << "no failure";
+  } catch (const ENetFailure& e) {
+    EXPECT_EQ(e.Kind(), NetFailureKind::Protocol);
+    EXPECT_FALSE(e.Transient());
+    EXPECT_EQ(std::string(e.what()),
+              "服务器对 USER 命令只回答了中间应答（1xx），不符合 FTP 协议。服务器的应答：wait a "
+              "moment.");
   }
 }
 

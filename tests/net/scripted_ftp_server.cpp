@@ -218,6 +218,13 @@ class ScriptedFtpServer::Session {
     Say(control_, t.closingWithPreliminary ? t.preliminary + t.closing : t.preliminary);
     if (t.preliminary[0] != '1') return;
     Socket stranger;
+    if (t.strangerOnly) {
+      stranger = DialBack(target, kLoopback + 1);
+      stranger.WriteAll("not from the server", Deadline::AfterMs(kPatienceMs));
+      ShutdownWrite(stranger);
+      Say(control_, t.closing);
+      throw Silence{};
+    }
     if (t.connect == C::AfterPreliminary) {
       if (t.strangerFirst) {
         stranger = DialBack(target, kLoopback + 1);

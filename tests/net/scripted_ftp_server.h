@@ -35,7 +35,11 @@ struct ScriptedTransfer {
   bool closingWithPreliminary = false;  // both replies in one write, before the data
   bool stallData = false;               // connects, then neither sends nor closes
   bool strangerFirst = false;           // someone on 127.0.0.2 connects to the data port first
-  std::string lateReply;                // with Connect::Ignore
+  // Someone on 127.0.0.2 connects to the data port, and the server itself never does: it
+  // says the closing reply as though it had sent the data (a server whose data connections
+  // leave from another address).
+  bool strangerOnly = false;
+  std::string lateReply;  // with Connect::Ignore
   // Active mode: the server says nothing for this long after the command (as a server does
   // while it tries to connect back), then goes on with the preliminary reply. A client that
   // hangs up meanwhile ends the session at once.

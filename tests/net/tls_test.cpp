@@ -322,7 +322,9 @@ TEST(TlsTest, TrustedIssuerPassesForTheCertificateNameOnly) {
       EchoAndClose(tls, Payload(20000), 20000);
     } catch (const ENetFailure& e) {
       EXPECT_FALSE(c.passes) << e.what();
-      EXPECT_EQ(e.Kind(), NetFailureKind::TlsUntrusted);
+      // Trusted but for its name: a kind of its own, so that nobody is told to pin it.
+      EXPECT_EQ(e.Kind(), NetFailureKind::TlsWrongName);
+      EXPECT_TRUE(e.IsTlsFailure());
       const std::string message = e.what();
       EXPECT_NE(message.find(net_texts::kCertNameMismatch), std::string::npos) << message;
       EXPECT_FALSE(e.Fingerprint().empty());

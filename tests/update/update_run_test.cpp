@@ -565,6 +565,30 @@ TEST(UpdateRun, AScheduledRunRetriesTransientOutcomesOnlyWithinItsBound) {
   }
 }
 
+// An attempt the bound ended says nothing of its own: the run's text says what the attempt
+// before it met, after the bound's own text. A run with no earlier attempt has the bound's.
+TEST(UpdateRun, ARunEndedByItsBoundSaysWhatTheAttemptBeforeMet) {
+  const std::string busy = "421 Too many users";
+  const std::string bound = "注册文件更新超过了 5 分钟的时限";
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "after a busy server" : "the first attempt");
+    Fixture f;
+    size_t attempt = 0;
+    f.server.fail = [&] {
+      if (earlier && attempt++ == 0) Raise(UpdateStage::Connection, busy, true)();
+      Raise(UpdateStage::TimedOut, bound)();
+    };
+    FakeRetryWorld world;
+    UpdateRun run(f.services, f.record);
+    const UpdateOutcome outcome = UpdateWithRetries(run, f.record, world);
+    ASSERT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(*outcome.stage, UpdateStage::TimedOut);
+    EXPECT_EQ(outcome.exitCode, kExitTimedOut);
+    EXPECT_EQ(outcome.text,
+              earlier ? bound + "\r\r" + app_texts::EarlierAttemptCause(busy) : bound);
+  }
+}
+
 TEST(UpdateRun, AStartDelayEndedBySessionEndCancelsTheRun) {
   RunRecord record;
   FakeRetryWorld world;
