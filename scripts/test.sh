@@ -82,13 +82,12 @@ ASAN_OPTIONS=detect_leaks=1 timed "ctest native-asan" run_ctest build/native-asa
 # minute for its server's RETR ran out of time at twice as many.
 # AUTOREG_E2E_LOCK=FILE: the end-to-end tests' FTP servers listen on fixed loopback addresses
 # (port 21), so where several trees test on one machine, this run holds that lock (flock) while
-# its Wine tests run, and only then.
+# its Wine tests run, the 32-bit exe's below included, and only then.
 if [ -n "${AUTOREG_E2E_LOCK:-}" ]; then
   exec 9>>"$AUTOREG_E2E_LOCK"
   timed "waiting for $AUTOREG_E2E_LOCK" flock 9
 fi
 timed "ctest windows" run_ctest build/windows -j "$jobs"
-[ -z "${AUTOREG_E2E_LOCK:-}" ] || { flock -u 9; exec 9>&-; }
 
 # The shipped 32-bit exe end to end, where this machine can run it (scripts/i386.sh: a kernel
 # that runs i386 programs, and wine32:i386, which setup.sh installs only there): the update
@@ -129,6 +128,7 @@ else
   shipped_line="32-bit runs skipped: $I386_WHY"
 fi
 timings+=("$(printf '%-34s %5d s' "32-bit exe end to end" $((SECONDS - i386_start)))")
+[ -z "${AUTOREG_E2E_LOCK:-}" ] || { flock -u 9; exec 9>&-; }
 
 # The short fuzz runs, beside the packagings: each run lasts a set time (libFuzzer's
 # -max_total_time) however busy the machine is, so after the packagings they would add that

@@ -91,13 +91,17 @@ s.bind((sys.argv[1], 0))
 print(s.getsockname()[1])' "$1"
 }
 
-# Waits until the server on $1 greets with 220. A server that greets with anything else has
-# refused for good (a bad configuration, a missing account): that is said at once, with the
-# line it sent, rather than waited out.
+# Waits until the server on port $1 greets with 220 and a first line that names it ($2). A
+# server of ours that greets with anything else has refused for good (a bad configuration, a
+# missing account): that is said at once, with the line it sent, rather than waited out.
+# Returns 3 where the port turned out to be someone else's: another server greets on it, or
+# ours ended before it greeted (most often it could not bind): a port that was free when
+# free_port looked can be taken before the server binds it, by another fixture starting at
+# the same moment or by a connection's own end.
 await_greeting() {
-  i=0
+  i=0 rc=1
   rm -f "$dir/greeting"
-  until "$python" -c '
+  until rc=0 && "$python" -c '
 import socket, sys
 s = socket.create_connection((sys.argv[2], int(sys.argv[1])), timeout=1)
 s.settimeout(5)
@@ -107,16 +111,36 @@ while b"\n" not in said and len(said) < 4096:
     if not chunk:
         break
     said += chunk
-if said.startswith(b"220"):
-    sys.exit(0)
-line = said.split(b"\n")[0].rstrip(b"\r") or b"(nothing: it closed the connection)"
-open(sys.argv[3], "wb").write(line + b"\n")
-sys.exit(2)' "$1" "$address" "$dir/greeting" 2>/dev/null; do
-    if [ -s "$dir/greeting" ] || [ $i -ge 150 ] || ! running "$(cat "$dir/pid")"; then fail; fi
+line = said.split(b"\n")[0].rstrip(b"\r")
+if line.startswith(b"220"):
+    sys.exit(0 if sys.argv[4].encode() in line else 3)
+open(sys.argv[3], "wb").write((line or b"(nothing: it closed the connection)") + b"\n")
+sys.exit(2)' "$1" "$address" "$dir/greeting" "$2" 2>/dev/null || rc=$?; [ $rc -eq 0 ]; do
+    [ $rc -ne 3 ] || return 3
+    [ ! -s "$dir/greeting" ] || fail
+    running "$(cat "$dir/pid")" || return 3
+    [ $i -lt 150 ] || fail
     sleep 0.1
     i=$((i + 1))
   done
   echo "$1" >"$dir/port"
+}
+
+# Runs start_$1 until its server greets: again on another free port where the one it took
+# turned out to be someone else's, a few times; a port given in FIXTURE_PORT is not changed.
+start_on_a_free_port() {
+  tries=0
+  while :; do
+    rc=0
+    "start_$1" || rc=$?
+    [ $rc -eq 0 ] && return 0
+    tries=$((tries + 1))
+    if [ -n "${FIXTURE_PORT:-}" ] || [ $tries -ge 5 ]; then
+      echo "fixture: another server answers on port $port of $address, or ours could not bind it" >&2
+      fail
+    fi
+    stop
+  done
 }
 
 # A self-signed certificate and its key in DIR/cert.pem, its fingerprint in DIR/fingerprint.
@@ -220,7 +244,7 @@ xferlog_std_format=NO
 CONF
   "$vsftpd" "$dir/vsftpd.conf" </dev/null >"$dir/server.out" 2>"$dir/server.err" &
   echo $! >"$dir/pid"
-  await_greeting "$port"
+  await_greeting "$port" vsFTPd
 }
 
 # A passwd-style file for the user test (password secret) with nobody's ids.
@@ -283,7 +307,7 @@ $tls
 CONF
   "$proftpd" -n -q -c "$dir/proftpd.conf" </dev/null >"$dir/server.out" 2>"$dir/server.err" &
   echo $! >"$dir/pid"
-  await_greeting "$port"
+  await_greeting "$port" ProFTPD
 }
 
 # pure-ftpd as Debian's pure-ftpd-wrapper starts it from the package's /etc/pure-ftpd/conf:
@@ -301,6 +325,7 @@ start_pureftpd() {
   # The hash pure-pw picks, argon2id with 2047 passes, costs a core about five seconds at each
   # login; pure-ftpd takes a SHA-512 crypt hash as well, and what a client sees is the same.
   hash=$(openssl passwd -6 -salt autoregtest secret)
+  rm -f "$dir/pureftpd.passwd" "$dir/pureftpd.pdb"
   { printf 'secret\nsecret\n' | "$purepw" useradd test -u 65534 -g 65534 -d "$dir/root" \
       -f "$dir/pureftpd.passwd" >/dev/null 2>&1 &&
     awk -F: -v OFS=: -v h="$hash" '$1 == "test" { $2 = h } { print }' "$dir/pureftpd.passwd" >"$dir/pureftpd.passwd.new" &&
@@ -315,7 +340,7 @@ start_pureftpd() {
   "$pureftpd" -S "$address,$port" -l "puredb:$dir/pureftpd.pdb" -E -u 1000 \
     -O "clf:$dir/transfer.log" -A -H $tls </dev/null >"$dir/server.out" 2>"$dir/server.err" &
   echo $! >"$dir/pid"
-  await_greeting "$port"
+  await_greeting "$port" Pure-FTPd
 }
 
 case "$cmd" in
@@ -332,9 +357,9 @@ data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in ran
 open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
   case "$kind" in
   pyftpdlib | pyftpdlib-v6 | pyftpdlib-tls) start_pyftpdlib ;;
-  vsftpd-noport | vsftpd-noport-v6 | vsftpd-v6 | vsftpd-tls | vsftpd-tls-reuse | vsftpd-one) start_vsftpd ;;
-  proftpd | proftpd-tls) start_proftpd ;;
-  pure-ftpd | pure-ftpd-tls) start_pureftpd ;;
+  vsftpd-noport | vsftpd-noport-v6 | vsftpd-v6 | vsftpd-tls | vsftpd-tls-reuse | vsftpd-one) start_on_a_free_port vsftpd ;;
+  proftpd | proftpd-tls) start_on_a_free_port proftpd ;;
+  pure-ftpd | pure-ftpd-tls) start_on_a_free_port pureftpd ;;
   *) echo "fixture: unknown server $kind" >&2; exit 2 ;;
   esac
   echo "fixture: FTP server on $loopback port $(cat "$dir/port")"
