@@ -1016,12 +1016,16 @@ TEST(TFtpDownload, AutoFallsBackOnANewConnectionWhateverTheOldOneDoes) {
   TFtp ftp;
   ftp.SetMode(TFtpMode::Auto);
   ftp.Ftp().Port = server.Port();
+  // Auto's own wait for the connection back, cut from its 10 s: what is tested is that the
+  // fallback comes when that wait ends, not at the server's 60 s (the benchmark times the
+  // real one).
+  ftp.AutoAcceptTimeout = 1000;
   const auto start = std::chrono::steady_clock::now();
   ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
   const auto took = std::chrono::steady_clock::now() - start;
-  std::printf("  auto against a server connecting back for 60 s: %.1f s\n",
+  std::printf("  auto (1 s) against a server connecting back for 60 s: %.1f s\n",
               std::chrono::duration<double>(took).count());
-  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
   ASSERT_TRUE(server.WaitSessionsEnded(2));
   EXPECT_EQ(Seen(server), Login() + kProbe + kClosed + Login() + kPassiveRun + kClosed);
