@@ -153,12 +153,15 @@ fi
 # and compiles everything itself, the third takes the objects the first compiled. So the
 # comparison still catches a compiler output that differs from one compilation to the next (a
 # time, a random name, a path), as well as the linker's and the zip's, at two compilations
-# instead of three.
+# instead of three. The signed ones build a provider's settings in (--settings): their exe
+# must carry them, inside the signature, and their zip no settings template beside it.
 zip=dist/autoreg-$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip
 signing=build/signing
 rm -rf "$signing"
 sign_password="pw-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 zipped_exe() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("autoreg.exe"))' "$1"; }
+zipped_names() { python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$1"; }
+provider_settings=tests/e2e/deploy_settings.ini
 package() { AUTOREG_SKIP_SETUP=1 AUTOREG_SIGN_PASSWORD=$sign_password scripts/package.sh "$@"; }
 logged() { local log=$1; shift; "$@" >"$log" 2>&1; }
 packagings() {
@@ -166,11 +169,14 @@ packagings() {
   timed "packaging 1 (unsigned)" logged build/package-1.log env AUTOREG_SKIP_SETUP=1 scripts/package.sh &&
   zipped_exe "$zip" >"$signing/unsigned.exe" &&
   ! osslsigncode verify -in "$signing/unsigned.exe" >"$signing/verify-unsigned.log" 2>&1 &&
-  CCACHE_DISABLE=1 timed "packaging 2 (signed, uncached)" logged build/package-2.log package --sign "$signing/test-signer.pfx" &&
+  CCACHE_DISABLE=1 timed "packaging 2 (signed, uncached)" logged build/package-2.log package --sign "$signing/test-signer.pfx" --settings "$provider_settings" &&
   cp "$zip" build/package-2.zip &&
-  timed "packaging 3 (signed again)" logged build/package-3.log package --sign "$signing/test-signer.pfx" &&
+  timed "packaging 3 (signed again)" logged build/package-3.log package --sign "$signing/test-signer.pfx" --settings "$provider_settings" &&
   cmp build/package-2.zip "$zip" &&
   zipped_exe "$zip" >"$signing/autoreg.exe" &&
+  grep -qF "host=127.0.0.20" "$signing/autoreg.exe" &&
+  ! grep -qF "host=127.0.0.20" "$signing/unsigned.exe" &&
+  [ "$(zipped_names "$zip")" = "LICENSE.txt autoreg.exe 使用说明.html" ] &&
   osslsigncode verify -CAfile "$signing/test-signer.pem" -in "$signing/autoreg.exe" >"$signing/verify.log" 2>&1 &&
   ! grep -qF -- "$sign_password" build/package-[123].log "$signing"/*.log
 }
