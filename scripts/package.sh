@@ -3,7 +3,8 @@
 # commit given) in a fresh directory, checks it (PE32 i386, no build time, at most 1 MiB, only
 # Windows DLLs imported, version and icon), and writes dist/autoreg-<file version>-win32.zip
 # with autoreg.exe, the autoreg.ini template, the guide 使用说明.html and the licence
-# (LICENSE, as LICENSE.txt with CRLF line ends, for Notepad).
+# (LICENSE, as LICENSE.txt with CRLF line ends, for Notepad), and the installer
+# dist/autoreg-<file version>.msi with the same files (packaging/make_msi.py, wixl).
 # Two runs on one commit give the same bytes: the PE header carries no time, and the zip's
 # entries are sorted, dated from the commit and carry fixed permissions.
 #   scripts/package.sh [COMMIT]      (AUTOREG_SKIP_SETUP=1 skips scripts/setup.sh)
@@ -82,3 +83,16 @@ zip=dist/autoreg-$version-win32.zip
 python3 "$work/src/packaging/make_zip.py" "$zip" "${files[@]}" "$work/stage/使用说明.html" "$work/stage/LICENSE.txt"
 echo "package: $zip ($(stat -c %s "$zip") bytes, commit ${commit:0:12})"
 sha256sum "$zip"
+
+# The installer, of the same staged files (the exe signed or not, the template only without
+# built-in settings), and signed like the exe.
+msi=dist/autoreg-$version.msi
+rm -f "$msi"
+python3 "$work/src/packaging/make_msi.py" "$work/stage" "$version" "$work/autoreg.msi"
+if [ -n "$pfx" ]; then
+  AUTOREG_SIGN_PASSWORD=$sign_password "$work/src/scripts/sign.sh" "$pfx" "$work/autoreg.msi" "$msi" ${tsa:+"$tsa"}
+else
+  cp "$work/autoreg.msi" "$msi"
+fi
+echo "package: $msi ($(stat -c %s "$msi") bytes)"
+sha256sum "$msi"

@@ -155,7 +155,8 @@ fi
 # time, a random name, a path), as well as the linker's and the zip's, at two compilations
 # instead of three. The signed ones build a provider's settings in (--settings): their exe
 # must carry them, inside the signature, and their zip no settings template beside it.
-zip=dist/autoreg-$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip
+version=$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+zip=dist/autoreg-$version-win32.zip msi=dist/autoreg-$version.msi
 signing=build/signing
 rm -rf "$signing"
 sign_password="pw-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
@@ -170,9 +171,10 @@ packagings() {
   zipped_exe "$zip" >"$signing/unsigned.exe" &&
   ! osslsigncode verify -in "$signing/unsigned.exe" >"$signing/verify-unsigned.log" 2>&1 &&
   CCACHE_DISABLE=1 timed "packaging 2 (signed, uncached)" logged build/package-2.log package --sign "$signing/test-signer.pfx" --settings "$provider_settings" &&
-  cp "$zip" build/package-2.zip &&
+  cp "$zip" build/package-2.zip && cp "$msi" build/package-2.msi &&
   timed "packaging 3 (signed again)" logged build/package-3.log package --sign "$signing/test-signer.pfx" --settings "$provider_settings" &&
-  cmp build/package-2.zip "$zip" &&
+  cmp build/package-2.zip "$zip" && cmp build/package-2.msi "$msi" &&
+  osslsigncode verify -CAfile "$signing/test-signer.pem" -in "$msi" >"$signing/verify-msi.log" 2>&1 &&
   zipped_exe "$zip" >"$signing/autoreg.exe" &&
   grep -qF "host=127.0.0.20" "$signing/autoreg.exe" &&
   ! grep -qF "host=127.0.0.20" "$signing/unsigned.exe" &&
@@ -181,7 +183,7 @@ packagings() {
   ! grep -qF -- "$sign_password" build/package-[123].log "$signing"/*.log
 }
 if packagings; then
-  echo "release package: checked; unsigned, and signed twice identically and verified ($zip)"
+  echo "release package: checked; unsigned, and signed twice identically and verified ($zip, $msi)"
 else
   echo "release package: FAILED (build/package-[123].log, $signing/verify*.log)"
   cat build/package-*.log | grep -E '^(FAIL|ok|package:|sign:)' || true

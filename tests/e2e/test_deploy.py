@@ -2,8 +2,10 @@
 with the provider's settings built in (tests/e2e/deploy_settings.ini, as scripts/package.sh
 --settings builds it), alone in a folder, renewing against pyftpdlib on 127.0.0.20:21; the file
 beside it winning over them; /update /yearly, which sends nothing once this year's renewal is
-in place; one Application event log record per run and per bad command line; and /check on a
-PC without the invoicing system, with its report in a file and on the standard output.
+in place; one Application event log record per run and per bad command line; /check on a
+PC without the invoicing system, with its report in a file and on the standard output; and the
+installer (packaging/make_msi.py, wixl) under Wine's msiexec: installed silently, the installed
+copy renewing, upgraded in place by a newer package, and uninstalled leaving nothing of ours.
 
 Wine keeps no event log: its advapi32 hands each ReportEventW call, with the event ID, the
 type and the record's text, to its debug channels (fixme:advapi and the eventlog channel).
@@ -11,14 +13,20 @@ The tests run the tool with those channels on and read the records back from its
 error, as the event log would hold them on Windows.
 """
 import datetime
+import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+PACKAGING = os.path.join(HERE, "..", "..", "packaging")
+sys.path.insert(0, HERE)
+sys.path.insert(0, PACKAGING)
+import make_msi  # noqa: E402
 from harness import HarnessError, win_path, wine_env  # noqa: E402
 from update_setup import (FtpServer, Taxpayer, YEAR_KEY, forget_installation, reg_value,  # noqa: E402
                           registration_name, set_app_path)
@@ -208,6 +216,116 @@ class Deploy(unittest.TestCase):
                 self.assertNotIn(f"RETR {NAME}", self.server.commands())
                 self.assertEqual(self.file_and_year(), (OLD_FILE, OLD_YEAR))
                 self.assert_one_event(run, code, "/check /quiet")
+
+
+SHORTCUT = "远程抄报注册文件更新工具.lnk"
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+EVENT_SOURCE = r"HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\autoreg"
+
+
+def wine_quiet(args, cwd):
+    """A Wine program run to its end (msiexec, reg): its exit code. Wine's menu builder, which
+    would turn each shortcut into a .desktop file in the host's home, is kept out."""
+    env = {**wine_env(), "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}
+    with tempfile.TemporaryFile() as out:
+        return subprocess.run(["wine", *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=subprocess.STDOUT, timeout=300).returncode
+
+
+def registry_text(key, work):
+    """What `reg export` writes of key (UTF-16), or None when there is no such key."""
+    out = os.path.join(work, "export.reg")
+    if os.path.exists(out):
+        os.remove(out)
+    if wine_quiet(["reg", "export", key, "export.reg", "/y"], work) != 0:
+        return None
+    with open(out, "rb") as f:
+        return f.read().decode("utf-16")
+
+
+class Installer(unittest.TestCase):
+    """The MSI as group policy or a management tool pushes it: msiexec /i … /qn and /x … /qn."""
+
+    def test_install_renew_upgrade_uninstall(self):
+        taxpayer = Taxpayer("autoreg-msi-", MAKE_PARADOX, TAX, MACHINE, COMPANY, SERVER_FILE)
+        self.addCleanup(forget_installation, taxpayer.work)
+        server = FtpServer(ADDRESS, taxpayer.server_root, password=PASSWORD)
+        self.addCleanup(server.stop)
+        taxpayer.inst.restore(taxpayer.local, OLD_FILE, OLD_YEAR)
+        work = taxpayer.work
+        drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+        # The prefix's Desktop leads to the host's home; this session's shortcuts stay in it.
+        for desktop in glob.glob(os.path.join(drive_c, "users", "*", "Desktop")):
+            if os.path.islink(desktop):
+                os.unlink(desktop)
+                os.makedirs(desktop)
+
+        # Two packages of the tool with settings built in: an older and this version.
+        stage = os.path.join(work, "stage")
+        os.makedirs(stage)
+        shutil.copy(EMBEDDED_EXE, os.path.join(stage, "autoreg.exe"))
+        shutil.copy(os.path.join(PACKAGING, "使用说明.html"), stage)
+        shutil.copy(os.path.join(PACKAGING, "..", "LICENSE"), os.path.join(stage, "LICENSE.txt"))
+        env = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
+        for version in ("1.0.0.7", "1.0.0.8"):
+            subprocess.run([sys.executable, os.path.join(PACKAGING, "make_msi.py"), stage, version,
+                            os.path.join(work, f"autoreg-{version}.msi")], env=env, check=True, timeout=120)
+        old_code = "{" + make_msi.guid("product 1.0.7") + "}"
+        new_code = "{" + make_msi.guid("product 1.0.8") + "}"
+
+        def installed_dir():
+            found = [d for d in (os.path.join(drive_c, "Program Files (x86)", "autoreg"),
+                                 os.path.join(drive_c, "Program Files", "autoreg")) if os.path.exists(d)]
+            return found[0] if found else None
+
+        def shortcuts():
+            return sorted(os.path.relpath(p, drive_c) for p in glob.glob(os.path.join(drive_c, "**", SHORTCUT),
+                                                                         recursive=True))
+
+        def entry(code):
+            return registry_text(UNINSTALL + "\\" + code, work) or registry_text(
+                r"HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall" + "\\" + code, work)
+
+        # Installed silently: the files, both shortcuts, Programs and Features, the event source.
+        self.assertEqual(wine_quiet(["msiexec", "/i", "autoreg-1.0.0.7.msi", "/qn"], work), 0)
+        folder = installed_dir()
+        self.assertIsNotNone(folder, "nothing in Program Files")
+        self.assertEqual(sorted(os.listdir(folder)), sorted(["autoreg.exe", "使用说明.html", "LICENSE.txt"]))
+        links = shortcuts()
+        self.assertEqual(len(links), 2, links)
+        self.assertTrue(any("Start Menu" in link for link in links), links)
+        self.assertTrue(any("Desktop" in link for link in links), links)
+        listed = entry(old_code)
+        self.assertIsNotNone(listed, "no entry in Programs and Features")
+        self.assertIn('"DisplayName"="远程抄报注册文件更新工具"', listed)
+        self.assertIn('"DisplayVersion"="1.0.7"', listed)
+        self.assertIn('"Publisher"="示例税务服务中心"', listed)
+        source = registry_text(EVENT_SOURCE, work)
+        self.assertIsNotNone(source, "the event source is not registered")
+        self.assertIn("autoreg.exe", source)
+
+        # The installed copy renews end to end.
+        run = Run(folder, ["/update", "/quiet"])
+        self.assertEqual(run.code, 0, run.log)
+        with open(taxpayer.local, "rb") as f:
+            self.assertEqual(f.read(), SERVER_FILE)
+        self.assertEqual(reg_value(YEAR_KEY, "regyccb"), THIS_YEAR)
+        self.assertIn(f"RETR {NAME}", server.commands())
+
+        # A newer package replaces the older one in place, and the run log stays.
+        self.assertEqual(wine_quiet(["msiexec", "/i", "autoreg-1.0.0.8.msi", "/qn"], work), 0)
+        self.assertEqual(installed_dir(), folder)
+        self.assertIn("autoreg.log", os.listdir(folder))
+        self.assertIsNone(entry(old_code), "the older version is still listed")
+        self.assertIn('"DisplayVersion"="1.0.8"', entry(new_code) or "")
+        self.assertEqual(len(shortcuts()), 2, shortcuts())
+
+        # Uninstalled silently: no file, no shortcut, no key of ours.
+        self.assertEqual(wine_quiet(["msiexec", "/x", "autoreg-1.0.0.8.msi", "/qn"], work), 0)
+        self.assertIsNone(installed_dir(), "the install folder (or the run log in it) was left behind")
+        self.assertEqual(shortcuts(), [])
+        self.assertIsNone(entry(new_code))
+        self.assertIsNone(registry_text(EVENT_SOURCE, work))
 
 
 if __name__ == "__main__":
