@@ -34,8 +34,8 @@ void RecordInEventLog(const std::string& how, int exitCode, const std::string& t
   const std::wstring message =
       Widen(WithCrLf(app_texts::event::Head(ToolVersion(), how, exitCode) + "\r" + text));
   const wchar_t* strings[] = {message.c_str()};
-  ReportEventW(log, EventType(exitCode), 0, static_cast<DWORD>(kEventIdBase + exitCode), nullptr,
-               1, 0, strings, nullptr);
+  ReportEventW(log, EventType(exitCode), 0, static_cast<DWORD>(kEventIdBase + exitCode), nullptr, 1,
+               0, strings, nullptr);
   DeregisterEventSource(log);
 }
 
