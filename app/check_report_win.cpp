@@ -46,8 +46,8 @@ std::string CheckReportText(const std::string& list, int exitCode) {
 
 bool WriteCheckReport(const std::string& path, const std::string& text) {
   if (path == "-") return WriteToStandardOutput(text);
-  const FileHandle file(OpenFileAsIdentifyOnly(Widen(path), GENERIC_WRITE, 0, CREATE_ALWAYS,
-                                               FILE_ATTRIBUTE_NORMAL));
+  const FileHandle file(
+      OpenFileAsIdentifyOnly(Widen(path), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
   if (!file) return false;
   return WriteAll(file.get(), "\xEF\xBB\xBF" + text);
 }
