@@ -29,14 +29,18 @@ std::string WithCrLf(const std::string& text) {
 }  // namespace
 
 void RecordInEventLog(const std::string& how, int exitCode, const std::string& text) {
-  HANDLE log = RegisterEventSourceW(nullptr, kEventSource);
-  if (!log) return;
-  const std::wstring message =
-      Widen(WithCrLf(app_texts::event::Head(ToolVersion(), how, exitCode) + "\r" + text));
-  const wchar_t* strings[] = {message.c_str()};
-  ReportEventW(log, EventType(exitCode), 0, static_cast<DWORD>(kEventIdBase + exitCode), nullptr, 1,
-               0, strings, nullptr);
-  DeregisterEventSource(log);
+  try {
+    const std::wstring message =
+        Widen(WithCrLf(app_texts::event::Head(ToolVersion(), how, exitCode) + "\r" + text));
+    HANDLE log = RegisterEventSourceW(nullptr, kEventSource);
+    if (!log) return;
+    const wchar_t* strings[] = {message.c_str()};
+    ReportEventW(log, EventType(exitCode), 0, static_cast<DWORD>(kEventIdBase + exitCode), nullptr,
+                 1, 0, strings, nullptr);
+    DeregisterEventSource(log);
+  } catch (...) {
+    // Also on the way out of a start that failed: the record must not add a failure of its own.
+  }
 }
 
 }  // namespace autoreg
