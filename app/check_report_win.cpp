@@ -46,10 +46,19 @@ std::string CheckReportText(const std::string& list, int exitCode) {
 
 bool WriteCheckReport(const std::string& path, const std::string& text) {
   if (path == "-") return WriteToStandardOutput(text);
+  // The tool runs elevated, and a script may name a folder users can write: the entry itself
+  // is opened, a link never followed, and only a plain file with one name is written over.
   const FileHandle file(
-      OpenFileAsIdentifyOnly(Widen(path), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+      OpenFileAsIdentifyOnly(Widen(path), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
   if (!file) return false;
-  return WriteAll(file.get(), "\xEF\xBB\xBF" + text);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info))
+    return false;
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      info.nNumberOfLinks != 1)
+    return false;
+  return SetEndOfFile(file.get()) && WriteAll(file.get(), "\xEF\xBB\xBF" + text);
 }
 
 }  // namespace autoreg

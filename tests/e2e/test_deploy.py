@@ -217,6 +217,20 @@ class Deploy(unittest.TestCase):
                 self.assertEqual(self.file_and_year(), (OLD_FILE, OLD_YEAR))
                 self.assert_one_event(run, code, "/check /quiet")
 
+    def test_the_report_never_writes_through_a_second_name(self):
+        # The elevated tool writes where a script says; a file there with another name (a hard
+        # link a user made to a file of the system) is left as it is.
+        other = os.path.join(self.work, "not-ours.txt")
+        with open(other, "wb") as f:
+            f.write(b"someone else's file")
+        report = os.path.join(self.folder, "check.txt")
+        os.link(other, report)
+        run = self.run_tool("/check", "/quiet", "/taxpayer:" + TAX, f"/machine:{MACHINE}", "/report:" + win_path(report))
+        self.assertEqual(run.code, 0, run.log)
+        with open(other, "rb") as f:
+            self.assertEqual(f.read(), b"someone else's file")
+        self.assertIn("检查结果未能写入 /report 指定的位置", run.log)
+
 
 SHORTCUT = "远程抄报注册文件更新工具.lnk"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
