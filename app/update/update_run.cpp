@@ -230,9 +230,11 @@ void UpdateRun::CheckSteps(UpdateOutcome& outcome, const std::optional<TaxpayerI
   const CheckedFile file = FileToCheck(given);
   try {
     CheckServer(outcome, file);
-  } catch (const EUpdateFailed&) {
-    // The first step that failed is the one the exit code names.
-    if (file.localFailure) throw *file.localFailure;
+  } catch (const EUpdateFailed& e) {
+    // The first step that failed is the one the exit code names; a run that was ended is
+    // still one that was ended.
+    const bool ended = e.Stage == UpdateStage::Cancelled || e.Stage == UpdateStage::TimedOut;
+    if (file.localFailure && !ended) throw *file.localFailure;
     throw;
   }
   if (file.localFailure) {

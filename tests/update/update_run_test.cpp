@@ -454,6 +454,17 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
         "✗ 无法连接服务器或登录：530 Login incorrect."},
        ""},
+      {"no invoicing system, the session ended during the check",
+       [&](Fixture& f) {
+         noSystem(f);
+         f.server.loggedIn = false;
+         f.server.fail = Raise(UpdateStage::Cancelled, app_texts::kCancelled);
+       },
+       {},
+       kExitCancelled,
+       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
+        std::string("✗ 无法连接服务器或登录：") + app_texts::kCancelled},
+       ""},
       {"taxpayer given, file there",
        [&](Fixture& f) {
          noSystem(f);
