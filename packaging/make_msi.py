@@ -17,6 +17,9 @@ What wixl 0.101 needs done afterwards, and why:
   take the run log with it: the removal goes after InstallFinalize, so the old package's
   components that the new one keeps (all of them, by their fixed GUIDs) stay, and so does the
   log.
+- It writes the summary's texts in UTF-8 under the code page it declares (936): Explorer would
+  show them garbled. The summary keeps to ASCII ("autoreg"); the names a user reads in Programs
+  and Features are the Property table's.
 - It takes no package code and stamps the summary with the time of the build: the package
   code is derived from the version and the packed files, and both times are set to
   SOURCE_DATE_EPOCH.
@@ -154,7 +157,7 @@ def main():
             "VALUES ('RunLog', 'Program', 'AUTOREG.LOG|autoreg.log', 'INSTALLDIR', 2)",
             "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
             "VALUES ('OlderRunLog', 'Program', 'AUTOREG.1|autoreg.log.1', 'INSTALLDIR', 2)")
-        run("msibuild", built, "-s", NAME, publisher, "Intel;2052", "{" + guid("package " + digest.hexdigest()) + "}")
+        run("msibuild", built, "-s", "autoreg", "autoreg", "Intel;2052", "{" + guid("package " + digest.hexdigest()) + "}")
         end = time.time()
         set_summary_times(built, start, end, epoch)
         check_names(built)
