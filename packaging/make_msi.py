@@ -20,6 +20,8 @@ What wixl 0.101 needs done afterwards, and why:
 - It writes the summary's texts in UTF-8 under the code page it declares (936): Explorer would
   show them garbled. The summary keeps to ASCII ("autoreg"); the names a user reads in Programs
   and Features are the Property table's.
+- It stores each file's modification time in the cabinet: the files are packed from copies
+  dated SOURCE_DATE_EPOCH.
 - It takes no package code and stamps the summary with the time of the build: the package
   code is derived from the version and the packed files, and both times are set to
   SOURCE_DATE_EPOCH.
@@ -138,10 +140,15 @@ def main():
         source = os.path.join(work, "autoreg.wxs")
         with open(source, "w", encoding="utf-8") as f:
             f.write(wxs)
+        files = os.path.join(work, "files")
+        os.makedirs(files)
+        for name in packed:
+            shutil.copyfile(os.path.join(stage, name), os.path.join(files, name))
+            os.utime(os.path.join(files, name), (epoch, epoch))
         built = os.path.join(work, "autoreg.msi")
         start = time.time()
         # wixl looks for each File's Source relative to where it runs.
-        run("wixl", "-a", "x86", "-o", built, source, cwd=stage)
+        run("wixl", "-a", "x86", "-o", built, source, cwd=files)
         force = os.path.join(work, "_ForceCodepage.idt")
         with open(force, "w", newline="") as f:
             f.write("\r\n\r\n936\t_ForceCodepage\r\n")
