@@ -1,5 +1,7 @@
 #include "app/AppSettings.h"
 
+#include "app/embedded_settings.h"
+#include "app/update/settings_source.h"
 #include "common/winutil.h"
 
 namespace autoreg {
@@ -23,7 +25,11 @@ void LoadAppSettingsFrom(const std::string& path) {
   Current() = ReadToolOptions(path, HelpGuide());
 }
 
-void LoadAppSettings() { LoadAppSettingsFrom(ExecutableDirectory() + "autoreg.ini"); }
+void LoadAppSettings() {
+  const std::string beside = ExecutableDirectory() + "autoreg.ini";
+  Current() =
+      ChooseToolOptions(LoadSettingsFile(beside), beside, EmbeddedSettingsBytes(), HelpGuide());
+}
 
 const ToolOptions& AppSettings() { return Current(); }
 

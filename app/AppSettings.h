@@ -1,4 +1,5 @@
-// The options of this process, read once at start from autoreg.ini beside the executable.
+// The options of this process, read once at start from autoreg.ini beside the executable (or
+// the provider's settings built into it: settings_source.h).
 // Start-up hands them to the runs it makes; the window's help link reads its address here. A
 // missing or refused file is not an error here: a run reports what it lacks.
 #pragma once
@@ -13,7 +14,8 @@ namespace autoreg {
 // names no web address of its own.
 inline constexpr const char* kHelpGuideFileName = "使用说明.html";
 
-// Reads autoreg.ini from the executable's directory. Call once, before the window exists.
+// Reads autoreg.ini from the executable's directory, or, without one, the settings built into
+// the executable. Call once, before the window exists.
 void LoadAppSettings();
 // Reads the given file instead (tests).
 void LoadAppSettingsFrom(const std::string& path);

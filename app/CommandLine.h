@@ -1,10 +1,14 @@
 // The switches for the provider's staff, who renew and check taxpayers' machines from scripts:
-// /update, /check, /quiet, /delay:N and /?, written with "/" or "-", in any case. Without arguments
-// the tool is the window it always was.
+// /update, /check, /quiet, /delay:N and /?, written with "/" or "-", in any case; for the staff who
+// deploy it, /yearly (a daily task renews once a year), and /check's /taxpayer:, /machine: and
+// /report:. Without arguments the tool is the window it always was.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "kp/taxpayer_identity.h"
 
 namespace autoreg {
 
@@ -21,7 +25,19 @@ struct CommandLine {
   int delayMinutes = 0;  // /delay:N: wait a random 0 to N minutes before the run
   bool bad = false;      // an unknown switch, or switches that do not go together
   std::string offending;
+  // /yearly, with /update: nothing to do when this year's file and year are already in place.
+  bool yearly = false;
+  // /taxpayer:T and /machine:N, with /check: the file to ask the server about, on a PC without
+  // the invoicing system (both or neither).
+  std::optional<TaxpayerIdentity> taxpayer;
+  // /report:FILE, with /check: the checklist also goes there; "-" is the standard output.
+  std::string reportPath;
 };
+
+// What /taxpayer: and /machine: take: a taxpayer number is 15 to 20 letters and digits, a
+// machine number a few digits. Nothing else reaches a file name or the server's name list.
+inline constexpr size_t kMaxGivenTaxpayerLength = 20;
+inline constexpr int kMaxGivenMachineDigits = 5;
 
 // The longest random start delay /delay takes, in minutes.
 inline constexpr int kMaxDelayMinutes = 30;

@@ -10,7 +10,11 @@
 #include "app/Presenters.h"
 #include "app/RunLog.h"
 #include "app/adapters.h"
+#include "app/check_report_win.h"
+#include "app/event_record.h"
+#include "app/renewal_state_win.h"
 #include "app/texts.h"
+#include "app/update/yearly_renewal.h"
 #include "common/run_stop.h"
 #include "ftp/retry_policy.h"
 #include "ui/Application.h"
@@ -52,8 +56,19 @@ class CommandEnvironment : public RetryEnvironment {
 std::string How(const char* command, const CommandLine& line) {
   std::string how = command;
   if (line.quiet) how += " /quiet";
+  if (line.yearly) how += " /yearly";
   if (line.delayMinutes > 0) how += " /delay:" + std::to_string(line.delayMinutes);
+  if (line.taxpayer)
+    how += " /taxpayer:" + line.taxpayer->taxpayerNumber +
+           " /machine:" + std::to_string(line.taxpayer->machineNumber);
+  if (!line.reportPath.empty()) how += " /report:" + line.reportPath;
   return how;
+}
+
+// /yearly: before the start delay too, so a daily task that has nothing to do ends at once.
+std::optional<std::string> NothingToRenew(const CommandLine& line, const RunServices& services) {
+  if (!line.yearly) return {};
+  return RenewedThisYear(services, *InstalledRenewalState());
 }
 
 int RunUpdate(const CommandLine& line, const RunServices& services) {
@@ -62,13 +77,17 @@ int RunUpdate(const CommandLine& line, const RunServices& services) {
   UpdateRun run(services, log.Record());
   CommandEnvironment env(services.aside);
   UpdateOutcome outcome;
-  if (!StartDelay(line.delayMinutes, log.Record(), env)) {
+  if (const auto renewed = NothingToRenew(line, services)) {
+    log.Record().Add(*renewed);
+    outcome = AlreadyRenewedOutcome();
+  } else if (!StartDelay(line.delayMinutes, log.Record(), env)) {
     outcome = FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled);
   } else {
     run.StartBound();
     outcome = quiet ? UpdateWithRetries(run, log.Record(), env) : run.Update();
   }
   log.Shown(quiet ? app_texts::log::NotShown(outcome.text) : outcome.text);
+  RecordInEventLog(How("/update", line), outcome.exitCode, outcome.text);
   if (!quiet) {
     if (outcome.Succeeded())
       ShowNotice(outcome.text);
@@ -88,9 +107,13 @@ int RunCheck(const CommandLine& line, const RunServices& services) {
     outcome = FailedOutcome(UpdateStage::Cancelled, CheckListText({}, false));
   } else {
     run.StartBound();
-    outcome = run.Check();
+    outcome = run.Check(line.taxpayer);
   }
+  if (!line.reportPath.empty() &&
+      !WriteCheckReport(line.reportPath, CheckReportText(outcome.text, outcome.exitCode)))
+    log.Record().Add(app_texts::log::ReportNotWritten(line.reportPath));
   log.Shown(quiet ? app_texts::log::NotShown(outcome.text) : outcome.text);
+  RecordInEventLog(How("/check", line), outcome.exitCode, outcome.text);
   if (!quiet)
     Application->MessageBox(outcome.text, app_texts::kApplicationTitle,
                             MB_OK | (outcome.Succeeded() ? MB_ICONINFORMATION : MB_ICONWARNING));
@@ -106,6 +129,10 @@ int RunCommand(const CommandLine& line, const RunServices& services) {
     case RunKind::Check:
       return RunCheck(line, services);
     case RunKind::Usage:
+      // A typo in a scheduled task's command line would otherwise leave no trace at all.
+      if (line.bad)
+        RecordInEventLog(app_texts::event::kBadCommandLine, kExitBadCommandLine,
+                         app_texts::BadSwitch(line.offending));
       if (!line.quiet)
         Application->MessageBox(
             line.bad ? app_texts::BadCommandLine(line.offending) : app_texts::kUsage,

@@ -8,6 +8,7 @@
 #include "app/CommandRun.h"
 #include "app/Presenters.h"
 #include "app/ToolServices.h"
+#include "app/event_record.h"
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "desktop/busy_cursor.h"
@@ -50,6 +51,7 @@ std::vector<ModuleHooks> ToolModules() {
 namespace {
 
 int ReportFatalError() {
+  RecordInEventLog(app_texts::event::kStartup, 1, app_texts::event::kStartFailed);
   MessageBoxW(nullptr, app_texts::kFatalErrorText, app_texts::kFatalErrorCaption,
               MB_OK | MB_ICONERROR);
   return 1;

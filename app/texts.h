@@ -38,6 +38,9 @@ inline std::string RunTimedOut(const std::string& bound) {
          "的时限，已停止：服务器应答或传输太慢。本机原有的注册文件和年份记录没有改动，请稍后再试"
          "。";
 }
+// /update /yearly when this year's file and year are already in place: nothing was sent.
+inline constexpr const char* kAlreadyRenewed =
+    "本年度的远程抄报注册文件已经更新过了，无需再次更新。";
 // Esc during a run.
 inline constexpr const char* kCancelled =
     "注册文件更新已取消。本机原有的注册文件和年份记录没有改动。";
@@ -64,11 +67,16 @@ inline constexpr const char* kFromWindow = "窗口";
 inline constexpr const char* kWindows = "Windows 版本：";
 inline constexpr const char* kUnderWow64 = "（64 位 Windows 上运行的 32 位程序，WOW64）";
 inline constexpr const char* kProgramDir = "开票系统程序目录：";
+inline constexpr const char* kGivenIdentity = "命令行给出：";
 inline constexpr const char* kStepIdentity = "查找开票系统并读取税号用时";
 inline constexpr const char* kStepDownload = "连接服务器并下载用时";
 inline constexpr const char* kStepCheck = "连接服务器并检查用时";
 inline constexpr const char* kYearWritten = "已写入年份：";
 inline constexpr const char* kShown = "显示给用户：";
+// Which settings the run used: the file beside the executable wins over the ones built in.
+inline std::string SettingsFrom(const std::string& where, bool embedded) {
+  return embedded ? "设置来源：" + where + "（本程序旁没有 autoreg.ini）" : "设置来源：" + where;
+}
 // A quiet run shows nothing; its record still says what the user would have read.
 inline std::string NotShown(const std::string& text) { return "（静默运行，未显示）" + text; }
 inline constexpr const char* kCancelled = "cancelled（用户取消，原有的注册文件和年份没有改动）";
@@ -97,6 +105,13 @@ inline std::string AttemptFailed(int attempt, const std::string& failure) {
 inline std::string RetryAfter(const std::string& seconds, int next) {
   return "暂时性的问题：等待 " + seconds + " 秒后第 " + std::to_string(next) + " 次尝试";
 }
+inline std::string AlreadyRenewed(const std::string& year, const std::string& path) {
+  return "/yearly：年份记录已是 " + year + "，注册文件已在（" + path +
+         "），本年度已更新过，不连接服务器";
+}
+inline std::string ReportNotWritten(const std::string& path) {
+  return "检查结果未能写入 /report 指定的位置：" + path;
+}
 inline constexpr const char* kNoRetryFinal = "不会自行消失的问题，不再尝试";
 inline std::string NoRetryOutOfTime(long long boundSeconds) {
   return "暂时性的问题，但在总时限 " + std::to_string(boundSeconds) + " 秒内已来不及再试，不再尝试";
@@ -116,6 +131,12 @@ inline std::string Identity(bool ok, const std::string& detail) {
 inline std::string Settings(bool ok, const std::string& detail) {
   return (ok ? "读取设置文件：" : "设置文件有误：") + detail;
 }
+// /check /taxpayer:… /machine:…: the file named on the command line, not by an invoicing system.
+inline std::string GivenIdentity(const std::string& detail) {
+  return "命令行给出的税号和开票机号：" + detail;
+}
+inline constexpr const char* kNoFileToAskAbout =
+    "未检查服务器上是否有注册文件：本机没有开票系统，可用 /taxpayer:税号 /machine:开票机号 指定";
 inline std::string Login(bool ok, const std::string& detail) {
   return (ok ? "连接服务器并登录：" : "无法连接服务器或登录：") + detail;
 }
@@ -149,24 +170,47 @@ inline constexpr const char* kAllPassed = "检查通过：可以更新注册文�
 inline constexpr const char* kSomeFailed = "检查未通过，请按上面打“✗”的一项处理。";
 }  // namespace check
 
+// The Windows Application event log's record of a run from the command line (event_record.h).
+namespace event {
+inline std::string Head(const std::string& version, const std::string& how, int exitCode) {
+  return "autoreg " + version + " " + how + "：退出码 " + std::to_string(exitCode);
+}
+inline constexpr const char* kStartFailed = "程序无法启动。";
+inline constexpr const char* kStartup = "启动";
+inline constexpr const char* kBadCommandLine = "命令行";
+}  // namespace event
+
 // The command line (/?): what each switch does and what each exit code means.
 inline constexpr const char* kUsage =
-    "用法：autoreg.exe [/update | /check] [/quiet] [/delay:分钟]\r\r"
+    "用法：autoreg.exe [/update [/yearly] | /check [/taxpayer:税号 /machine:开票机号] "
+    "[/report:文件]] [/quiet] [/delay:分钟]\r\r"
     "不带参数：显示窗口，由用户点击【更新注册文件】。\r"
     "/update：不显示窗口，直接更新注册文件，只显示最后的结果。\r"
+    "/yearly：与 /update 一起使用，本年度已更新过（年份记录是今年，注册文件也在）时立即成功退出，"
+    "不连接服务器；每天运行的计划任务因此一年只下载一次。\r"
     "/check：只检查，不改动任何文件和注册表：开票系统、税号和开票机号、设置文件、"
-    "连接和登录、数据连接、服务器上是否有注册文件。\r"
+    "连接和登录、数据连接、服务器上是否有注册文件。没有开票系统时仍检查设置、服务器、登录和数据连接"
+    "。\r"
+    "/taxpayer:税号 /machine:开票机号：与 /check 一起使用，检查服务器上是否有这个纳税人的注册文件，"
+    "不读取开票系统。\r"
+    "/report:文件：与 /check 一起使用，把检查结果另写入该文件（UTF-8）；写成 /report:- "
+    "则写到标准输出。\r"
     "/quiet：与 /update 或 /check 一起使用，什么也不显示，只用退出码说明结果。\r"
     "/delay:N：与 /update 或 /check 一起使用，先随机等待 0 到 N 分钟（N 为 0 到 30）再开始，"
     "让同一时间的计划任务分散开；等待的时间记在 autoreg.log 中。\r"
     "/update /quiet 遇到服务器忙（421）、连接被拒绝、断开或超时等暂时性的问题时，"
     "会等待一段随机的时间后重试，全部在 5 分钟之内。\r"
-    "/?：显示本说明。开关也可以写成 -update 等，不分大小写。\r\r"
+    "/?：显示本说明。开关也可以写成 -update 等，不分大小写。\r"
+    "每次 /update 和 /check 以及有误的命令行都在 Windows 的“应用程序”事件日志中记一条，"
+    "来源 autoreg，事件 ID 为 1000 加退出码。\r\r"
     "退出码：0 成功；1 程序无法启动；2 没有找到开票系统或无法读取其数据库；3 设置文件缺失或有误；"
     "4 无法连接服务器、登录或建立数据连接；5 服务器上没有注册文件；6 文件传输或写入失败；"
-    "7 无法写入年份；8 已取消；9 命令行有误。";
+    "7 无法写入年份；8 已取消；9 命令行有误；10 超过 5 分钟的时限。";
+inline std::string BadSwitch(const std::string& offending) {
+  return "命令行有误：“" + offending + "”";
+}
 inline std::string BadCommandLine(const std::string& offending) {
-  return "命令行有误：“" + offending + "”\r\r" + kUsage;
+  return BadSwitch(offending) + "\r\r" + kUsage;
 }
 
 // The run-time fatal-error report when the program cannot start: the failure's own text is

@@ -15,6 +15,9 @@ pkgs=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest pkg
       libncursesw6 libpam0g libpcre2-8-0 libpcre2-posix3 libsodium23 libssl3 libtinfo6 zlib1g)
 # Signing the release (scripts/package.sh --sign, scripts/sign.sh) and checking the signature.
 pkgs+=(osslsigncode)
+# The installer (scripts/package.sh writes an MSI with wixl; msiinfo and msiextract read one
+# back in the packaging's own check).
+pkgs+=(wixl msitools)
 # A compiler cache: the test command packages one commit three times (scripts/test.sh).
 pkgs+=(ccache)
 # The namespace tests (tests/netns): a PC behind a firewall or a masquerading router, made

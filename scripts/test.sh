@@ -153,12 +153,17 @@ fi
 # and compiles everything itself, the third takes the objects the first compiled. So the
 # comparison still catches a compiler output that differs from one compilation to the next (a
 # time, a random name, a path), as well as the linker's and the zip's, at two compilations
-# instead of three.
-zip=dist/autoreg-$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip
+# instead of three. The signed ones build a provider's settings in (--settings): their exe
+# must carry them, inside the signature, and their zip no settings template beside it.
+version=$(sed -n 's/^project(autoreg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+zip=dist/autoreg-$version-win32.zip msi=dist/autoreg-$version.msi
 signing=build/signing
 rm -rf "$signing"
 sign_password="pw-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 zipped_exe() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("autoreg.exe"))' "$1"; }
+# The exe, the guide and the licence, and no autoreg.ini beside them to win over the built-in settings.
+no_settings_template() { python3 -c 'import sys, zipfile; n = zipfile.ZipFile(sys.argv[1]).namelist(); sys.exit(len(n) != 3 or "autoreg.ini" in n)' "$1"; }
+provider_settings=tests/e2e/deploy_settings.ini
 package() { AUTOREG_SKIP_SETUP=1 AUTOREG_SIGN_PASSWORD=$sign_password scripts/package.sh "$@"; }
 logged() { local log=$1; shift; "$@" >"$log" 2>&1; }
 packagings() {
@@ -166,16 +171,20 @@ packagings() {
   timed "packaging 1 (unsigned)" logged build/package-1.log env AUTOREG_SKIP_SETUP=1 scripts/package.sh &&
   zipped_exe "$zip" >"$signing/unsigned.exe" &&
   ! osslsigncode verify -in "$signing/unsigned.exe" >"$signing/verify-unsigned.log" 2>&1 &&
-  CCACHE_DISABLE=1 timed "packaging 2 (signed, uncached)" logged build/package-2.log package --sign "$signing/test-signer.pfx" &&
-  cp "$zip" build/package-2.zip &&
-  timed "packaging 3 (signed again)" logged build/package-3.log package --sign "$signing/test-signer.pfx" &&
-  cmp build/package-2.zip "$zip" &&
+  CCACHE_DISABLE=1 timed "packaging 2 (signed, uncached)" logged build/package-2.log package --sign "$signing/test-signer.pfx" --settings "$provider_settings" &&
+  cp "$zip" build/package-2.zip && cp "$msi" build/package-2.msi &&
+  timed "packaging 3 (signed again)" logged build/package-3.log package --sign "$signing/test-signer.pfx" --settings "$provider_settings" &&
+  cmp build/package-2.zip "$zip" && cmp build/package-2.msi "$msi" &&
+  osslsigncode verify -CAfile "$signing/test-signer.pem" -in "$msi" >"$signing/verify-msi.log" 2>&1 &&
   zipped_exe "$zip" >"$signing/autoreg.exe" &&
+  grep -qF "host=127.0.0.20" "$signing/autoreg.exe" &&
+  ! grep -qF "host=127.0.0.20" "$signing/unsigned.exe" &&
+  no_settings_template "$zip" &&
   osslsigncode verify -CAfile "$signing/test-signer.pem" -in "$signing/autoreg.exe" >"$signing/verify.log" 2>&1 &&
   ! grep -qF -- "$sign_password" build/package-[123].log "$signing"/*.log
 }
 if packagings; then
-  echo "release package: checked; unsigned, and signed twice identically and verified ($zip)"
+  echo "release package: checked; unsigned, and signed twice identically and verified ($zip, $msi)"
 else
   echo "release package: FAILED (build/package-[123].log, $signing/verify*.log)"
   cat build/package-*.log | grep -E '^(FAIL|ok|package:|sign:)' || true

@@ -12,7 +12,8 @@
 namespace autoreg {
 
 struct ToolOptions {
-  std::string settingsFile;  // the path that was read
+  std::string settingsFile;  // the path that was read, or kEmbeddedSettingsName
+  bool embedded = false;     // the settings built into the executable, not a file beside it
   bool fileFound = false;    // false: missing, or it could not be opened
   // The downloader's options; absent when the file cannot give them, and ftpProblem then
   // says why (the file missing or refused, no host, a bad mode, tls or fingerprint). A run

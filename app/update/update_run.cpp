@@ -143,6 +143,7 @@ const FtpOptions& UpdateRun::ReadSettings() {
     throw EUpdateFailed(UpdateStage::Settings, options.ftpProblem);
   }
   const FtpOptions& ftp = *options.ftp;
+  record_.Add(app_texts::log::SettingsFrom(options.settingsFile, options.embedded));
   record_.Add(app_texts::log::Server(ftp.host, ftp.user, ftp.modeWritten, ftp.tls,
                                      !ftp.fingerprint.empty()));
   Item(true, app_texts::check::Settings(true, options.settingsFile));
@@ -199,10 +200,54 @@ UpdateOutcome UpdateRun::Update() {
   return outcome;
 }
 
-void UpdateRun::CheckSteps(UpdateOutcome& outcome) {
-  const Identity id = ReadIdentity();
+// The file a check asks about: the one of the taxpayer given on the command line, or of the
+// installed invoicing system. Without an invoicing system (the staff's own PC) the rest of the
+// list still says whether the settings, the server and the login are right; the file's name
+// is then unknown and the check fails with the invoicing system's own failure.
+UpdateRun::CheckedFile UpdateRun::FileToCheck(const std::optional<TaxpayerIdentity>& given) {
+  CheckedFile file;
+  if (given) {
+    file.name = FileNamePart(RegistrationFilePath("", given->taxpayerNumber, given->machineNumber));
+    file.notFound = NotFoundText(file.name);
+    const std::string found =
+        app_texts::log::Identity(given->taxpayerNumber, given->machineNumber, file.name);
+    record_.Add(app_texts::log::kGivenIdentity + found);
+    Item(true, app_texts::check::GivenIdentity(found));
+    return file;
+  }
+  try {
+    const Identity id = ReadIdentity();
+    file.name = FileNamePart(id.localPath);
+    file.notFound = id.notFound;
+  } catch (const EUpdateFailed& e) {
+    if (e.Stage != UpdateStage::InvoicingSystem) throw;
+    file.localFailure = e;
+  }
+  return file;
+}
+
+void UpdateRun::CheckSteps(UpdateOutcome& outcome, const std::optional<TaxpayerIdentity>& given) {
+  const CheckedFile file = FileToCheck(given);
+  try {
+    CheckServer(outcome, file);
+  } catch (const EUpdateFailed& e) {
+    // The first step that failed is the one the exit code names; a run that was ended is
+    // still one that was ended.
+    const bool ended = e.Stage == UpdateStage::Cancelled || e.Stage == UpdateStage::TimedOut;
+    if (file.localFailure && !ended) throw *file.localFailure;
+    throw;
+  }
+  if (file.localFailure) {
+    Item(false, app_texts::check::kNoFileToAskAbout);
+    throw *file.localFailure;
+  }
+}
+
+void UpdateRun::CheckServer(UpdateOutcome& outcome, const CheckedFile& file) {
   const FtpOptions& ftp = ReadSettings();
-  const std::string name = FileNamePart(id.localPath);
+  // Without a file's name the question is a name list of the login directory: it still
+  // proves the data connection.
+  const std::string& name = file.name;
   const StepTime took(record_, app_texts::log::kStepCheck);
   CheckReport report;
   try {
@@ -224,18 +269,19 @@ void UpdateRun::CheckSteps(UpdateOutcome& outcome) {
   } else {
     Item(false, app_texts::check::DataConnectionUntested(report.dataUntestedReason));
   }
+  if (name.empty()) return;
   const char* foundBy =
       report.foundBySize ? app_texts::check::kFoundBySize : app_texts::check::kFoundByNameList;
   Item(report.listed,
        app_texts::check::OnServer(report.listed, report.listed ? name + foundBy : name));
-  if (!report.listed) throw EUpdateFailed(UpdateStage::NotOnServer, id.notFound);
+  if (!report.listed) throw EUpdateFailed(UpdateStage::NotOnServer, file.notFound);
 }
 
-UpdateOutcome UpdateRun::Check() {
+UpdateOutcome UpdateRun::Check(const std::optional<TaxpayerIdentity>& given) {
   items_.clear();
   UpdateOutcome outcome;
   try {
-    CheckSteps(outcome);
+    CheckSteps(outcome, given);
   } catch (const EUpdateFailed& e) {
     const std::string mode = outcome.modeUsed;
     outcome = FailedOutcome(e.Stage, e.what(), e.Transient);

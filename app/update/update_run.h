@@ -164,8 +164,11 @@ class UpdateRun {
 
   // Every step up to the server's answer on the file, then disconnects. Changes nothing on
   // disk or in the registry. The outcome's items have a line for every step tried, the
-  // failed one included, and its text is the list as the user reads it.
-  UpdateOutcome Check();
+  // failed one included, and its text is the list as the user reads it. given: the taxpayer
+  // and machine from the command line, when the invoicing system is not to be read. Without
+  // them and without an invoicing system, the settings, the server, the login and a data
+  // connection are still checked, and the outcome is the invoicing system's failure.
+  UpdateOutcome Check(const std::optional<TaxpayerIdentity>& given = {});
 
   // The run's bound starts again from now: after a scheduled run's random start delay, which
   // the bound does not count. Every attempt of the run shares the one deadline.
@@ -180,7 +183,14 @@ class UpdateRun {
   Identity ReadIdentity();
   const FtpOptions& ReadSettings();
   void Exchange(const std::function<void()>& work);
-  void CheckSteps(UpdateOutcome& outcome);
+  struct CheckedFile {
+    std::string name;                           // "" when it cannot be known
+    std::string notFound;                       // what the user reads when the server lacks it
+    std::optional<EUpdateFailed> localFailure;  // why the invoicing system could not say
+  };
+  CheckedFile FileToCheck(const std::optional<TaxpayerIdentity>& given);
+  void CheckSteps(UpdateOutcome& outcome, const std::optional<TaxpayerIdentity>& given);
+  void CheckServer(UpdateOutcome& outcome, const CheckedFile& file);
   void Item(bool ok, const std::string& text);
 
   const RunServices& services_;

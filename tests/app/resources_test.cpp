@@ -1,4 +1,5 @@
-// What autoreg.exe declares to Windows: the elevation manifest and the program icon.
+// What autoreg.exe declares to Windows: the elevation manifest, the program icon and the event
+// log's message table.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -83,3 +84,21 @@ TEST_F(ExeResources, MainIconHasEverySizeAndDepth) {
 }
 
 }  // namespace
+
+// Event Viewer formats a record of source autoreg with the exe's message table: every event ID
+// the tool writes (1000 + an exit code) must be in it and show the record's text as written.
+// The plain exe carries no provider settings; only a packaging with --settings builds them in.
+TEST_F(ExeResources, EveryEventIdShowsTheRecordsTextAndNoSettingsAreBuiltIn) {
+  for (DWORD id = 1000; id <= 1010; ++id) {
+    SCOPED_TRACE(id);
+    const wchar_t* text = L"autoreg 1.0.0.8 /update /quiet：退出码 5\r\n在服务器上没有找到注册文件";
+    const DWORD_PTR args[] = {reinterpret_cast<DWORD_PTR>(text)};
+    wchar_t shown[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                        module_, id, 0, shown, static_cast<DWORD>(std::size(shown)),
+                                        reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args)));
+    ASSERT_NE(length, 0u) << GetLastError();
+    EXPECT_EQ(std::wstring(shown), std::wstring(text) + L"\r\n");
+  }
+  EXPECT_TRUE(Resource(L"AUTOREG_SETTINGS", RT_RCDATA).empty());
+}

@@ -71,3 +71,100 @@ TEST(CommandLine, DelayTakesZeroToThirtyMinutesWithARun) {
     if (!line.bad) EXPECT_EQ(line.delayMinutes, c.minutes);
   }
 }
+
+// The deployment staff's switches: /yearly with /update; /taxpayer: and /machine: (both, in
+// letters and digits only, since they name a file and reach the server's name list) and
+// /report: with /check.
+TEST(CommandLine, DeploymentSwitchesGoOnlyWithTheirRun) {
+  struct Case {
+    std::vector<std::string> args;
+    RunKind kind;
+    const char* offending;  // "": taken
+    bool yearly;
+    const char* taxpayer;  // "" : none
+    int machine;
+    const char* report;
+  } cases[] = {
+      {{"/update", "/quiet", "/yearly", "/delay:30"}, RunKind::Update, "", true, "", 0, ""},
+      {{"-YEARLY", "-Update"}, RunKind::Update, "", true, "", 0, ""},
+      {{"/check", "/yearly"}, RunKind::Usage, "/yearly", false, "", 0, ""},
+      {{"/yearly"}, RunKind::Usage, "/yearly", false, "", 0, ""},
+      {{"/check", "/taxpayer:91440300MA5F00001K", "/Machine:3"},
+       RunKind::Check,
+       "",
+       false,
+       "91440300MA5F00001K",
+       3,
+       ""},
+      {{"/check", "/machine:0", "/TAXPAYER:abc123"}, RunKind::Check, "", false, "abc123", 0, ""},
+      {{"/check", "/taxpayer:9144"}, RunKind::Usage, "/taxpayer /machine", false, "", 0, ""},
+      {{"/check", "/machine:3"}, RunKind::Usage, "/taxpayer /machine", false, "", 0, ""},
+      {{"/update", "/taxpayer:9144", "/machine:3"},
+       RunKind::Usage,
+       "/taxpayer /machine",
+       false,
+       "",
+       0,
+       ""},
+      {{"/check", "/taxpayer:..\\x", "/machine:3"},
+       RunKind::Usage,
+       "/taxpayer:..\\x",
+       false,
+       "",
+       0,
+       ""},
+      {{"/check", "/taxpayer:91*", "/machine:3"},
+       RunKind::Usage,
+       "/taxpayer:91*",
+       false,
+       "",
+       0,
+       ""},
+      {{"/check", "/taxpayer:123456789012345678901", "/machine:3"},
+       RunKind::Usage,
+       "/taxpayer:123456789012345678901",
+       false,
+       "",
+       0,
+       ""},
+      {{"/check", "/taxpayer:9144", "/machine:-3"},
+       RunKind::Usage,
+       "/machine:-3",
+       false,
+       "",
+       0,
+       ""},
+      {{"/check", "/taxpayer:9144", "/machine:123456"},
+       RunKind::Usage,
+       "/machine:123456",
+       false,
+       "",
+       0,
+       ""},
+      {{"/check", "/report:C:\\out\\check.txt"},
+       RunKind::Check,
+       "",
+       false,
+       "",
+       0,
+       "C:\\out\\check.txt"},
+      {{"/check", "/quiet", "/report:-"}, RunKind::Check, "", false, "", 0, "-"},
+      {{"/update", "/report:x.txt"}, RunKind::Usage, "/report", false, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.kind, c.kind);
+    EXPECT_EQ(line.offending, c.offending);
+    if (line.bad) continue;
+    EXPECT_EQ(line.yearly, c.yearly);
+    EXPECT_EQ(line.taxpayer.has_value(), *c.taxpayer != '\0');
+    if (line.taxpayer) {
+      EXPECT_EQ(line.taxpayer->taxpayerNumber, c.taxpayer);
+      EXPECT_EQ(line.taxpayer->machineNumber, c.machine);
+    }
+    EXPECT_EQ(line.reportPath, c.report);
+  }
+}

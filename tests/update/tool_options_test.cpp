@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
+#include "app/update/settings_source.h"
 #include "ftp/texts.h"
 
 using namespace autoreg;
@@ -87,4 +91,47 @@ TEST(ToolOptions, UsableValuesAreTypedWithTheirDefaults) {
   EXPECT_TRUE(full.ftp->tls);
   EXPECT_EQ(full.ftp->fingerprint, pin);
   EXPECT_EQ(full.helpUrl, "https://help.example.test/autoreg");
+}
+
+// The file beside the executable wins over the settings built into it; only where there is
+// no file do the built-in ones count, and the options then say so (the log names them).
+TEST(ToolOptions, AFileBesideTheExecutableWinsOverTheBuiltInSettings) {
+  const std::string builtIn = "\xEF\xBB\xBF[ftp]\r\nhost=10.0.0.1\r\npassword=p\r\n";
+  Settings beside = ParseSettings("[ftp]\nhost=10.0.0.2\n");
+  beside.fileFound = true;
+  Settings tooLarge;
+  tooLarge.fileFound = true;
+  tooLarge.refusal = std::string(kSettingsFileTooLarge) + kFile;
+  const Settings missing;
+  struct Case {
+    const char* name;
+    const Settings& file;
+    std::optional<std::string_view> embedded;
+    std::string host;  // "" : no options
+    std::string problem;
+    std::string source;
+    bool embeddedUsed;
+  } cases[] = {
+      {"a file and built-in settings", beside, builtIn, "10.0.0.2", "", kFile, false},
+      {"only built-in settings", missing, builtIn, "10.0.0.1", "", kEmbeddedSettingsName, true},
+      {"only a file", beside, std::nullopt, "10.0.0.2", "", kFile, false},
+      {"a refused file and built-in settings", tooLarge, builtIn, "", tooLarge.refusal, kFile,
+       false},
+      {"neither", missing, std::nullopt, "",
+       "没有找到设置文件：C:\\Tool\\autoreg.ini"
+       "\r请与服务单位联系，获取设置文件后放在本程序所在的文件夹中。",
+       kFile, false},
+      {"built-in settings without a host", missing, std::string_view("[ftp]\nuser=u\n"), "",
+       std::string("设置文件中没有填写 FTP 服务器地址（[ftp] 节的 host）：") +
+           kEmbeddedSettingsName,
+       kEmbeddedSettingsName, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolOptions options = ChooseToolOptions(c.file, kFile, c.embedded, kGuide);
+    EXPECT_EQ(options.ftp ? options.ftp->host : "", c.host);
+    EXPECT_EQ(options.ftpProblem, c.problem);
+    EXPECT_EQ(options.settingsFile, c.source);
+    EXPECT_EQ(options.embedded, c.embeddedUsed);
+  }
 }

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/texts.h"
+#include "app/update/yearly_renewal.h"
 #include "common/run_stop.h"
 #include "common/text.h"
 #include "ftp/texts.h"
@@ -401,7 +404,7 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
   }
 }
 
-TEST(UpdateRun, TheChecksLocalStepsStopAtTheFirstThatFails) {
+TEST(UpdateRun, TheChecksSettingsStepStopsTheCheck) {
   Fixture f;
   f.options.ftp.reset();
   f.options.ftpProblem = "没有找到设置文件：C:\\Tool\\autoreg.ini";
@@ -411,13 +414,96 @@ TEST(UpdateRun, TheChecksLocalStepsStopAtTheFirstThatFails) {
   EXPECT_FALSE(outcome.items[2].ok);
   EXPECT_EQ(outcome.items[2].text, "设置文件有误：" + f.options.ftpProblem);
   EXPECT_EQ(f.events.list, (std::vector<std::string>{"folder", "taxpayer"}));
+}
 
-  Fixture g;
-  g.kp.missing = "没有找到[ 开票系统 ]！";
-  const UpdateOutcome none = g.Check();
-  EXPECT_EQ(none.exitCode, kExitInvoicingSystem);
-  ASSERT_EQ(none.items.size(), 1u);
-  EXPECT_EQ(none.items[0].text, "没有找到开票系统：没有找到[ 开票系统 ]！");
+// On the staff's own PC there is no invoicing system: the check still tries the settings, the
+// server, the login and a data connection (a name list of the login directory), and names the
+// invoicing system's failure in its exit code; given the taxpayer and machine on the command
+// line it asks for that file instead and never reads the invoicing system.
+TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataConnection) {
+  const std::string given = "QW47TN91440300MA5F00001K003.MZQD";
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> arrange;
+    std::optional<TaxpayerIdentity> taxpayer;
+    ExitCode exit;
+    std::vector<std::string> lines;
+    std::string asked;  // what the server was asked about ("" : the directory)
+  };
+  const auto noSystem = [](Fixture& f) { f.kp.missing = "没有找到[ 开票系统 ]！"; };
+  const std::vector<Case> cases = {
+      {"no invoicing system, server fine",
+       [&](Fixture& f) {
+         noSystem(f);
+         f.server.report.dataTested = true;
+       },
+       {},
+       kExitInvoicingSystem,
+       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
+        "✓ 连接服务器并登录：ftp.example.test", "✓ 数据连接可用：主动模式（PORT）",
+        std::string("✗ ") + app_texts::check::kNoFileToAskAbout},
+       ""},
+      {"no invoicing system, wrong password",
+       [&](Fixture& f) {
+         noSystem(f);
+         f.server.loggedIn = false;
+         f.server.fail = Raise(UpdateStage::Connection, "530 Login incorrect.");
+       },
+       {},
+       kExitInvoicingSystem,
+       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
+        "✗ 无法连接服务器或登录：530 Login incorrect."},
+       ""},
+      {"no invoicing system, the session ended during the check",
+       [&](Fixture& f) {
+         noSystem(f);
+         f.server.loggedIn = false;
+         f.server.fail = Raise(UpdateStage::Cancelled, app_texts::kCancelled);
+       },
+       {},
+       kExitCancelled,
+       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
+        std::string("✗ 无法连接服务器或登录：") + app_texts::kCancelled},
+       ""},
+      {"taxpayer given, file there",
+       [&](Fixture& f) {
+         noSystem(f);
+         f.server.report.listed = true;
+         f.server.report.dataTested = true;
+       },
+       TaxpayerIdentity{"91440300MA5F00001K", 3, ""},
+       kExitSuccess,
+       {"✓ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
+        "✓ 读取设置文件：C:\\Tool\\autoreg.ini", "✓ 连接服务器并登录：ftp.example.test",
+        "✓ 数据连接可用：主动模式（PORT）",
+        "✓ 服务器上有注册文件：" + given + "（按名称列表 NLST 找到）"},
+       given},
+      {"taxpayer given, file missing",
+       [&](Fixture& f) { f.server.report.dataTested = true; },
+       TaxpayerIdentity{"91440300MA5F00001K", 3, ""},
+       kExitNotOnServer,
+       {"✓ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
+        "✓ 读取设置文件：C:\\Tool\\autoreg.ini", "✓ 连接服务器并登录：ftp.example.test",
+        "✓ 数据连接可用：主动模式（PORT）", "✗ 服务器上没有注册文件：" + given},
+       given},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.arrange(f);
+    const UpdateOutcome outcome = UpdateRun(f.services, f.record).Check(c.taxpayer);
+    EXPECT_EQ(outcome.exitCode, c.exit);
+    std::vector<std::string> texts;
+    for (const CheckItem& item : outcome.items)
+      texts.push_back((item.ok ? "✓ " : "✗ ") + item.text);
+    EXPECT_EQ(texts, c.lines);
+    EXPECT_EQ(f.events.list.back(), "check " + c.asked);
+    if (c.taxpayer) {
+      EXPECT_EQ(std::count(f.events.list.begin(), f.events.list.end(), "folder"), 0)
+          << "a given taxpayer leaves the invoicing system alone";
+    }
+    EXPECT_TRUE(f.years.written.empty());
+  }
 }
 
 namespace {
@@ -601,4 +687,60 @@ TEST(UpdateRun, AStartDelayEndedBySessionEndCancelsTheRun) {
   world.endSession = true;
   EXPECT_FALSE(StartDelay(10, record, world));
   EXPECT_TRUE(StartDelay(0, record, world)) << "no delay asked, no wait";
+}
+
+namespace {
+
+class FakeRenewalState : public RenewalState {
+ public:
+  std::string RecordedYear() override { return year; }
+  bool FileIsThere(const std::string& path) override {
+    asked.push_back(path);
+    return fileThere;
+  }
+  std::string year;
+  bool fileThere = false;
+  std::vector<std::string> asked;
+};
+
+}  // namespace
+
+// /yearly ends a daily task's run before anything is sent only when this year's success left
+// both of its marks: the year written is this year's, and the file is in the program folder.
+TEST(YearlyRenewal, NothingToDoOnlyWithThisYearsYearAndTheFile) {
+  struct Case {
+    const char* name;
+    std::string year;
+    bool fileThere;
+    bool noInvoicingSystem;
+    bool nothingToDo;
+  } cases[] = {
+      {"renewed this year", "2031", true, false, true},
+      {"last year's renewal", "2030", true, false, false},
+      {"never renewed", "", true, false, false},
+      {"this year, but the file is gone", "2031", false, false, false},
+      {"this year, but no invoicing system to say which file", "2031", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    FakeRenewalState state;
+    state.year = c.year;
+    state.fileThere = c.fileThere;
+    if (c.noInvoicingSystem) f.kp.missing = "没有找到[ 开票系统 ]！";
+    const std::optional<std::string> done = RenewedThisYear(f.services, state);
+    EXPECT_EQ(done.has_value(), c.nothingToDo);
+    if (done) {
+      EXPECT_EQ(state.asked, std::vector<std::string>{"C:\\KP\\Bin\\" + f.FileName()});
+      EXPECT_NE(done->find("2031"), std::string::npos) << *done;
+    }
+    // Deciding asks the server nothing and writes nothing, whatever it decides.
+    EXPECT_TRUE(std::none_of(f.events.list.begin(), f.events.list.end(), [](const std::string& e) {
+      return e.rfind("check", 0) == 0 || e.rfind("download", 0) == 0;
+    }));
+    EXPECT_TRUE(f.years.written.empty());
+  }
+  const UpdateOutcome outcome = AlreadyRenewedOutcome();
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.exitCode, kExitSuccess);
 }
