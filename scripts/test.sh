@@ -100,9 +100,10 @@ i386_start=$SECONDS
 if i386_wine; then
   shipped=$PWD/build/win32/app/autoreg.exe
   e2e32=build/win32-e2e
+  # The two at once, as in the Windows phase: each has a Wine session and an address of its own.
   run_ctest32() {
     local log=$1
-    ctest --test-dir "$e2e32" -R '^e2e_(update|window)$' --output-on-failure 2>&1 | tee "$log"
+    ctest --test-dir "$e2e32" -R '^e2e_(update|window)$' -j "$jobs" --output-on-failure 2>&1 | tee "$log"
     return "${PIPESTATUS[0]}"
   }
   if cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" &&
