@@ -17,6 +17,13 @@ void InstructionFont(TFont& font) {
   font.SetColor(kMaroon);
 }
 
+bool HighContrastOn() {
+  HIGHCONTRASTW hc{};
+  hc.cbSize = sizeof hc;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) &&
+         (hc.dwFlags & HCF_HIGHCONTRASTON);
+}
+
 TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top,
                   const std::string& text, bool instruction) {
   auto* label = new TLabel(owner);
@@ -72,7 +79,26 @@ MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const 
   helpLink->OnClick = [this](TObject* s) { HelpLinkClick(s); };
   step1MoreLabel = MakeLabel(this, stepsGroup, 49, 44, app_texts::kStep1More, true);
 
+  // The help link is the third stop of the Tab key, after the two buttons.
+  helpLink->SetTabStop(true);
+  ShowInHighContrast(HighContrastOn());
+
   OnShow = [this](TObject* s) { ShowVersionInCaption(s); };
+}
+
+void MainWindow::ShowInHighContrast(bool on) {
+  // Maroon on the button face reads at about 1.9:1 on a dark high-contrast scheme; there the
+  // instructions take the scheme's own text colour for that face.
+  const COLORREF ink = on ? TFont::SysColor(COLOR_BTNTEXT) : kMaroon;
+  for (TLabel* label : {step1Label, step1MoreLabel, step2Label, step3Label, helpLink})
+    label->Font().SetColor(ink);
+}
+
+LRESULT MainWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  // The user switches high contrast on or off while the window is up.
+  if (msg == WM_SYSCOLORCHANGE || (msg == WM_SETTINGCHANGE && wp == SPI_SETHIGHCONTRAST))
+    ShowInHighContrast(HighContrastOn());
+  return TForm::WndProc(msg, wp, lp);
 }
 
 void MainWindow::ShowVersionInCaption(TObject* Sender) {

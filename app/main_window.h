@@ -35,6 +35,13 @@ class MainWindow : public TForm {
   // The caption gains the version once the window is shown.
   void ShowVersionInCaption(TObject* Sender);
 
+  // The instructions and the link in the high-contrast scheme's text colour (on), or in
+  // maroon (off). The window follows the system's setting by itself; tests switch it here.
+  void ShowInHighContrast(bool on);
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
  private:
   const ToolServices* tool_;
 };

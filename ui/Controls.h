@@ -27,8 +27,9 @@ class TGroupBox : public TWinControl {
   void PaintBackground(HDC dc, const RECT& rect) override;
 };
 
-// Static text sized to itself: no wrapping, never focused, drawn over whatever its parent
-// shows behind it. "&" is shown as it is (a help address may contain one).
+// Static text sized to itself: no wrapping, drawn over whatever its parent shows behind it.
+// "&" is shown as it is (a help address may contain one). With a tab stop (the help link) it
+// takes the focus, shows it with a dotted frame, and Enter or Space clicks it.
 class TLabel : public TWinControl {
  public:
   explicit TLabel(TComponent* owner);

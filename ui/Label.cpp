@@ -77,6 +77,8 @@ void TLabel::Paint(HDC dc) {
   const std::wstring text = Widen(Text());
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
             DT_LEFT | DT_TOP | DT_NOPREFIX | DT_NOCLIP);
+  // A label the keyboard reaches (the help link) shows where the focus is, as a button does.
+  if (GetFocus() == Handle()) DrawFocusRect(dc, &client);
 }
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -105,6 +107,18 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (wasPressed && PtInRect(&r, pt)) Click();
       return 0;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(Handle(), nullptr, FALSE);
+      break;
+    case WM_KEYDOWN:
+      // Enter or Space on a focused label opens it, as a press opens a link; a held key does
+      // not open it again and again.
+      if ((wp == VK_RETURN || wp == VK_SPACE) && !(lp & (1 << 30))) {
+        Click();
+        return 0;
+      }
+      break;
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
       pressed_ = false;

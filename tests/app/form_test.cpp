@@ -78,38 +78,59 @@ TEST_F(FormTest, Fonts) {
   }
 }
 
-TEST_F(FormTest, TextColoursAsDrawn) {
-  // Paint each label into a bitmap and look at the colours its text is drawn in.
+// Paints a label into a bitmap and counts the pixels in ink, in the button face behind it,
+// and in any other colour.
+struct Inks {
+  int ink = 0, face = 0, other = 0;
+};
+Inks PaintedInks(TLabel* label, COLORREF ink) {
+  RECT r;
+  GetClientRect(label->Handle(), &r);
+  const ScreenDC screen;
+  const MemoryDC memory(CreateCompatibleDC(screen.get()));
+  HDC dc = memory.get();
+  const GdiObject<HBITMAP> bmp(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
+  const SelectIn selected(dc, bmp.get());
+  SendMessageW(label->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  Inks inks;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) {
+      const COLORREF p = GetPixel(dc, x, y);
+      if (p == ink)
+        ++inks.ink;
+      else if (p == GetSysColor(COLOR_BTNFACE))
+        ++inks.face;
+      else
+        ++inks.other;
+    }
+  return inks;
+}
+
+TEST_F(FormTest, TextColoursAsDrawnAndInHighContrast) {
+  // Maroon by default; in high contrast the scheme's text colour for the button face, which
+  // is what the instructions stand on (the owner notice has it anyway).
   struct Case {
+    bool highContrast;
     TLabel* label;
     COLORREF ink;
-  } cases[] = {{form_->step2Label, RGB(128, 0, 0)},
-               {form_->helpLink, RGB(128, 0, 0)},
-               {form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)}};
+  } cases[] = {{false, form_->step2Label, RGB(128, 0, 0)},
+               {false, form_->helpLink, RGB(128, 0, 0)},
+               {false, form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)},
+               {true, form_->step1Label, GetSysColor(COLOR_BTNTEXT)},
+               {true, form_->step2Label, GetSysColor(COLOR_BTNTEXT)},
+               {true, form_->helpLink, GetSysColor(COLOR_BTNTEXT)},
+               {true, form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.label->Text());
-    RECT r;
-    GetClientRect(c.label->Handle(), &r);
-    const ScreenDC screen;
-    const MemoryDC memory(CreateCompatibleDC(screen.get()));
-    HDC dc = memory.get();
-    const GdiObject<HBITMAP> bmp(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
-    const SelectIn selected(dc, bmp.get());
-    SendMessageW(c.label->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    int ink = 0, face = 0, other = 0;
-    for (int y = 0; y < r.bottom; ++y)
-      for (int x = 0; x < r.right; ++x) {
-        const COLORREF p = GetPixel(dc, x, y);
-        if (p == c.ink)
-          ++ink;
-        else if (p == GetSysColor(COLOR_BTNFACE))
-          ++face;
-        else
-          ++other;
-      }
-    EXPECT_GT(ink, 20) << "text in its colour";
-    EXPECT_GT(face, ink) << "on the button face behind it";
+    SCOPED_TRACE(c.label->Text() + (c.highContrast ? " (high contrast)" : ""));
+    form_->ShowInHighContrast(c.highContrast);
+    const Inks inks = PaintedInks(c.label, c.ink);
+    EXPECT_GT(inks.ink, 20) << "text in its colour";
+    EXPECT_GT(inks.face, inks.ink) << "on the button face behind it";
+    if (c.highContrast) {
+      EXPECT_EQ(PaintedInks(c.label, RGB(128, 0, 0)).ink, 0) << "no maroon left";
+    }
   }
+  form_->ShowInHighContrast(false);
 }
 
 TEST_F(FormTest, ClientAreaAndFixedPositions) {
@@ -274,18 +295,34 @@ TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
   HideWaitHint();
 }
 
-TEST_F(FormTest, TabOrderVisitsTheTwoButtons) {
+TEST_F(FormTest, TabOrderVisitsTheTwoButtonsAndTheHelpLink) {
   form_->Show();
   SetForegroundWindow(form_->Handle());
   EXPECT_EQ(GetFocus(), form_->updateButton->Handle());
-  const HWND expected[] = {form_->exitButton->Handle(), form_->updateButton->Handle(),
-                           form_->exitButton->Handle()};
+  const HWND expected[] = {form_->exitButton->Handle(), form_->helpLink->Handle(),
+                           form_->updateButton->Handle(), form_->exitButton->Handle()};
   for (HWND want : expected) {
     form_->SelectNext(true);
     EXPECT_EQ(GetFocus(), want);
   }
   form_->SelectNext(false);
   EXPECT_EQ(GetFocus(), form_->updateButton->Handle());
+  form_->SelectNext(false);
+  EXPECT_EQ(GetFocus(), form_->helpLink->Handle());
+}
+
+TEST_F(FormTest, TheFocusedHelpLinkShowsAFocusFrame) {
+  // The dotted frame inverts the face round the text: pixels neither maroon nor the face
+  // appear when the focus arrives, and go when it leaves.
+  form_->Show();
+  SetForegroundWindow(form_->Handle());
+  const auto framePixels = [&] { return PaintedInks(form_->helpLink, RGB(128, 0, 0)).other; };
+  const int unfocused = framePixels();
+  form_->helpLink->SetFocus();
+  ASSERT_EQ(GetFocus(), form_->helpLink->Handle());
+  EXPECT_GT(framePixels(), unfocused + 20);
+  form_->updateButton->SetFocus();
+  EXPECT_EQ(framePixels(), unfocused);
 }
 
 TEST_F(FormTest, CaptionAfterShowNamesTheProductAndThisProgramsVersion) {
