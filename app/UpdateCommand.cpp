@@ -5,7 +5,7 @@
 
 namespace autoreg {
 
-void MainWindow::UpdateClick(TObject* Sender) {
+void MainWindow::UpdateClick() {
   if (tool_) UpdateFromWindow(*tool_, [this] { Close(); });
 }
 

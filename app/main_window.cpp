@@ -56,14 +56,14 @@ MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const 
   updateButton->Font().SetBold(true);
   updateButton->SetText(app_texts::kUpdateButton);
   updateButton->SetTabOrder(0);
-  updateButton->OnClick = [this](TObject* s) { UpdateClick(s); };
+  updateButton->OnClick = [this] { UpdateClick(); };
 
   exitButton = new TButton(this);
   exitButton->SetParent(this);
   exitButton->SetBounds(320, 208, 137, 89);
   exitButton->SetText(app_texts::kExitButton);
   exitButton->SetTabOrder(1);
-  exitButton->OnClick = [this](TObject* s) { ExitClick(s); };
+  exitButton->OnClick = [this] { ExitClick(); };
 
   stepsGroup = new TGroupBox(this);
   stepsGroup->SetParent(this);
@@ -76,14 +76,14 @@ MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const 
   helpLink = MakeLabel(this, stepsGroup, 49, 134, helpAddress, true);
   helpLink->Font().SetUnderline(true);
   helpLink->SetCursor(crHandPoint);
-  helpLink->OnClick = [this](TObject* s) { HelpLinkClick(s); };
+  helpLink->OnClick = [this] { HelpLinkClick(); };
   step1MoreLabel = MakeLabel(this, stepsGroup, 49, 44, app_texts::kStep1More, true);
 
   // The help link is the third stop of the Tab key, after the two buttons.
   helpLink->SetTabStop(true);
   ShowInHighContrast(HighContrastOn());
 
-  OnShow = [this](TObject* s) { ShowVersionInCaption(s); };
+  OnShow = [this] { ShowVersionInCaption(); };
 }
 
 void MainWindow::ShowInHighContrast(bool on) {
@@ -101,13 +101,13 @@ LRESULT MainWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return TForm::WndProc(msg, wp, lp);
 }
 
-void MainWindow::ShowVersionInCaption(TObject* Sender) {
+void MainWindow::ShowVersionInCaption() {
   SetText(std::string(app_texts::kProductTitle) + " V" + GetFileVersionString());
 }
 
-void MainWindow::ExitClick(TObject* Sender) { Close(); }
+void MainWindow::ExitClick() { Close(); }
 
-void MainWindow::HelpLinkClick(TObject* Sender) {
+void MainWindow::HelpLinkClick() {
   // Without the desktop's shell, the user gets the address to open as themselves.
   if (!ShellOpen(helpLink->Text()) && Application)
     Application->MessageBox(app_texts::HelpNotOpened(helpLink->Text()), Application->Title(),

@@ -28,12 +28,12 @@ class MainWindow : public TForm {
   TLabel* helpLink;
 
   // The update command (UpdateCommand.cpp).
-  void UpdateClick(TObject* Sender);
-  void ExitClick(TObject* Sender);
+  void UpdateClick();
+  void ExitClick();
   // Opens the help address with the desktop's shell.
-  void HelpLinkClick(TObject* Sender);
+  void HelpLinkClick();
   // The caption gains the version once the window is shown.
-  void ShowVersionInCaption(TObject* Sender);
+  void ShowVersionInCaption();
 
   // The instructions and the link in the high-contrast scheme's text colour (on), or in
   // maroon (off). The window follows the system's setting by itself; tests switch it here.

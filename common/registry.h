@@ -10,7 +10,7 @@
 
 namespace autoreg {
 
-enum class RootKey { ClassesRoot, CurrentUser, LocalMachine, Users };
+enum class RootKey { CurrentUser, LocalMachine };
 
 // Access masks, with the Windows values.
 inline constexpr uint32_t kKeyRead = 0x20019;

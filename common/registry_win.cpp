@@ -11,14 +11,10 @@ namespace {
 
 HKEY RootHandle(RootKey root) {
   switch (root) {
-    case RootKey::ClassesRoot:
-      return HKEY_CLASSES_ROOT;
     case RootKey::CurrentUser:
       return HKEY_CURRENT_USER;
     case RootKey::LocalMachine:
       return HKEY_LOCAL_MACHINE;
-    case RootKey::Users:
-      return HKEY_USERS;
   }
   return HKEY_CURRENT_USER;
 }

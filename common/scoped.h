@@ -25,21 +25,17 @@
 
 namespace autoreg {
 
-// Runs a function when the scope ends, unless dismissed. The one scope guard of the tool.
+// Runs a function when the scope ends. The one scope guard of the tool.
 template <typename F>
 class ScopeExit {
  public:
   explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() {
-    if (armed_) f_();
-  }
+  ~ScopeExit() { f_(); }
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
-  void Dismiss() { armed_ = false; }
 
  private:
   F f_;
-  bool armed_ = true;
 };
 
 // Sole owner of one resource; Traits gives its type, its "none" value and how it is freed.

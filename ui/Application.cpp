@@ -150,13 +150,7 @@ void TApplication::Dispatch(MSG& msg) {
   }
 }
 
-void TApplication::HandleException(const std::exception& e) {
-  if (dynamic_cast<const EAbort*>(&e)) {
-    if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
-    return;
-  }
-  ShowFailure(e.what());
-}
+void TApplication::HandleException(const std::exception& e) { ShowFailure(e.what()); }
 
 void TApplication::HandleUnknownException() { ShowFailure("Unknown failure"); }
 

@@ -45,12 +45,11 @@ class TApplication : public TComponent {
   void Run();
   // Requests the end of the loop: a quit message with code 0.
   void Terminate();
-  bool Terminated() const { return terminated_; }
   // Dispatches every message already waiting, then returns (never waits).
   void ProcessMessages();
 
-  // The failure display: cancel-mode to a window holding the capture, nothing for a silent
-  // abort, else the text ("." rule) in an error box captioned with the title, then back.
+  // The failure display: the text ("." rule) in an error box captioned with the title, then
+  // back (ShowFailure).
   void HandleException(const std::exception& e);
   void HandleUnknownException();
   // The box of that display for a failure known by its text (a run's outcome): cancel-mode to

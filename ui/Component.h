@@ -7,22 +7,14 @@
 
 namespace autoreg {
 
-// The root of the tool's objects, so event handlers can name their sender without knowing
-// its kind.
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
-
-class TComponent : public TObject {
+class TComponent {
  public:
   explicit TComponent(TComponent* owner);
-  ~TComponent() override;
+  virtual ~TComponent();
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
   TComponent* Owner() const { return owner_; }
-  const std::vector<TComponent*>& Components() const { return components_; }
   // Frees every owned component, newest first.
   void DestroyComponents();
 

@@ -104,7 +104,7 @@ void TForm::Show(int showCommand) {
     shownOnce_ = true;
     // A failure in the show handler is reported, and the window appears all the same.
     try {
-      if (OnShow) OnShow(this);
+      if (OnShow) OnShow();
     } catch (const std::exception& e) {
       HandleCallbackFailure(&e);
     }

@@ -195,7 +195,7 @@ void TWinControl::SetVisible(bool on) {
 }
 
 void TWinControl::Click() {
-  if (OnClick) OnClick(this);
+  if (OnClick) OnClick();
 }
 
 void TWinControl::FontChanged() {

@@ -16,7 +16,8 @@
 
 namespace autoreg {
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+// What a click or a show runs; the handler knows its own control.
+using TNotifyEvent = std::function<void()>;
 
 struct TCreateParams {
   std::wstring className;
@@ -90,7 +91,7 @@ class TWinControl : public TComponent {
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT DefaultHandler(UINT msg, WPARAM wp, LPARAM lp);
   // A notification (BN_CLICKED...) that the parent received for this control.
-  virtual void CommandNotify(WORD code) {}
+  virtual void CommandNotify(WORD /*code*/) {}
   virtual void FontChanged();
   virtual void TextChanged() {}
   // Fills rect of dc with what this control shows behind its children.
