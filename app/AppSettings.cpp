@@ -9,11 +9,6 @@ namespace {
 
 std::string HelpGuide() { return ExecutableDirectory() + kHelpGuideFileName; }
 
-ToolOptions& Current() {
-  static ToolOptions options = ToolOptionsFrom(Settings{}, "", HelpGuide());
-  return options;
-}
-
 }  // namespace
 
 std::string ExecutableDirectory() {
@@ -21,16 +16,11 @@ std::string ExecutableDirectory() {
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
-void LoadAppSettingsFrom(const std::string& path) {
-  Current() = ReadToolOptions(path, HelpGuide());
-}
+ToolOptions ReadAppSettings(const std::string& path) { return ReadToolOptions(path, HelpGuide()); }
 
-void LoadAppSettings() {
+ToolOptions ReadAppSettings() {
   const std::string beside = ExecutableDirectory() + "autoreg.ini";
-  Current() =
-      ChooseToolOptions(LoadSettingsFile(beside), beside, EmbeddedSettingsBytes(), HelpGuide());
+  return ChooseToolOptions(LoadSettingsFile(beside), beside, EmbeddedSettingsBytes(), HelpGuide());
 }
-
-const ToolOptions& AppSettings() { return Current(); }
 
 }  // namespace autoreg

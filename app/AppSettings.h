@@ -1,7 +1,7 @@
 // The options of this process, read once at start from autoreg.ini beside the executable (or
-// the provider's settings built into it: settings_source.h).
-// Start-up hands them to the runs it makes; the window's help link reads its address here. A
-// missing or refused file is not an error here: a run reports what it lacks.
+// the provider's settings built into it: settings_source.h), and handed by start-up to the
+// runs it makes and to the window's help link. A missing or refused file is not an error
+// here: a run reports what it lacks.
 #pragma once
 
 #include <string>
@@ -15,12 +15,11 @@ namespace autoreg {
 inline constexpr const char* kHelpGuideFileName = "使用说明.html";
 
 // Reads autoreg.ini from the executable's directory, or, without one, the settings built into
-// the executable. Call once, before the window exists.
-void LoadAppSettings();
-// Reads the given file instead (tests).
-void LoadAppSettingsFrom(const std::string& path);
-// Until a file is read, the defaults, with the guide behind the help link.
-const ToolOptions& AppSettings();
+// the executable.
+ToolOptions ReadAppSettings();
+// Reads the given file instead (tests); without it, the defaults, with the guide behind the
+// help link.
+ToolOptions ReadAppSettings(const std::string& path);
 
 // The directory of the running executable, with a trailing backslash.
 std::string ExecutableDirectory();

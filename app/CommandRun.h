@@ -1,4 +1,4 @@
-// The command line's runs, once the modules and the application object are up.
+// The command line's runs, once the process-wide objects and the application object are up.
 #pragma once
 
 #include "app/CommandLine.h"

@@ -6,46 +6,16 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandRun.h"
-#include "app/Presenters.h"
 #include "app/ToolServices.h"
 #include "app/event_record.h"
 #include "app/main_window.h"
 #include "app/texts.h"
-#include "desktop/busy_cursor.h"
-#include "ftp/UFtp.h"
-#include "kp/invoicing_system.h"
 #include "ui/Application.h"
 
 namespace autoreg {
 
-ModuleStartup::ModuleStartup(std::vector<ModuleHooks> modules) {
-  try {
-    for (const ModuleHooks& m : modules) {
-      m.initialize();
-      started_.push_back(m);
-    }
-  } catch (...) {
-    FinalizeStarted();
-    throw;
-  }
-}
-
-ModuleStartup::~ModuleStartup() { FinalizeStarted(); }
-
-void ModuleStartup::FinalizeStarted() {
-  while (!started_.empty()) {
-    const ModuleHooks m = started_.back();
-    started_.pop_back();
-    m.finalize();
-  }
-}
-
-std::vector<ModuleHooks> ToolModules() {
-  return {
-      {"UFtp", UFtp_Initialize, UFtp_Finalize},
-      {"BusyCursor", BusyCursor_Initialize, BusyCursor_Finalize},
-      {"InvoicingSystem", InvoicingSystem_Initialize, InvoicingSystem_Finalize},
-  };
+std::unique_ptr<ProcessObjects> MakeRealProcessObjects() {
+  return std::make_unique<ProcessObjects>();
 }
 
 namespace {
@@ -59,23 +29,23 @@ int ReportFatalError() {
 
 }  // namespace
 
-int RunTool(std::vector<ModuleHooks> modules, const CommandLine& line) {
-  std::unique_ptr<ModuleStartup> started;
+int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
+  std::unique_ptr<ProcessObjects> objects;
   try {
-    started = std::make_unique<ModuleStartup>(std::move(modules));
+    objects = make();
   } catch (...) {
     return ReportFatalError();
   }
   try {
     TApplication app;
     Application->Initialize();
-    LoadAppSettings();
+    const ToolOptions options = ReadAppSettings();
     Application->SetTitle(app_texts::kApplicationTitle);
-    // The real parts over the modules just started, for every run this process makes.
-    const ToolServices services(AppSettings(), *FtpClient, *InstalledInvoicingSystem,
-                                *AppBusyCursor);
+    // The real parts over the objects just made, for every run this process makes.
+    const ToolServices services(options, objects->ftp, objects->invoicingSystem,
+                                objects->busyCursor);
     if (line.kind != RunKind::Window) return RunCommand(line, services.Run());
-    Application->CreateForm<MainWindow>(AppSettings().helpUrl, &services);
+    Application->CreateForm<MainWindow>(options.helpUrl, &services);
     Application->Run();
   } catch (...) {
     return ReportFatalError();

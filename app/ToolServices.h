@@ -1,5 +1,5 @@
-// The real parts every run of this process works with, made once by start-up after the
-// modules are up, and handed to the window and the command line. Windows only.
+// The real parts every run of this process works with, made once by start-up over the
+// process-wide objects, and handed to the window and the command line. Windows only.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,7 @@ class TFtp;
 
 class ToolServices {
  public:
-  // options: read by start-up; it, and the objects the modules made (the FTP client, the
+  // options: read by start-up; it, and the process-wide objects (the FTP client, the
   // installed invoicing system, the busy cursor), must outlive this.
   ToolServices(const ToolOptions& options, TFtp& ftp, const InvoicingSystem& invoicingSystem,
                BusyCursor& cursor);

@@ -1,4 +1,4 @@
-// The downloader a run uses, over the FTP client the module made: the options go in before each
+// The downloader a run uses, over the process-wide FTP client: the options go in before each
 // exchange, every line of it goes to the run's record, and its failures become the run's.
 #include "app/adapters.h"
 #include "app/texts.h"

@@ -15,7 +15,7 @@ class BusyCursor;
 class InvoicingSystem;
 class TFtp;
 
-// Over the objects the modules' start-up hooks made, which start-up hands in.
+// Over the process-wide objects, which start-up hands in.
 std::unique_ptr<InvoicingSystemReader> InvoicingSystemReaderOver(const InvoicingSystem& system);
 std::unique_ptr<Downloader> DownloaderOver(TFtp& ftp);
 

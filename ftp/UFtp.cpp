@@ -13,7 +13,6 @@
 #include "net/texts.h"
 
 namespace autoreg {
-TFtp* FtpClient = nullptr;
 
 namespace {
 
@@ -362,15 +361,6 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
           });
   if (file->Size() == 0) throw EFtpFailure(TFtpFailure::Retrieval, ftp_texts::kEmptyFile);
   LocalStep([&] { file->Commit(); });
-}
-
-void UFtp_Initialize() {
-  if (!FtpClient) FtpClient = new TFtp();
-}
-
-void UFtp_Finalize() {
-  delete FtpClient;
-  FtpClient = nullptr;
 }
 
 }  // namespace autoreg

@@ -126,10 +126,4 @@ class TFtp {
   std::string FDataUntested;
 };
 
-extern TFtp* FtpClient;
-
-// Module hooks: create FtpClient unless it exists; free it and clear the reference.
-void UFtp_Initialize();
-void UFtp_Finalize();
-
 }  // namespace autoreg

@@ -6,7 +6,6 @@
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/text.h"
-#include "kp/com.h"
 #include "kp/texts.h"
 
 namespace autoreg {
@@ -18,8 +17,6 @@ namespace {
 const char* const kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe";
 
 }  // namespace
-
-InvoicingSystem* InstalledInvoicingSystem = nullptr;
 
 std::string ReadLocalMachineString(const std::string& key, const std::string& name) {
   TRegistry reg(kKeyAllAccess);
@@ -78,17 +75,6 @@ const TaxpayerIdentity& CheckTaxpayerIdentity(const std::optional<TaxpayerIdenti
     if (ForbiddenInFileName(c)) throw Exception(kp_texts::kTaxpayerNumberUnusable);
   // With no separator the name cannot be "." or "..": the "QW47TN" prefix always leads it.
   return *status;
-}
-
-void InvoicingSystem_Initialize() {
-  StartComOnThisThread();
-  if (!InstalledInvoicingSystem) InstalledInvoicingSystem = new InvoicingSystem();
-}
-
-void InvoicingSystem_Finalize() {
-  delete InstalledInvoicingSystem;
-  InstalledInvoicingSystem = nullptr;
-  StopComOnThisThread();
 }
 
 }  // namespace autoreg

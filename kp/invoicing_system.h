@@ -60,12 +60,4 @@ class InvoicingSystem {
 // character): it would name another path, or reach the server's name list as a wildcard.
 const TaxpayerIdentity& CheckTaxpayerIdentity(const std::optional<TaxpayerIdentity>& status);
 
-// The one instance, owned by the module hooks below.
-extern InvoicingSystem* InstalledInvoicingSystem;
-
-// Module hooks: start COM on this thread (Windows) then create InstalledInvoicingSystem; free
-// it, then stop COM.
-void InvoicingSystem_Initialize();
-void InvoicingSystem_Finalize();
-
 }  // namespace autoreg

@@ -42,7 +42,7 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     app_ = std::make_unique<TApplication>();
     app_->Initialize();
-    form_ = app_->CreateForm<MainWindow>(AppSettings().helpUrl, nullptr);
+    form_ = app_->CreateForm<MainWindow>(ReadAppSettings().helpUrl, nullptr);
   }
   std::unique_ptr<TApplication> app_;
   MainWindow* form_ = nullptr;
@@ -391,13 +391,12 @@ TEST(HelpAddress, OnlyWebAddressesAreTakenFromTheFileAndOtherwiseTheGuideBesideT
       std::ofstream f(path, std::ios::binary);
       f << c.ini;
     }
-    LoadAppSettingsFrom(path);
-    EXPECT_EQ(AppSettings().helpUrl, c.url);
+    EXPECT_EQ(ReadAppSettings(path).helpUrl, c.url);
   }
   std::remove(path.c_str());
-  LoadAppSettingsFrom(std::string(dir) + "no-such-autoreg.ini");
-  EXPECT_FALSE(AppSettings().fileFound);
-  EXPECT_EQ(AppSettings().helpUrl, guide);
+  const ToolOptions none = ReadAppSettings(std::string(dir) + "no-such-autoreg.ini");
+  EXPECT_FALSE(none.fileFound);
+  EXPECT_EQ(none.helpUrl, guide);
 }
 
 }  // namespace

@@ -1209,18 +1209,5 @@ TEST(TFtpDownload, APassiveConnectionThatNeverCompletes) {
   EXPECT_EQ(Seen(server), Login() + asked + kClosed);
 }
 
-TEST(UFtp, HooksCreateTheGlobalOnceAndFreeIt) {
-  ASSERT_EQ(FtpClient, nullptr);
-  UFtp_Initialize();
-  TFtp* first = FtpClient;
-  ASSERT_NE(first, nullptr);
-  EXPECT_FALSE(first->Connected());
-  EXPECT_EQ(first->Ftp().Port, 21);
-  UFtp_Initialize();
-  EXPECT_EQ(FtpClient, first);
-  UFtp_Finalize();
-  EXPECT_EQ(FtpClient, nullptr);
-}
-
 }  // namespace
 }  // namespace autoreg

@@ -194,27 +194,6 @@ TEST(InvoicingDatabase, AMissingDirectoryIsTheDataLayersFailureUnwrapped) {
   EXPECT_THROW(InvoicingDatabase database(dir), EDatabaseError);
 }
 
-TEST(InvoicingSystemModule, HooksCreateAndFreeTheInstanceWithComAroundIt) {
-  ASSERT_EQ(InstalledInvoicingSystem, nullptr);
-  InvoicingSystem_Initialize();
-  ASSERT_NE(InstalledInvoicingSystem, nullptr);
-  InvoicingSystem* first = InstalledInvoicingSystem;
-  InvoicingSystem_Initialize();  // an existing instance is kept
-  EXPECT_EQ(InstalledInvoicingSystem, first);
-#ifdef _WIN32
-  // COM is already initialised on this thread: a further call says so.
-  EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
-  CoUninitialize();  // this test's own
-#endif
-  InvoicingSystem_Finalize();
-  EXPECT_EQ(InstalledInvoicingSystem, nullptr);
-#ifdef _WIN32
-  // One finalisation undoes what the module started, however often it was initialised.
-  EXPECT_EQ(CoInitialize(nullptr), S_OK);
-  CoUninitialize();
-#endif
-}
-
 // The update needs a taxpayer to name the registration file after, and a name Windows takes.
 TEST(InvoicingSystemModule, TaxpayerIdentityThatCannotNameARegistrationFileStopsTheUpdate) {
   const std::string unusable =

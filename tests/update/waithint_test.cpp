@@ -23,14 +23,13 @@ class WaitHintTest : public ::testing::Test {
     app_ = std::make_unique<TApplication>();
     app_->Initialize();
     app_->SetTitle("banner test");
-    BusyCursor_Initialize();
   }
   void TearDown() override {
     HideWaitHint();
-    BusyCursor_Finalize();
     app_.reset();
   }
   std::unique_ptr<TApplication> app_;
+  BusyCursor busyCursor_;
 };
 
 RECT WindowRect(HWND h) {
@@ -235,13 +234,13 @@ TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
 
   ShowWaitHint("busy", true);
   HWND h = WaitHint->Handle();
-  AppBusyCursor->BeginWait();
+  busyCursor_.BeginWait();
   HideWaitHint();
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(WaitHint, nullptr);
   EXPECT_EQ(Screen().Cursor(), crDefault) << "while the busy count is still 1";
-  AppBusyCursor->EndWait();
-  EXPECT_EQ(AppBusyCursor->WaitCount(), 0);
+  busyCursor_.EndWait();
+  EXPECT_EQ(busyCursor_.WaitCount(), 0);
   EXPECT_EQ(Screen().Cursor(), crDefault);
 }
 
