@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Startup.h"
+#include "app/startup.h"
 #include "common/scoped.h"
 #include "common/wide.h"
 #include "common/winutil.h"

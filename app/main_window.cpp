@@ -1,9 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/presenters.h"
 #include "app/texts.h"
 #include "desktop/version_info.h"
-#include "ui/Application.h"
-#include "ui/Shell.h"
+#include "ui/application.h"
+#include "ui/shell.h"
 
 namespace autoreg {
 
@@ -103,6 +104,12 @@ LRESULT MainWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 void MainWindow::ShowVersionInCaption() {
   SetText(std::string(app_texts::kProductTitle) + " V" + GetFileVersionString());
+}
+
+// The update: who the taxpayer is, which registration file is theirs, fetch it from the
+// provider, record the year, tell the user (presenters.cpp).
+void MainWindow::UpdateClick() {
+  if (tool_) UpdateFromWindow(*tool_, [this] { Close(); });
 }
 
 void MainWindow::ExitClick() { Close(); }

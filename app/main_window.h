@@ -2,8 +2,8 @@
 // buttons, and the owner notice at the foot.
 #pragma once
 
-#include "ui/Controls.h"
-#include "ui/Form.h"
+#include "ui/controls.h"
+#include "ui/form.h"
 
 namespace autoreg {
 
@@ -27,7 +27,7 @@ class MainWindow : public TForm {
   TLabel* step3Label;
   TLabel* helpLink;
 
-  // The update command (UpdateCommand.cpp).
+  // The update (presenters.cpp).
   void UpdateClick();
   void ExitClick();
   // Opens the help address with the desktop's shell.

@@ -1,7 +1,7 @@
 // The tool's small owners: every handle, key, socket, DC, GDI object and iconv descriptor the
 // tool takes is released by one of these, in reverse order, on every path out of a scope.
 // Windows are the one exception: a window belongs to the TWinControl or TApplication object
-// that created it, whose destructor destroys it (ui/WinControl.cpp, ui/Application.cpp),
+// that created it, whose destructor destroys it (ui/win_control.cpp, ui/application.cpp),
 // because it must live exactly as long as that object and go in the component tree's order,
 // not at the end of a scope. Nothing else releases a system resource by hand.
 //

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/RegistrationFile.h"
+#include "app/registration_file.h"
 #include "app/texts.h"
 #include "common/run_stop.h"
 #include "common/text.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "app/command_line.h"
 #include "app/update/tool_options.h"
 #include "common/errors.h"
 #include "common/run_record.h"

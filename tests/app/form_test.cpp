@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/app_settings.h"
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "common/scoped.h"
 #include "common/wide.h"
-#include "desktop/WaitHint.h"
-#include "ui/Application.h"
-#include "ui/Scale.h"
+#include "desktop/wait_hint.h"
+#include "ui/application.h"
+#include "ui/scale.h"
 
 using namespace autoreg;
 

@@ -1,6 +1,6 @@
 // Start-up: the process-wide objects come first; a failure making them is the start-up
 // failure, with the fatal box, no window and exit code 1.
-#include "app/Startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

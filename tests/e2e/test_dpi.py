@@ -41,7 +41,7 @@ FACE = "宋体"
 # its text's inset, and the font of each control's text: (class, text or None for any, px, bold).
 CLIENT = (588, 360)
 BANNER, BANNER_INSET, BANNER_FONT_PX = (500, 30), 10, 12
-HINT_EXTRA_HEIGHT = 4  # a hint window grows by this when shown (ui/HintBounds.h)
+HINT_EXTRA_HEIGHT = 4  # a hint window grows by this when shown (ui/hint_bounds.h)
 FONTS = [
     ("TButton", "更新注册文件", 19, True),
     ("TButton", "退出", 12, False),
@@ -64,7 +64,7 @@ SUPPORTED_OS = {
 
 
 def scaled(px, dpi):
-    """What ui/Scale does: MulDiv(px, dpi, 96), rounding halves away from zero."""
+    """What ui/scale.cpp does: MulDiv(px, dpi, 96), rounding halves away from zero."""
     return (px * dpi + 48) // 96
 
 

@@ -8,8 +8,8 @@
 
 #include "box_watch.h"
 #include "common/errors.h"
-#include "ui/Application.h"
-#include "ui/Controls.h"
+#include "ui/application.h"
+#include "ui/controls.h"
 
 using namespace autoreg;
 using namespace autoreg::test;

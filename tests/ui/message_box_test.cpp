@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "box_watch.h"
-#include "ui/Application.h"
-#include "ui/Controls.h"
+#include "ui/application.h"
+#include "ui/controls.h"
 
 using namespace autoreg;
 using namespace autoreg::test;

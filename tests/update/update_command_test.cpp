@@ -11,22 +11,22 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/Presenters.h"
-#include "app/ToolServices.h"
+#include "app/app_settings.h"
 #include "app/main_window.h"
+#include "app/presenters.h"
 #include "app/process_objects.h"
+#include "app/tool_services.h"
 #include "common/registry.h"
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
-#include "desktop/WaitHint.h"
 #include "desktop/busy_cursor.h"
+#include "desktop/wait_hint.h"
 #include "ftp/UFtp.h"
 #include "installation.h"
 #include "kp/invoicing_system.h"
 #include "scripted_ftp_server.h"
-#include "ui/Application.h"
+#include "ui/application.h"
 
 using namespace autoreg;
 

@@ -1,7 +1,5 @@
 // The busy banner as a window, on the real window system under Wine: where it is, what it is,
 // what it draws, and the cursor rules around it.
-#include "desktop/WaitHint.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,7 +9,8 @@
 #include "common/screen.h"
 #include "common/wide.h"
 #include "desktop/busy_cursor.h"
-#include "ui/Application.h"
+#include "desktop/wait_hint.h"
+#include "ui/application.h"
 
 using namespace autoreg;
 
