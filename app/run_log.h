@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/run_record.h"
+#include "app/update/run_record.h"
 
 namespace autoreg {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/update/run_record.h"
 #include "app/update/tool_options.h"
 #include "common/errors.h"
-#include "common/run_record.h"
 #include "ftp/ftp_options.h"
 #include "ftp/retry_policy.h"
 #include "kp/taxpayer_identity.h"

@@ -1,4 +1,4 @@
-#include "common/run_record.h"
+#include "app/update/run_record.h"
 
 #include <cstdio>
 
