@@ -23,14 +23,14 @@ inline constexpr uint32_t kRegExpandSz = 2;
 inline constexpr uint32_t kRegBinary = 3;
 inline constexpr uint32_t kRegDword = 4;
 
-class TRegistry {
+class Registry {
  public:
   // The invoicing system is a 32-bit program, so every key below LocalMachine\SOFTWARE is
   // opened in the 32-bit registry view, whatever this build's word size.
-  explicit TRegistry(uint32_t access = kKeyAllAccess);
-  ~TRegistry();
-  TRegistry(const TRegistry&) = delete;
-  TRegistry& operator=(const TRegistry&) = delete;
+  explicit Registry(uint32_t access = kKeyAllAccess);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
 
   void SetRootKey(RootKey root);
 
@@ -60,7 +60,7 @@ class TRegistry {
   std::unique_ptr<Impl> impl_;
 };
 
-// The in-process store behind TRegistry where there is no Windows registry.
+// The in-process store behind Registry where there is no Windows registry.
 #ifndef _WIN32
 namespace MemRegistry {
 void Reset();

@@ -27,23 +27,23 @@ bool BelowSoftware(RootKey root, const std::string& path) {
 
 }  // namespace
 
-struct TRegistry::Impl {
+struct Registry::Impl {
   RegKey key;
 };
 
-TRegistry::TRegistry(uint32_t access) : access_(access), impl_(std::make_unique<Impl>()) {}
-TRegistry::~TRegistry() = default;
+Registry::Registry(uint32_t access) : access_(access), impl_(std::make_unique<Impl>()) {}
+Registry::~Registry() = default;
 
-void TRegistry::SetRootKey(RootKey root) {
+void Registry::SetRootKey(RootKey root) {
   CloseKey();
   root_ = root;
 }
 
-bool TRegistry::HasOpenKey() const { return static_cast<bool>(impl_->key); }
+bool Registry::HasOpenKey() const { return static_cast<bool>(impl_->key); }
 
-void TRegistry::CloseKey() { impl_->key.reset(); }
+void Registry::CloseKey() { impl_->key.reset(); }
 
-bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
+bool Registry::OpenKey(const std::string& path, bool canCreate) {
   CloseKey();
   std::string rel = path;
   while (!rel.empty() && rel.front() == '\\') rel.erase(rel.begin());
@@ -61,7 +61,7 @@ bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
   return true;
 }
 
-std::string TRegistry::ReadString(const std::string& name) {
+std::string Registry::ReadString(const std::string& name) {
   if (!impl_->key) return {};
   const std::wstring wname = Widen(name);
   DWORD type = 0, size = 0;
@@ -81,7 +81,7 @@ std::string TRegistry::ReadString(const std::string& name) {
   return Narrow(buf);
 }
 
-void TRegistry::WriteString(const std::string& name, const std::string& value) {
+void Registry::WriteString(const std::string& name, const std::string& value) {
   const std::wstring wname = Widen(name);
   const std::wstring wvalue = Widen(value);
   LONG rc = ERROR_INVALID_HANDLE;

@@ -11,10 +11,10 @@ namespace autoreg {
 
 // Bold blue 9-point "宋体" on the highlighted-text colour, drawn 10 pixels in from the left
 // and the top, wrapped between words and clipped to the window.
-class TWndHint : public THintWindow {
+class WaitHintWindow : public THintWindow {
  public:
-  explicit TWndHint(TComponent* owner);
-  ~TWndHint() override;
+  explicit WaitHintWindow(TComponent* owner);
+  ~WaitHintWindow() override;
 
   // Shows text, centred on the primary screen or in the corner of its work area, sized for
   // the banner's DPI.
@@ -31,7 +31,7 @@ class TWndHint : public THintWindow {
 };
 
 // The one banner, or none.
-extern TWndHint* WaitHint;
+extern WaitHintWindow* WaitHint;
 
 // Shows the banner (made on demand, owned by the application object; an existing one is
 // reused) with text, centred on the primary screen or in the corner of its work area, and

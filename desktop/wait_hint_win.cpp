@@ -8,9 +8,9 @@
 
 namespace autoreg {
 
-TWndHint* WaitHint = nullptr;
+WaitHintWindow* WaitHint = nullptr;
 
-TWndHint::TWndHint(TComponent* owner) : THintWindow(owner) {
+WaitHintWindow::WaitHintWindow(TComponent* owner) : THintWindow(owner) {
   SetColor(TFont::SysColor(COLOR_HIGHLIGHTTEXT));
   SetBrushClear(true);
   Font().SetName(kSongTi);
@@ -19,17 +19,17 @@ TWndHint::TWndHint(TComponent* owner) : THintWindow(owner) {
   Font().SetColor(RGB(0, 0, 255));
 }
 
-TWndHint::~TWndHint() {
+WaitHintWindow::~WaitHintWindow() {
   // Also when the application object frees a banner still up at exit.
   if (WaitHint == this) WaitHint = nullptr;
 }
 
-void TWndHint::CreateParams(TCreateParams& params) {
+void WaitHintWindow::CreateParams(TCreateParams& params) {
   THintWindow::CreateParams(params);
   params.className = L"TWndHint";
 }
 
-void TWndHint::Paint(HDC dc) {
+void WaitHintWindow::Paint(HDC dc) {
   RECT r;
   GetClientRect(Handle(), &r);
   r.left += ScaleToDpi(10);
@@ -40,7 +40,7 @@ void TWndHint::Paint(HDC dc) {
   DrawTextW(dc, text.c_str(), -1, &r, flags);  // no DT_NOCLIP: clipped to r
 }
 
-void TWndHint::Place(const std::string& text, bool centred) {
+void WaitHintWindow::Place(const std::string& text, bool centred) {
   centred_ = centred;
   Handle();  // the window, and with it the DPI of the monitor it is on
   RECT work{};
@@ -53,7 +53,7 @@ void TWndHint::Place(const std::string& text, bool centred) {
   ActivateHint(rect, text);
 }
 
-void TWndHint::DpiChanged(const RECT&) { Place(Text(), centred_); }
+void WaitHintWindow::DpiChanged(const RECT&) { Place(Text(), centred_); }
 
 namespace {
 
@@ -70,12 +70,13 @@ void PaintNow(HWND h) {
 }  // namespace
 
 void ShowWaitHint(const std::string& text, bool centred) {
-  if (!WaitHint) WaitHint = new TWndHint(Application);
+  if (!WaitHint) WaitHint = new WaitHintWindow(Application);
   Screen().SetCursor(crHourGlass);
   // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
   // run starts; during the run only painting and sent messages are (see RunAside).
   Application->ProcessMessages();
-  if (!WaitHint) WaitHint = new TWndHint(Application);  // a dispatched handler may have hidden it
+  if (!WaitHint)
+    WaitHint = new WaitHintWindow(Application);  // a dispatched handler may have hidden it
   WaitHint->Place(text, centred);
   PaintNow(WaitHint->Handle());
 }

@@ -19,7 +19,7 @@ const char* const kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\
 }  // namespace
 
 std::string ReadLocalMachineString(const std::string& key, const std::string& name) {
-  TRegistry reg(kKeyAllAccess);
+  Registry reg(kKeyAllAccess);
   reg.SetRootKey(RootKey::LocalMachine);
   // The registry object closes the key on every way out, an invalid-type failure included.
   return reg.OpenKey(key, false) ? reg.ReadString(name) : std::string();

@@ -18,7 +18,7 @@ void RefreshCursorUnderPointer() {
 
 }  // namespace
 
-HCURSOR CursorHandle(TCursor cursor) {
+HCURSOR CursorHandle(CursorShape cursor) {
   const wchar_t* id = IDC_ARROW;
   switch (cursor) {
     case crHourGlass:
@@ -39,14 +39,14 @@ HCURSOR CursorHandle(TCursor cursor) {
 }
 
 bool ShowScreenCursor() {
-  const TCursor c = Screen().Cursor();
+  const CursorShape c = Screen().Cursor();
   if (c == crDefault) return false;
   ::SetCursor(CursorHandle(c));
   return true;
 }
 
 void InstallScreenCursor() {
-  Screen().OnChange = [](TCursor) { RefreshCursorUnderPointer(); };
+  Screen().OnChange = [](CursorShape) { RefreshCursorUnderPointer(); };
 }
 
 void UninstallScreenCursor() { Screen().OnChange = nullptr; }

@@ -10,7 +10,7 @@
 namespace autoreg {
 
 // The system cursor for a cursor number; crDefault gives the arrow.
-HCURSOR CursorHandle(TCursor cursor);
+HCURSOR CursorHandle(CursorShape cursor);
 
 // For WM_SETCURSOR: when the screen cursor is not crDefault, shows it and returns true.
 bool ShowScreenCursor();

@@ -65,8 +65,8 @@ class TWinControl : public TComponent {
   const TFont& Font() const { return font_; }
 
   // The cursor over this control when the screen cursor is crDefault.
-  void SetCursor(TCursor cursor) { cursor_ = cursor; }
-  TCursor Cursor() const { return cursor_; }
+  void SetCursor(CursorShape cursor) { cursor_ = cursor; }
+  CursorShape Cursor() const { return cursor_; }
 
   int TabOrder() const { return tabOrder_; }
   void SetTabOrder(int order) { tabOrder_ = order; }
@@ -111,7 +111,7 @@ class TWinControl : public TComponent {
   int dpi_;
   std::string text_;
   TFont font_;
-  TCursor cursor_ = crDefault;
+  CursorShape cursor_ = crDefault;
   int tabOrder_ = -1;
   bool tabStop_ = false;
   bool visible_ = true;

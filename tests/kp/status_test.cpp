@@ -163,15 +163,15 @@ TEST_F(Status, InstallationsInFoldersWithAnyName) {
 
 TEST(InvoicingDatabase, ReadsATableUnderTheSqlWaitCursorAndQuotesTheStatementWhenItFails) {
   const InvoicingDatabase database(Prepared("queries"));
-  std::vector<TCursor> seen;
+  std::vector<CursorShape> seen;
   Screen().SetCursor(crHourGlass);
-  Screen().OnChange = [&](TCursor c) { seen.push_back(c); };
+  Screen().OnChange = [&](CursorShape c) { seen.push_back(c); };
 
   {
     const TableRows rows = database.ReadTable("NULL");
     EXPECT_EQ(rows.RecordCount(), 2);
     EXPECT_EQ(rows.FieldByName("名称").AsString(), "一");
-    EXPECT_EQ(seen, (std::vector<TCursor>{crSQLWait, crDefault}));
+    EXPECT_EQ(seen, (std::vector<CursorShape>{crSQLWait, crDefault}));
     EXPECT_TRUE(HeldOpen(Prepared("queries") + "\\NULL.DB"));
   }
   EXPECT_FALSE(HeldOpen(Prepared("queries") + "\\NULL.DB"));
@@ -183,7 +183,7 @@ TEST(InvoicingDatabase, ReadsATableUnderTheSqlWaitCursorAndQuotesTheStatementWhe
   EXPECT_EQ(failure.rfind("执行语句时发生错误：找不到表“没有”：文件“", 0), 0u) << failure;
   const std::string tail = "没有.DB”不存在\r\r相关语句：select * from 没有";
   EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail);
-  EXPECT_EQ(seen, (std::vector<TCursor>{crSQLWait, crDefault}));
+  EXPECT_EQ(seen, (std::vector<CursorShape>{crSQLWait, crDefault}));
   Screen().OnChange = nullptr;
 }
 

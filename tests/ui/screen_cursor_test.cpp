@@ -80,7 +80,7 @@ class ScreenCursor : public ::testing::Test {
 
 TEST_F(ScreenCursor, ChangesShowAtOnceOverEveryKindOfWindow) {
   struct Case {
-    TCursor screen;
+    CursorShape screen;
     const wchar_t* shown;
   } cases[] = {{crHourGlass, IDC_WAIT}, {crSQLWait, IDC_APPSTARTING}, {crHourGlass, IDC_WAIT}};
   for (TWinControl* over :

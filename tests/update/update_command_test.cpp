@@ -39,7 +39,7 @@ struct BoxMoment {
   std::wstring text;
   bool bannerWindow;
   bool bannerObject;
-  TCursor cursor;
+  CursorShape cursor;
   int busyCount;
 };
 std::vector<BoxMoment>* boxes = nullptr;
@@ -376,7 +376,7 @@ TEST_F(RunInWindow, ARunEndsAtItsBoundWhateverTheServerDoes) {
 // answers sent messages while the exchange runs aside), so another thread may not read them.
 struct WaitMoment {
   bool taken = false, bannerVisible = false;
-  TCursor cursor = crHourGlass;
+  CursorShape cursor = crHourGlass;
   int busyCount = -1;
 };
 

@@ -194,7 +194,7 @@ TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
 
 TEST_F(WaitHintTest, SecondShowReusesTheBannerWithTheNewTextAndPlace) {
   ShowWaitHint("first", true);
-  TWndHint* first = WaitHint;
+  WaitHintWindow* first = WaitHint;
   HWND h = first->Handle();
   ShowWaitHint("second", false);
   EXPECT_EQ(WaitHint, first);
