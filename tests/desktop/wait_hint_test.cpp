@@ -1,5 +1,7 @@
 // The busy banner as a window, on the real window system under Wine: where it is, what it is,
 // what it draws, and the cursor rules around it.
+#include "desktop/wait_hint.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,7 +11,6 @@
 #include "common/screen.h"
 #include "common/wide.h"
 #include "desktop/busy_cursor.h"
-#include "desktop/wait_hint.h"
 #include "ui/application.h"
 
 using namespace autoreg;
