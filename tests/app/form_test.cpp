@@ -275,8 +275,8 @@ TEST_F(FormTest, ADpiChangeRescalesTheWindowItsFontsAndItsLayout) {
 
 TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
   ShowWaitHint(app_texts::kBanner, true);
-  ASSERT_NE(WaitHint, nullptr);
-  const HWND h = WaitHint->Handle();
+  const HWND h = FindWaitHint();
+  ASSERT_NE(h, nullptr);
   int dpi = ScreenPixelsPerInch();
   for (int to : {96, 144, 120}) {
     SCOPED_TRACE(to);

@@ -32,6 +32,11 @@ class WaitHintTest : public ::testing::Test {
   BusyCursor busyCursor_;
 };
 
+// The font the banner draws with, as it answers WM_GETFONT.
+HFONT BannerFont() {
+  return reinterpret_cast<HFONT>(SendMessageW(FindWaitHint(), WM_GETFONT, 0, 0));
+}
+
 RECT WindowRect(HWND h) {
   RECT r{};
   GetWindowRect(h, &r);
@@ -82,8 +87,8 @@ InkBox BlueInk(HWND h) {
 TEST_F(WaitHintTest, CentredBannerIsAShadowedToolPopupThatTakesNoClicksAndNoActivation) {
   HWND active = GetActiveWindow();
   ShowWaitHint("正在自动更新远程抄报注册文件，请稍后...", true);
-  ASSERT_NE(WaitHint, nullptr);
-  HWND h = WaitHint->Handle();
+  HWND h = FindWaitHint();
+  ASSERT_NE(h, nullptr);
   ASSERT_TRUE(IsWindowVisible(h));
 
   wchar_t cls[64];
@@ -116,18 +121,17 @@ TEST_F(WaitHintTest, CentredBannerIsAShadowedToolPopupThatTakesNoClicksAndNoActi
 TEST_F(WaitHintTest, TextIsPaintedBeforeShowReturnsInBlueFromTenPixelsIn) {
   ShowWaitHint("正在自动更新远程抄报注册文件，请稍后...", true);
   // No message is handled here: what ShowWaitHint painted is all there is.
-  const InkBox ink = BlueInk(WaitHint->Handle());
+  const InkBox ink = BlueInk(FindWaitHint());
   ASSERT_GT(ink.count, 50) << "no text painted";
   EXPECT_GE(ink.left, 10);
   EXPECT_GE(ink.top, 10);
   EXPECT_LT(ink.left, 14);
 
   LOGFONTW lf{};
-  GetObjectW(WaitHint->Font().Handle(), sizeof lf, &lf);
+  GetObjectW(BannerFont(), sizeof lf, &lf);
   EXPECT_STREQ(lf.lfFaceName, L"宋体");
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_EQ(lf.lfHeight, -MulDiv(9, GetDeviceCaps(ScreenDC().get(), LOGPIXELSY), 72));
-  EXPECT_EQ(WaitHint->Font().ResolvedColor(), RGB(0, 0, 255));
 }
 
 TEST_F(WaitHintTest, FontTakesCharacterSetPitchAndQualityFromTheStatusBarFont) {
@@ -145,7 +149,7 @@ TEST_F(WaitHintTest, FontTakesCharacterSetPitchAndQualityFromTheStatusBarFont) {
 
   ShowWaitHint("busy", true);
   LOGFONTW lf{};
-  GetObjectW(WaitHint->Font().Handle(), sizeof lf, &lf);
+  GetObjectW(BannerFont(), sizeof lf, &lf);
   EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
   EXPECT_EQ(lf.lfPitchAndFamily, FIXED_PITCH | FF_MODERN);
   EXPECT_EQ(lf.lfQuality, ANTIALIASED_QUALITY);
@@ -158,13 +162,13 @@ TEST_F(WaitHintTest, TextWiderThanTheBannerWrapsBetweenWordsAndStaysInside) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "waiting ";
   ShowWaitHint(text, true);
-  HWND h = WaitHint->Handle();
+  HWND h = FindWaitHint();
   RECT client;
   GetClientRect(h, &client);
   TEXTMETRICW tm{};
   {
     const WindowDC dc(h);
-    const SelectIn font(dc.get(), WaitHint->Font().Handle());
+    const SelectIn font(dc.get(), BannerFont());
     GetTextMetricsW(dc.get(), &tm);
   }
   const InkBox ink = BlueInk(h);
@@ -181,11 +185,11 @@ TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
   // With prefix processing "&&&&&&&&" would draw as four characters; drawn as eight, the ink
   // is about as wide as eight ampersands in the banner font.
   ShowWaitHint("&&&&&&&&", true);
-  const InkBox ink = BlueInk(WaitHint->Handle());
+  const InkBox ink = BlueInk(FindWaitHint());
   SIZE eight{}, four{};
   {
-    const WindowDC dc(WaitHint->Handle());
-    const SelectIn font(dc.get(), WaitHint->Font().Handle());
+    const WindowDC dc(FindWaitHint());
+    const SelectIn font(dc.get(), BannerFont());
     GetTextExtentPoint32W(dc.get(), L"&&&&&&&&", 8, &eight);
     GetTextExtentPoint32W(dc.get(), L"&&&&", 4, &four);
   }
@@ -195,11 +199,10 @@ TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
 
 TEST_F(WaitHintTest, SecondShowReusesTheBannerWithTheNewTextAndPlace) {
   ShowWaitHint("first", true);
-  WaitHintWindow* first = WaitHint;
-  HWND h = first->Handle();
+  HWND h = FindWaitHint();
+  ASSERT_NE(h, nullptr);
   ShowWaitHint("second", false);
-  EXPECT_EQ(WaitHint, first);
-  EXPECT_EQ(WaitHint->Handle(), h);
+  EXPECT_EQ(FindWaitHint(), h);
   wchar_t text[32];
   GetWindowTextW(h, text, 32);
   EXPECT_STREQ(text, L"second");
@@ -230,14 +233,14 @@ TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
   Screen().SetCursor(crHourGlass);
   HideWaitHint();
   EXPECT_EQ(Screen().Cursor(), crDefault);
-  EXPECT_EQ(WaitHint, nullptr);
+  EXPECT_EQ(FindWaitHint(), nullptr);
 
   ShowWaitHint("busy", true);
-  HWND h = WaitHint->Handle();
+  HWND h = FindWaitHint();
   busyCursor_.BeginWait();
   HideWaitHint();
   EXPECT_FALSE(IsWindow(h));
-  EXPECT_EQ(WaitHint, nullptr);
+  EXPECT_EQ(FindWaitHint(), nullptr);
   EXPECT_EQ(Screen().Cursor(), crDefault) << "while the busy count is still 1";
   busyCursor_.EndWait();
   EXPECT_EQ(busyCursor_.WaitCount(), 0);
@@ -246,9 +249,9 @@ TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
 
 TEST_F(WaitHintTest, ABannerLeftAtExitGoesWithTheApplication) {
   ShowWaitHint("left over", true);
-  HWND h = WaitHint->Handle();
+  HWND h = FindWaitHint();
   app_.reset();
   EXPECT_FALSE(IsWindow(h));
-  EXPECT_EQ(WaitHint, nullptr);
+  EXPECT_EQ(FindWaitHint(), nullptr);
   app_ = std::make_unique<TApplication>();  // for TearDown
 }

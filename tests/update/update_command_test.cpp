@@ -75,7 +75,7 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
       boxes->push_back(
-          {caption, text, banner, WaitHint != nullptr, Screen().Cursor(), busyCount()});
+          {caption, text, banner, FindWaitHint() != nullptr, Screen().Cursor(), busyCount()});
       ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
