@@ -60,9 +60,9 @@ class FtpDownloader : public Downloader {
     try {
       work();
     } catch (const net::ECancelled&) {
-      throw EUpdateFailed(UpdateStage::Cancelled, app_texts::kCancelled);
+      throw UpdateFailure(UpdateStage::Cancelled, app_texts::kCancelled);
     } catch (const EFtpFailure& e) {
-      throw EUpdateFailed(StageOf(e.Kind), e.what(), e.Transient);
+      throw UpdateFailure(StageOf(e.Kind), e.what(), e.Transient);
     }
   }
 

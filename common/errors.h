@@ -15,7 +15,7 @@ class Exception : public std::runtime_error {
 };
 
 // The registry access object's own failures ("Invalid data type for '...'", ...).
-class ERegistryException : public Exception {
+class RegistryError : public Exception {
  public:
   using Exception::Exception;
 };
@@ -27,7 +27,7 @@ class EDatabaseError : public Exception {
 };
 
 // A value that cannot be converted ("'x' is not a valid integer value").
-class EConvertError : public Exception {
+class ConvertError : public Exception {
  public:
   using Exception::Exception;
 };

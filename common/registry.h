@@ -45,10 +45,10 @@ class Registry {
   // The named value of the open key as text, up to its first NUL; "" when the value does not
   // exist or has no data, whatever its type (an empty REG_BINARY or REG_NONE holds no text
   // to misread). REG_SZ and REG_EXPAND_SZ only (never expanded); data of any other type
-  // throws ERegistryException "Invalid data type for '<name>'".
+  // throws RegistryError "Invalid data type for '<name>'".
   std::string ReadString(const std::string& name);
 
-  // Writes a REG_SZ value, replacing one of that name. Throws ERegistryException
+  // Writes a REG_SZ value, replacing one of that name. Throws RegistryError
   // "Failed to set data for '<name>'" when it cannot be set.
   void WriteString(const std::string& name, const std::string& value);
 

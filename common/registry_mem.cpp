@@ -83,13 +83,13 @@ std::string Registry::ReadString(const std::string& name) {
   const std::string& d = it->second.data;
   if (d.empty()) return {};
   if (it->second.type != kRegSz && it->second.type != kRegExpandSz)
-    throw ERegistryException("Invalid data type for '" + name + "'");
+    throw RegistryError("Invalid data type for '" + name + "'");
   return d.substr(0, d.find('\0'));
 }
 
 void Registry::WriteString(const std::string& name, const std::string& value) {
   if (!HasOpenKey() || TheStore().failWrites || (access_ & 0x2) == 0)
-    throw ERegistryException("Failed to set data for '" + name + "'");
+    throw RegistryError("Failed to set data for '" + name + "'");
   TheStore().keys[impl_->openKey][AsciiLower(name)] = Value{kRegSz, value};
 }
 

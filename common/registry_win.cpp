@@ -69,7 +69,7 @@ std::string Registry::ReadString(const std::string& name) {
   if (rc != ERROR_SUCCESS) return {};  // no such value
   if (size == 0) return {};            // no data, whatever the type says
   if (type != REG_SZ && type != REG_EXPAND_SZ)
-    throw ERegistryException("Invalid data type for '" + name + "'");
+    throw RegistryError("Invalid data type for '" + name + "'");
   std::wstring buf((size + 1) / sizeof(wchar_t) + 1, L'\0');
   DWORD got = size;
   rc = RegQueryValueExW(impl_->key.get(), wname.c_str(), nullptr, &type,
@@ -90,7 +90,7 @@ void Registry::WriteString(const std::string& name, const std::string& value) {
                         reinterpret_cast<const BYTE*>(wvalue.c_str()),
                         static_cast<DWORD>((wvalue.size() + 1) * sizeof(wchar_t)));
   }
-  if (rc != ERROR_SUCCESS) throw ERegistryException("Failed to set data for '" + name + "'");
+  if (rc != ERROR_SUCCESS) throw RegistryError("Failed to set data for '" + name + "'");
 }
 
 }  // namespace autoreg

@@ -16,7 +16,7 @@ namespace autoreg {
 extern const char* const kStatusTable;
 
 // A string value below HKEY_LOCAL_MACHINE (32-bit view): "" when the key does not open or the
-// value is missing or holds no data. Throws ERegistryException "Invalid data type for
+// value is missing or holds no data. Throws RegistryError "Invalid data type for
 // '<name>'" for a value of a non-string type. Creates and changes nothing.
 std::string ReadLocalMachineString(const std::string& key, const std::string& name);
 

@@ -75,7 +75,7 @@ TEST(WriteRegString, AKeyThatCannotBeCreatedNamesTheValueNotThePath) {
   bool registryObjectsOwn = false;
   try {
     write();
-  } catch (const ERegistryException&) {
+  } catch (const RegistryError&) {
     registryObjectsOwn = true;
   } catch (const Exception&) {
   }
@@ -126,5 +126,5 @@ TEST(Registry, ReadsStringsUpToNulEmptyValuesOfAnyTypeAsEmptyAndRefusesOtherData
     const std::string failure = FailureText([&] { read = reg.ReadString(c.name); });
     EXPECT_EQ(failure == "<no failure>" ? read : failure, c.read);
   }
-  EXPECT_THROW(reg.ReadString("n"), ERegistryException);
+  EXPECT_THROW(reg.ReadString("n"), RegistryError);
 }

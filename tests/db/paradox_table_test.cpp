@@ -215,7 +215,7 @@ TEST(ParadoxTable, IntegersComeFromNumbersRoundedHalfToEvenAndFromWholeNumberTex
     if (c.error) {
       EXPECT_EQ(FailureText([&] { t->Integer(0); }),
                 std::string("'") + c.error + "' is not a valid integer value");
-      EXPECT_THROW(t->Integer(0), EConvertError);
+      EXPECT_THROW(t->Integer(0), ConvertError);
     } else {
       EXPECT_EQ(t->Integer(0), c.expected);
     }

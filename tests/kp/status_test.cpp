@@ -100,7 +100,7 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
 TEST_F(Status, FailuresKeepTheirKind) {
   const std::vector<std::pair<const char*, bool (*)(const Exception&)>> cases = {
       {"alpha-bad",
-       [](const Exception& e) { return dynamic_cast<const EConvertError*>(&e) != nullptr; }},
+       [](const Exception& e) { return dynamic_cast<const ConvertError*>(&e) != nullptr; }},
       {"missing-column",
        [](const Exception& e) { return dynamic_cast<const EDatabaseError*>(&e) != nullptr; }},
   };

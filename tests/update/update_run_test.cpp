@@ -171,7 +171,7 @@ struct Fixture {
 
 // A failure as the downloader raises it.
 std::function<void()> Raise(UpdateStage stage, const std::string& text, bool transient = false) {
-  return [=] { throw EUpdateFailed(stage, text, transient); };
+  return [=] { throw UpdateFailure(stage, text, transient); };
 }
 
 }  // namespace
@@ -518,7 +518,7 @@ void WaitOnTheNetwork() {
   try {
     listener.Accept(net::Deadline::AfterMs(60000));
   } catch (const net::ECancelled&) {
-    throw EUpdateFailed(UpdateStage::Cancelled, app_texts::kCancelled);
+    throw UpdateFailure(UpdateStage::Cancelled, app_texts::kCancelled);
   }
   throw std::runtime_error("the wait ran its full length: nothing ended it");
 }
