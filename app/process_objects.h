@@ -8,7 +8,7 @@
 
 #include "common/scoped.h"
 #include "desktop/busy_cursor.h"
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "kp/invoicing_system.h"
 
 namespace autoreg {
@@ -16,7 +16,7 @@ namespace autoreg {
 // Members are made in the order they are declared and destroyed in the reverse one, so a
 // failure making one frees those already made, newest first.
 struct ProcessObjects {
-  TFtp ftp;
+  FtpDownloader ftp;
   BusyCursor busyCursor;
   // COM on the window's thread, for the shell's handlers the help link reaches; up before the
   // invoicing system's access and down after it, as it has always been.

@@ -18,7 +18,7 @@ class LocalCalendar : public Calendar {
 
 }  // namespace
 
-ToolServices::ToolServices(const ToolOptions& options, TFtp& ftp,
+ToolServices::ToolServices(const ToolOptions& options, FtpDownloader& ftp,
                            const InvoicingSystem& invoicingSystem, BusyCursor& cursor)
     : invoicingSystem_(InvoicingSystemReaderOver(invoicingSystem)),
       downloader_(DownloaderOver(ftp)),

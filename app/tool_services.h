@@ -11,14 +11,14 @@ namespace autoreg {
 
 class BusyCursor;
 class InvoicingSystem;
-class TFtp;
+class FtpDownloader;
 
 class ToolServices {
  public:
   // options: read by start-up; it, and the process-wide objects (the FTP client, the
   // installed invoicing system, the busy cursor), must outlive this.
-  ToolServices(const ToolOptions& options, TFtp& ftp, const InvoicingSystem& invoicingSystem,
-               BusyCursor& cursor);
+  ToolServices(const ToolOptions& options, FtpDownloader& ftp,
+               const InvoicingSystem& invoicingSystem, BusyCursor& cursor);
   ~ToolServices();
   ToolServices(const ToolServices&) = delete;
   ToolServices& operator=(const ToolServices&) = delete;

@@ -34,8 +34,8 @@ std::string BoundText(std::chrono::milliseconds bound) {
   return std::to_string((ms + 999) / 1000) + " 秒";
 }
 
-std::string ModeText(TFtpMode mode, DataMode used) {
-  if (mode == TFtpMode::Auto)
+std::string ModeText(FtpMode mode, DataMode used) {
+  if (mode == FtpMode::Auto)
     return used.passive ? app_texts::check::AutoWentPassive(used.ipv6)
                         : app_texts::check::AutoStayedActive(used.ipv6);
   return used.passive ? app_texts::check::Passive(used.ipv6) : app_texts::check::Active(used.ipv6);

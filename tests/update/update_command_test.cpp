@@ -22,7 +22,7 @@
 #include "common/wide.h"
 #include "desktop/busy_cursor.h"
 #include "desktop/wait_hint.h"
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "installation.h"
 #include "kp/invoicing_system.h"
 #include "scripted_ftp_server.h"

@@ -1,4 +1,4 @@
-// UFtp: the FTP downloader that fetches the registration file.
+// The FTP downloader that fetches the registration file.
 #pragma once
 
 #include <functional>
@@ -20,7 +20,7 @@ inline constexpr unsigned long long kMaxRegistrationFile = 64ull * 1024 * 1024;
 
 // What stopped a download or a check, for a caller that tells the outcomes apart (the exit
 // codes of the command line). The text is the one the user reads.
-enum class TFtpFailure {
+enum class FtpFailureKind {
   Login,       // connecting or logging in
   Connection,  // the question about the file: a data connection, a lost connection, a reply
   NotFound,    // the server says there is no such file
@@ -29,23 +29,23 @@ enum class TFtpFailure {
 
 class EFtpFailure : public Exception {
  public:
-  EFtpFailure(TFtpFailure kind, const std::string& message, int code = 0, bool transient = false)
+  EFtpFailure(FtpFailureKind kind, const std::string& message, int code = 0, bool transient = false)
       : Exception(message), Kind(kind), Code(code), Transient(transient) {}
-  TFtpFailure Kind;
+  FtpFailureKind Kind;
   int Code;        // the server's reply behind it, or 0
   bool Transient;  // may pass by itself (TransientCause): a scheduled run tries again
 };
 
 // Which question found the file: the name list (NLST), or the size (SIZE) asked when the
 // name list said nothing of it (pure-ftpd answers 550 to NLST of a file since 1.0.48).
-enum class TFoundBy { NameList, Size };
+enum class FileFoundBy { NameList, Size };
 
-class TFtp {
+class FtpDownloader {
  public:
-  TFtp();
-  virtual ~TFtp();
-  TFtp(const TFtp&) = delete;
-  TFtp& operator=(const TFtp&) = delete;
+  FtpDownloader();
+  virtual ~FtpDownloader();
+  FtpDownloader(const FtpDownloader&) = delete;
+  FtpDownloader& operator=(const FtpDownloader&) = delete;
 
   // Connects and logs in. Any failure becomes the connect-failure text (for a 530, the
   // login-refused text), two CRs and the underlying message.
@@ -68,42 +68,43 @@ class TFtp {
   bool Check(const std::string& host, const std::string& user, const std::string& password,
              const std::string& remote);
 
-  bool Connected() const { return FConnected; }
+  bool Connected() const { return connected_; }
   // Whether the last Download or Check got as far as a login, and whether its data
   // connections ended up passive (in auto mode: whether it had to turn passive).
-  bool LoggedIn() const { return FLoggedIn; }
-  bool PassiveUsed() const { return FFtp->Passive; }
+  bool LoggedIn() const { return loggedIn_; }
+  bool PassiveUsed() const { return session_->Passive; }
   // Which question of the last Check found the file.
-  TFoundBy FoundBy() const { return FFoundBy; }
+  FileFoundBy FoundBy() const { return foundBy_; }
   // Whether the last Check saw data (or the end of an empty list) come through a data
   // connection; when not, why it could not tell.
-  bool DataConnectionTested() const { return FDataTested; }
-  const std::string& DataUntestedReason() const { return FDataUntested; }
+  bool DataConnectionTested() const { return dataTested_; }
+  const std::string& DataUntestedReason() const { return dataUntested_; }
   // Whether the last control connection went over IPv6 (and so EPRT or EPSV made its data
   // connections).
-  bool IPv6Used() const { return FFtp->OverIPv6(); }
-  void SetMode(TFtpMode mode) { FMode = mode; }
+  bool IPv6Used() const { return session_->OverIPv6(); }
+  void SetMode(FtpMode mode) { mode_ = mode; }
   // FTP over TLS (explicit), and the fingerprint the server's certificate must have ("": the
   // trust store and the host name decide).
   void SetTls(bool on, const std::string& fingerprint) {
-    FFtp->Tls = on;
-    FFtp->Fingerprint = fingerprint;
+    session_->Tls = on;
+    session_->Fingerprint = fingerprint;
   }
-  TFtpMode Mode() const { return FMode; }
+  FtpMode Mode() const { return mode_; }
   // Auto mode's wait for the server's connection before it turns passive.
   int AutoAcceptTimeout = kAutoAcceptTimeoutMs;
   // A file that grows beyond this stops the transfer.
   unsigned long long MaxFileSize = kMaxRegistrationFile;
   // The component, for its port and time limits.
-  net::FtpSession& Ftp() { return *FFtp; }
+  net::FtpSession& Ftp() { return *session_; }
 
  private:
-  bool Pinned() const { return !FFtp->Fingerprint.empty(); }
+  bool Pinned() const { return !session_->Fingerprint.empty(); }
   // A failure of the network layer at a step, as the user reads it: the cause's own lead
   // where it has one (TLS, a data connection), else stepLead, then the cause with the advice
   // for the mode at hand; with the kind given, the cause's reply code and whether it may pass
   // by itself.
-  EFtpFailure Failed(TFtpFailure kind, const char* stepLead, const net::ENetFailure& cause) const;
+  EFtpFailure Failed(FtpFailureKind kind, const char* stepLead,
+                     const net::ENetFailure& cause) const;
   // Logs in with what the component holds; failures become the texts Connect describes.
   void LogIn();
   // The probe: true when the server lists the name, false when it says the file is not
@@ -117,13 +118,13 @@ class TFtp {
   // passive mode on a new control connection, which later transfers keep.
   void InMode(const std::function<void()>& transfer);
 
-  std::unique_ptr<net::FtpSession> FFtp;
-  bool FConnected = false;
-  bool FLoggedIn = false;
-  TFtpMode FMode = TFtpMode::Active;
-  TFoundBy FFoundBy = TFoundBy::NameList;
-  bool FDataTested = false;
-  std::string FDataUntested;
+  std::unique_ptr<net::FtpSession> session_;
+  bool connected_ = false;
+  bool loggedIn_ = false;
+  FtpMode mode_ = FtpMode::Active;
+  FileFoundBy foundBy_ = FileFoundBy::NameList;
+  bool dataTested_ = false;
+  std::string dataUntested_;
 };
 
 }  // namespace autoreg

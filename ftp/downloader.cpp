@@ -1,4 +1,4 @@
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 
 #include <algorithm>
 #include <exception>
@@ -138,8 +138,8 @@ bool RepliedWith(const net::ENetFailure& e, int code) {
 
 // The advice for a data connection that cannot be made, worded for the mode the user set:
 // auto has tried both already.
-const char* DataHint(bool passive, TFtpMode mode) {
-  if (mode == TFtpMode::Auto) return ftp_texts::kNoDataConnection;
+const char* DataHint(bool passive, FtpMode mode) {
+  if (mode == FtpMode::Auto) return ftp_texts::kNoDataConnection;
   return passive ? ftp_texts::kPassiveDataConnection : ftp_texts::kActiveDataConnection;
 }
 
@@ -172,7 +172,7 @@ void LocalStep(Step&& step) {
   try {
     step();
   } catch (const std::exception& e) {
-    throw EFtpFailure(TFtpFailure::Retrieval, e.what());
+    throw EFtpFailure(FtpFailureKind::Retrieval, e.what());
   }
 }
 
@@ -180,91 +180,93 @@ void LocalStep(Step&& step) {
 // the retrieval's, told as they are, and pass through the network layer as such.
 class LimitedFile : public net::DataSink {
  public:
-  LimitedFile(TReplacementFile& file, unsigned long long limit) : file_(file), limit_(limit) {}
+  LimitedFile(ReplacementFile& file, unsigned long long limit) : file_(file), limit_(limit) {}
   // A server that announces more than the limit is refused at its 1xx, before any byte.
   void Announced(unsigned long long size) override {
-    if (size > limit_) throw EFtpFailure(TFtpFailure::Retrieval, ftp_texts::FileTooLarge(limit_));
+    if (size > limit_)
+      throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::FileTooLarge(limit_));
   }
   void Write(const char* data, size_t size) override {
     if (size > limit_ - std::min(limit_, file_.Size()))
-      throw EFtpFailure(TFtpFailure::Retrieval, ftp_texts::FileTooLarge(limit_));
+      throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::FileTooLarge(limit_));
     LocalStep([&] { file_.Write(data, size); });
   }
 
  private:
-  TReplacementFile& file_;
+  ReplacementFile& file_;
   unsigned long long limit_;
 };
 
 }  // namespace
 
-TFtp::TFtp() : FFtp(std::make_unique<net::FtpSession>()), FConnected(false) {}
+FtpDownloader::FtpDownloader() : session_(std::make_unique<net::FtpSession>()), connected_(false) {}
 
 // The component closes a socket that is still open, without sending anything.
-TFtp::~TFtp() = default;
+FtpDownloader::~FtpDownloader() = default;
 
-void TFtp::Connect(const std::string& host, const std::string& user, const std::string& password) {
-  FFtp->Username = user;
-  FFtp->Password = password;
-  FFtp->Host = host;
+void FtpDownloader::Connect(const std::string& host, const std::string& user,
+                            const std::string& password) {
+  session_->Username = user;
+  session_->Password = password;
+  session_->Host = host;
   LogIn();
 }
 
-EFtpFailure TFtp::Failed(TFtpFailure kind, const char* stepLead,
-                         const net::ENetFailure& cause) const {
-  const Account told = Explain(cause, DataHint(FFtp->Passive, FMode), Pinned());
+EFtpFailure FtpDownloader::Failed(FtpFailureKind kind, const char* stepLead,
+                                  const net::ENetFailure& cause) const {
+  const Account told = Explain(cause, DataHint(session_->Passive, mode_), Pinned());
   return EFtpFailure(kind, Parts(Lead(told, stepLead), told.cause), told.code,
                      TransientCause(cause));
 }
 
-void TFtp::LogIn() {
-  FConnected = false;
-  Guarded([&] { FFtp->Connect(); },
+void FtpDownloader::LogIn() {
+  connected_ = false;
+  Guarded([&] { session_->Connect(); },
           [&](const net::ENetFailure& e) {
             // Refused at the login for want of TLS: no user name or password is at fault.
-            if (!FFtp->Tls && DemandsTls(e))
-              throw EFtpFailure(TFtpFailure::Login, Parts(ftp_texts::kTlsRequired, e.what()));
+            if (!session_->Tls && DemandsTls(e))
+              throw EFtpFailure(FtpFailureKind::Login, Parts(ftp_texts::kTlsRequired, e.what()));
             // Only the login is answered 530: the server does not take the user name or
             // password.
             throw Failed(
-                TFtpFailure::Login,
+                FtpFailureKind::Login,
                 RepliedWith(e, 530) ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure, e);
           });
-  FConnected = true;
-  FLoggedIn = true;
+  connected_ = true;
+  loggedIn_ = true;
 }
 
-bool TFtp::ProbeOnce(const std::string& remote) {
+bool FtpDownloader::ProbeOnce(const std::string& remote) {
   std::vector<std::string> listed;
   try {
-    FFtp->List(remote, listed);
+    session_->List(remote, listed);
   } catch (const net::ENetFailure& e) {
     // The server's own answer that there is no such file, or so it seems: every other reply,
     // a lost connection or a wait that ran out says nothing about the file.
     if (!RepliedWith(e, 550) && !RepliedWith(e, 450)) throw;
   }
   if (!listed.empty()) {
-    FFoundBy = TFoundBy::NameList;
+    foundBy_ = FileFoundBy::NameList;
     return true;
   }
   // pure-ftpd (since 1.0.48) takes NLST's argument for a directory and answers 550 for every
   // file, while it answers SIZE as it should: asked once before "not there" is said.
   try {
-    FFtp->Size(remote);
+    session_->Size(remote);
   } catch (const net::ENetFailure& e) {
     // 550: not there; 500/502: not understood, and the name list's answer holds.
     if (e.Kind() != Kind::Reply || e.Code() == 421) throw;
     return false;
   }
-  FFoundBy = TFoundBy::Size;
+  foundBy_ = FileFoundBy::Size;
   return true;
 }
 
-void TFtp::InMode(const std::function<void()>& transfer) {
-  if (FMode == TFtpMode::Auto && !FFtp->Passive) {
-    const int acceptTimeout = FFtp->AcceptTimeout;
-    ScopeExit restore([&] { FFtp->AcceptTimeout = acceptTimeout; });
-    FFtp->AcceptTimeout = std::min(acceptTimeout, AutoAcceptTimeout);
+void FtpDownloader::InMode(const std::function<void()>& transfer) {
+  if (mode_ == FtpMode::Auto && !session_->Passive) {
+    const int acceptTimeout = session_->AcceptTimeout;
+    ScopeExit restore([&] { session_->AcceptTimeout = acceptTimeout; });
+    session_->AcceptTimeout = std::min(acceptTimeout, AutoAcceptTimeout);
     try {
       return transfer();
     } catch (const net::ENetFailure& e) {
@@ -273,93 +275,94 @@ void TFtp::InMode(const std::function<void()>& transfer) {
     // The data connection could not be made in active mode. A server may still be trying to
     // connect back and read no command meanwhile, so the same request goes on a new control
     // connection in passive mode, which the rest of the run keeps.
-    FFtp->Disconnect();
-    FConnected = false;
-    FFtp->Passive = true;
+    session_->Disconnect();
+    connected_ = false;
+    session_->Passive = true;
     LogIn();
   }
   transfer();
 }
 
-bool TFtp::Probe(const std::string& remote) {
-  FFtp->Passive = FMode == TFtpMode::Passive;
+bool FtpDownloader::Probe(const std::string& remote) {
+  session_->Passive = mode_ == FtpMode::Passive;
   bool found = false;
   Guarded([&] { InMode([&] { found = ProbeOnce(remote); }); },
           [&](const net::ENetFailure& e) {
-            throw Failed(TFtpFailure::Connection, ftp_texts::kConnectFailure, e);
+            throw Failed(FtpFailureKind::Connection, ftp_texts::kConnectFailure, e);
           });
   return found;
 }
 
-bool TFtp::Check(const std::string& host, const std::string& user, const std::string& password,
-                 const std::string& remote) {
+bool FtpDownloader::Check(const std::string& host, const std::string& user,
+                          const std::string& password, const std::string& remote) {
   ScopeExit disconnect([this] {
-    FFtp->Disconnect();
-    FConnected = false;
+    session_->Disconnect();
+    connected_ = false;
   });
-  FLoggedIn = FConnected;
+  loggedIn_ = connected_;
   if (remote.find_first_of("\r\n") != std::string::npos)
-    throw EFtpFailure(TFtpFailure::Connection, net_texts::LineBreakIn(net_texts::kFileName));
-  if (!FConnected) Connect(host, user, password);
-  FDataTested = false;
-  FDataUntested.clear();
+    throw EFtpFailure(FtpFailureKind::Connection, net_texts::LineBreakIn(net_texts::kFileName));
+  if (!connected_) Connect(host, user, password);
+  dataTested_ = false;
+  dataUntested_.clear();
   const bool found = Probe(remote);
-  FDataTested = FFtp->DataConnectionProven();
-  if (FDataTested) return found;
+  dataTested_ = session_->DataConnectionProven();
+  if (dataTested_) return found;
   // The question went without data (a 550 to NLST, and SIZE): a name list of the directory
   // shows whether a data connection can be made at all.
   Guarded(
       [&] {
         std::vector<std::string> names;
-        InMode([&] { FFtp->List("", names); });
-        FDataTested = true;
+        InMode([&] { session_->List("", names); });
+        dataTested_ = true;
       },
       [&](const net::ENetFailure& e) {
-        const Account told = Explain(e, DataHint(FFtp->Passive, FMode), Pinned());
+        const Account told = Explain(e, DataHint(session_->Passive, mode_), Pinned());
         if (told.dataConnection)
-          throw Failed(TFtpFailure::Connection, ftp_texts::kDataConnectionFailure, e);
-        FDataUntested = told.cause;
+          throw Failed(FtpFailureKind::Connection, ftp_texts::kDataConnectionFailure, e);
+        dataUntested_ = told.cause;
       });
   return found;
 }
 
-void TFtp::Download(const std::string& host, const std::string& user, const std::string& password,
-                    const std::string& localFile, const std::string& notFoundText) {
+void FtpDownloader::Download(const std::string& host, const std::string& user,
+                             const std::string& password, const std::string& localFile,
+                             const std::string& notFoundText) {
   // Whatever happens below, the connection ends with this call.
   ScopeExit disconnect([this] {
-    FFtp->Disconnect();
-    FConnected = false;
+    session_->Disconnect();
+    connected_ = false;
   });
-  FLoggedIn = FConnected;
+  loggedIn_ = connected_;
 
   // The server is asked for the file's own name only: the login directory is where it lives.
   const std::string remote = FileNamePart(localFile);
   if (remote.find_first_of("\r\n") != std::string::npos)
-    throw EFtpFailure(TFtpFailure::Connection, net_texts::LineBreakIn(net_texts::kFileName));
+    throw EFtpFailure(FtpFailureKind::Connection, net_texts::LineBreakIn(net_texts::kFileName));
   // The folder is opened once; every step in it below goes through this open folder.
-  TReplacementFolder folder(localFile);
+  ReplacementFolder folder(localFile);
   folder.RemoveLeftovers();
-  if (!FConnected) Connect(host, user, password);
+  if (!connected_) Connect(host, user, password);
 
-  if (!Probe(remote)) throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
+  if (!Probe(remote)) throw EFtpFailure(FtpFailureKind::NotFound, notFoundText);
 
   // On any failure the file's destructor removes what was written; the earlier file stays.
-  std::optional<TReplacementFile> file;
+  std::optional<ReplacementFile> file;
   LocalStep([&] { file.emplace(folder); });
   LimitedFile sink(*file, MaxFileSize);
-  Guarded([&] { InMode([&] { FFtp->Get(remote, sink); }); },
+  Guarded([&] { InMode([&] { session_->Get(remote, sink); }); },
           [&](const net::ENetFailure& e) {
             // The file's data connection could not be made: a connection matter, as at the
             // probe.
-            if (Explain(e, DataHint(FFtp->Passive, FMode), Pinned()).dataConnection)
-              throw Failed(TFtpFailure::Connection, ftp_texts::kRetrieveFailure, e);
+            if (Explain(e, DataHint(session_->Passive, mode_), Pinned()).dataConnection)
+              throw Failed(FtpFailureKind::Connection, ftp_texts::kRetrieveFailure, e);
             // The server's own word that there is no such file (a name list without the exact
             // name led here): not a failure to try again.
             if (RepliedWith(e, 550) && file->Size() == 0)
-              throw EFtpFailure(TFtpFailure::NotFound, notFoundText);
-            throw Failed(TFtpFailure::Retrieval, ftp_texts::kRetrieveFailure, e);
+              throw EFtpFailure(FtpFailureKind::NotFound, notFoundText);
+            throw Failed(FtpFailureKind::Retrieval, ftp_texts::kRetrieveFailure, e);
           });
-  if (file->Size() == 0) throw EFtpFailure(TFtpFailure::Retrieval, ftp_texts::kEmptyFile);
+  if (file->Size() == 0) throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::kEmptyFile);
   LocalStep([&] { file->Commit(); });
 }
 
