@@ -7,12 +7,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/presenters.h"
-#include "app/run_log.h"
 #include "app/adapters.h"
 #include "app/check_report_win.h"
 #include "app/event_record.h"
+#include "app/presenters.h"
 #include "app/renewal_state_win.h"
+#include "app/run_log.h"
 #include "app/texts.h"
 #include "app/update/yearly_renewal.h"
 #include "common/run_stop.h"

@@ -6,10 +6,10 @@
 
 #include "app/app_settings.h"
 #include "app/command_run.h"
-#include "app/tool_services.h"
 #include "app/event_record.h"
 #include "app/main_window.h"
 #include "app/texts.h"
+#include "app/tool_services.h"
 #include "ui/application.h"
 
 namespace autoreg {
