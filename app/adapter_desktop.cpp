@@ -3,11 +3,11 @@
 // with the hourglass.
 #include "app/adapters.h"
 #include "common/registry_write.h"
-#include "desktop/RunAside.h"
-#include "desktop/WaitHint.h"
 #include "desktop/busy_cursor.h"
 #include "desktop/message_box.h"
+#include "desktop/run_aside.h"
 #include "desktop/version_info.h"
+#include "desktop/wait_hint.h"
 
 namespace autoreg {
 namespace {

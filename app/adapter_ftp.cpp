@@ -1,30 +1,30 @@
-// The downloader a run uses, over the FTP client the module made: the options go in before each
+// The downloader a run uses, over the process-wide FTP client: the options go in before each
 // exchange, every line of it goes to the run's record, and its failures become the run's.
 #include "app/adapters.h"
 #include "app/texts.h"
 #include "common/scoped.h"
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "net/socket.h"
 
 namespace autoreg {
 namespace {
 
-UpdateStage StageOf(TFtpFailure failure) {
+UpdateStage StageOf(FtpFailureKind failure) {
   switch (failure) {
-    case TFtpFailure::NotFound:
+    case FtpFailureKind::NotFound:
       return UpdateStage::NotOnServer;
-    case TFtpFailure::Retrieval:
+    case FtpFailureKind::Retrieval:
       return UpdateStage::Transfer;
-    case TFtpFailure::Login:
-    case TFtpFailure::Connection:
+    case FtpFailureKind::Login:
+    case FtpFailureKind::Connection:
       break;
   }
   return UpdateStage::Connection;
 }
 
-class FtpDownloader : public Downloader {
+class DownloaderOverFtp : public Downloader {
  public:
-  explicit FtpDownloader(TFtp& ftp) : ftp_(ftp) {}
+  explicit DownloaderOverFtp(FtpDownloader& ftp) : ftp_(ftp) {}
 
   DataMode Download(const FtpOptions& options, const std::string& localPath,
                     const std::string& notFoundText, RunRecord& trace) override {
@@ -40,7 +40,7 @@ class FtpDownloader : public Downloader {
     Exchange(options, trace, [&] {
       report.listed = ftp_.Check(options.host, options.user, options.password, remote);
     });
-    report.foundBySize = ftp_.FoundBy() == TFoundBy::Size;
+    report.foundBySize = ftp_.FoundBy() == FileFoundBy::Size;
     report.dataTested = ftp_.DataConnectionTested();
     report.dataUntestedReason = ftp_.DataUntestedReason();
     report.mode = {ftp_.PassiveUsed(), ftp_.IPv6Used()};
@@ -60,19 +60,19 @@ class FtpDownloader : public Downloader {
     try {
       work();
     } catch (const net::ECancelled&) {
-      throw EUpdateFailed(UpdateStage::Cancelled, app_texts::kCancelled);
+      throw UpdateFailure(UpdateStage::Cancelled, app_texts::kCancelled);
     } catch (const EFtpFailure& e) {
-      throw EUpdateFailed(StageOf(e.Kind), e.what(), e.Transient);
+      throw UpdateFailure(StageOf(e.Kind), e.what(), e.Transient);
     }
   }
 
-  TFtp& ftp_;
+  FtpDownloader& ftp_;
 };
 
 }  // namespace
 
-std::unique_ptr<Downloader> DownloaderOver(TFtp& ftp) {
-  return std::make_unique<FtpDownloader>(ftp);
+std::unique_ptr<Downloader> DownloaderOver(FtpDownloader& ftp) {
+  return std::make_unique<DownloaderOverFtp>(ftp);
 }
 
 }  // namespace autoreg

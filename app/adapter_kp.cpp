@@ -1,4 +1,4 @@
-// The invoicing system a run reads, over the installed system the module found.
+// The invoicing system a run reads, over the installed system start-up made.
 #include "app/adapters.h"
 #include "kp/invoicing_system.h"
 

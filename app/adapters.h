@@ -13,11 +13,11 @@ namespace autoreg {
 
 class BusyCursor;
 class InvoicingSystem;
-class TFtp;
+class FtpDownloader;
 
-// Over the objects the modules' start-up hooks made, which start-up hands in.
+// Over the process-wide objects, which start-up hands in.
 std::unique_ptr<InvoicingSystemReader> InvoicingSystemReaderOver(const InvoicingSystem& system);
-std::unique_ptr<Downloader> DownloaderOver(TFtp& ftp);
+std::unique_ptr<Downloader> DownloaderOver(FtpDownloader& ftp);
 
 // The year under HKLM, as the invoicing system reads it.
 std::unique_ptr<YearStore> RegistryYearStore();

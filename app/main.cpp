@@ -1,4 +1,4 @@
-// Program entry: the tool with its own modules.
+// Program entry: the tool, with the process-wide objects it makes itself (RunTool).
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Startup.h"
+#include "app/startup.h"
 #include "common/scoped.h"
 #include "common/wide.h"
 #include "common/winutil.h"
@@ -28,5 +28,5 @@ std::vector<std::string> Arguments() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Before anything can load a library: the folder the tool was unpacked to is the user's.
   autoreg::RestrictDllSearchToSystem();
-  return autoreg::RunTool(autoreg::ToolModules(), autoreg::ParseCommandLine(Arguments()));
+  return autoreg::RunTool(autoreg::ParseCommandLine(Arguments()));
 }

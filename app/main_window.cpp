@@ -1,9 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/presenters.h"
 #include "app/texts.h"
 #include "desktop/version_info.h"
-#include "ui/Application.h"
-#include "ui/Shell.h"
+#include "ui/application.h"
+#include "ui/shell.h"
 
 namespace autoreg {
 
@@ -15,6 +16,13 @@ void InstructionFont(TFont& font) {
   font.SetName(kSongTi);
   font.SetHeight(16);
   font.SetColor(kMaroon);
+}
+
+bool HighContrastOn() {
+  HIGHCONTRASTW hc{};
+  hc.cbSize = sizeof hc;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) &&
+         (hc.dwFlags & HCF_HIGHCONTRASTON);
 }
 
 TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top,
@@ -49,14 +57,14 @@ MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const 
   updateButton->Font().SetBold(true);
   updateButton->SetText(app_texts::kUpdateButton);
   updateButton->SetTabOrder(0);
-  updateButton->OnClick = [this](TObject* s) { UpdateClick(s); };
+  updateButton->OnClick = [this] { UpdateClick(); };
 
   exitButton = new TButton(this);
   exitButton->SetParent(this);
   exitButton->SetBounds(320, 208, 137, 89);
   exitButton->SetText(app_texts::kExitButton);
   exitButton->SetTabOrder(1);
-  exitButton->OnClick = [this](TObject* s) { ExitClick(s); };
+  exitButton->OnClick = [this] { ExitClick(); };
 
   stepsGroup = new TGroupBox(this);
   stepsGroup->SetParent(this);
@@ -69,19 +77,44 @@ MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const 
   helpLink = MakeLabel(this, stepsGroup, 49, 134, helpAddress, true);
   helpLink->Font().SetUnderline(true);
   helpLink->SetCursor(crHandPoint);
-  helpLink->OnClick = [this](TObject* s) { HelpLinkClick(s); };
+  helpLink->OnClick = [this] { HelpLinkClick(); };
   step1MoreLabel = MakeLabel(this, stepsGroup, 49, 44, app_texts::kStep1More, true);
 
-  OnShow = [this](TObject* s) { ShowVersionInCaption(s); };
+  // The help link is the third stop of the Tab key, after the two buttons.
+  helpLink->SetTabStop(true);
+  ShowInHighContrast(HighContrastOn());
+
+  OnShow = [this] { ShowVersionInCaption(); };
 }
 
-void MainWindow::ShowVersionInCaption(TObject* Sender) {
+void MainWindow::ShowInHighContrast(bool on) {
+  // Maroon on the button face reads at about 1.9:1 on a dark high-contrast scheme; there the
+  // instructions take the scheme's own text colour for that face.
+  const COLORREF ink = on ? TFont::SysColor(COLOR_BTNTEXT) : kMaroon;
+  for (TLabel* label : {step1Label, step1MoreLabel, step2Label, step3Label, helpLink})
+    label->Font().SetColor(ink);
+}
+
+LRESULT MainWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  // The user switches high contrast on or off while the window is up.
+  if (msg == WM_SYSCOLORCHANGE || (msg == WM_SETTINGCHANGE && wp == SPI_SETHIGHCONTRAST))
+    ShowInHighContrast(HighContrastOn());
+  return TForm::WndProc(msg, wp, lp);
+}
+
+void MainWindow::ShowVersionInCaption() {
   SetText(std::string(app_texts::kProductTitle) + " V" + GetFileVersionString());
 }
 
-void MainWindow::ExitClick(TObject* Sender) { Close(); }
+// The update: who the taxpayer is, which registration file is theirs, fetch it from the
+// provider, record the year, tell the user (presenters.cpp).
+void MainWindow::UpdateClick() {
+  if (tool_) UpdateFromWindow(*tool_, [this] { Close(); });
+}
 
-void MainWindow::HelpLinkClick(TObject* Sender) {
+void MainWindow::ExitClick() { Close(); }
+
+void MainWindow::HelpLinkClick() {
   // Without the desktop's shell, the user gets the address to open as themselves.
   if (!ShellOpen(helpLink->Text()) && Application)
     Application->MessageBox(app_texts::HelpNotOpened(helpLink->Text()), Application->Title(),

@@ -2,8 +2,8 @@
 // buttons, and the owner notice at the foot.
 #pragma once
 
-#include "ui/Controls.h"
-#include "ui/Form.h"
+#include "ui/controls.h"
+#include "ui/form.h"
 
 namespace autoreg {
 
@@ -27,13 +27,20 @@ class MainWindow : public TForm {
   TLabel* step3Label;
   TLabel* helpLink;
 
-  // The update command (UpdateCommand.cpp).
-  void UpdateClick(TObject* Sender);
-  void ExitClick(TObject* Sender);
+  // The update (presenters.cpp).
+  void UpdateClick();
+  void ExitClick();
   // Opens the help address with the desktop's shell.
-  void HelpLinkClick(TObject* Sender);
+  void HelpLinkClick();
   // The caption gains the version once the window is shown.
-  void ShowVersionInCaption(TObject* Sender);
+  void ShowVersionInCaption();
+
+  // The instructions and the link in the high-contrast scheme's text colour (on), or in
+  // maroon (off). The window follows the system's setting by itself; tests switch it here.
+  void ShowInHighContrast(bool on);
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   const ToolServices* tool_;

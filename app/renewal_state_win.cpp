@@ -18,7 +18,7 @@ class InstalledState : public RenewalState {
  public:
   std::string RecordedYear() override {
     try {
-      TRegistry registry(kKeyRead);
+      Registry registry(kKeyRead);
       registry.SetRootKey(RootKey::LocalMachine);
       if (!registry.OpenKey(kYearKey, false)) return "";
       return registry.ReadString(kYearValue);

@@ -1,6 +1,6 @@
 // The failure kinds of the tool. A failure is an exception carrying a UTF-8 message; every
 // operation that fails throws one of these, and the application object's failure display is
-// the one place that shows them (EAbort excepted: it is never shown).
+// the one place that shows them.
 #pragma once
 
 #include <stdexcept>
@@ -12,11 +12,10 @@ namespace autoreg {
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  const std::string Message() const { return what(); }
 };
 
 // The registry access object's own failures ("Invalid data type for '...'", ...).
-class ERegistryException : public Exception {
+class RegistryError : public Exception {
  public:
   using Exception::Exception;
 };
@@ -28,13 +27,7 @@ class EDatabaseError : public Exception {
 };
 
 // A value that cannot be converted ("'x' is not a valid integer value").
-class EConvertError : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// The silent abort: the failure display ignores it. The tool raises none of its own.
-class EAbort : public Exception {
+class ConvertError : public Exception {
  public:
   using Exception::Exception;
 };

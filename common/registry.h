@@ -10,7 +10,7 @@
 
 namespace autoreg {
 
-enum class RootKey { ClassesRoot, CurrentUser, LocalMachine, Users };
+enum class RootKey { CurrentUser, LocalMachine };
 
 // Access masks, with the Windows values.
 inline constexpr uint32_t kKeyRead = 0x20019;
@@ -23,14 +23,14 @@ inline constexpr uint32_t kRegExpandSz = 2;
 inline constexpr uint32_t kRegBinary = 3;
 inline constexpr uint32_t kRegDword = 4;
 
-class TRegistry {
+class Registry {
  public:
   // The invoicing system is a 32-bit program, so every key below LocalMachine\SOFTWARE is
   // opened in the 32-bit registry view, whatever this build's word size.
-  explicit TRegistry(uint32_t access = kKeyAllAccess);
-  ~TRegistry();
-  TRegistry(const TRegistry&) = delete;
-  TRegistry& operator=(const TRegistry&) = delete;
+  explicit Registry(uint32_t access = kKeyAllAccess);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
 
   void SetRootKey(RootKey root);
 
@@ -45,10 +45,10 @@ class TRegistry {
   // The named value of the open key as text, up to its first NUL; "" when the value does not
   // exist or has no data, whatever its type (an empty REG_BINARY or REG_NONE holds no text
   // to misread). REG_SZ and REG_EXPAND_SZ only (never expanded); data of any other type
-  // throws ERegistryException "Invalid data type for '<name>'".
+  // throws RegistryError "Invalid data type for '<name>'".
   std::string ReadString(const std::string& name);
 
-  // Writes a REG_SZ value, replacing one of that name. Throws ERegistryException
+  // Writes a REG_SZ value, replacing one of that name. Throws RegistryError
   // "Failed to set data for '<name>'" when it cannot be set.
   void WriteString(const std::string& name, const std::string& value);
 
@@ -60,7 +60,7 @@ class TRegistry {
   std::unique_ptr<Impl> impl_;
 };
 
-// The in-process store behind TRegistry where there is no Windows registry.
+// The in-process store behind Registry where there is no Windows registry.
 #ifndef _WIN32
 namespace MemRegistry {
 void Reset();

@@ -38,20 +38,20 @@ std::string KeyId(RootKey root, const std::string& path) {
 
 }  // namespace
 
-struct TRegistry::Impl {
+struct Registry::Impl {
   std::string openKey;  // KeyId of the open key
 };
 
-TRegistry::TRegistry(uint32_t access) : access_(access), impl_(std::make_unique<Impl>()) {}
-TRegistry::~TRegistry() { CloseKey(); }
-void TRegistry::SetRootKey(RootKey root) {
+Registry::Registry(uint32_t access) : access_(access), impl_(std::make_unique<Impl>()) {}
+Registry::~Registry() { CloseKey(); }
+void Registry::SetRootKey(RootKey root) {
   CloseKey();
   root_ = root;
 }
-bool TRegistry::HasOpenKey() const { return !impl_->openKey.empty(); }
-void TRegistry::CloseKey() { impl_->openKey.clear(); }
+bool Registry::HasOpenKey() const { return !impl_->openKey.empty(); }
+void Registry::CloseKey() { impl_->openKey.clear(); }
 
-bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
+bool Registry::OpenKey(const std::string& path, bool canCreate) {
   CloseKey();
   Store& s = TheStore();
   const std::string id = KeyId(root_, path);
@@ -75,7 +75,7 @@ bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
   return true;
 }
 
-std::string TRegistry::ReadString(const std::string& name) {
+std::string Registry::ReadString(const std::string& name) {
   if (!HasOpenKey()) return {};
   auto& values = TheStore().keys[impl_->openKey];
   auto it = values.find(AsciiLower(name));
@@ -83,13 +83,13 @@ std::string TRegistry::ReadString(const std::string& name) {
   const std::string& d = it->second.data;
   if (d.empty()) return {};
   if (it->second.type != kRegSz && it->second.type != kRegExpandSz)
-    throw ERegistryException("Invalid data type for '" + name + "'");
+    throw RegistryError("Invalid data type for '" + name + "'");
   return d.substr(0, d.find('\0'));
 }
 
-void TRegistry::WriteString(const std::string& name, const std::string& value) {
+void Registry::WriteString(const std::string& name, const std::string& value) {
   if (!HasOpenKey() || TheStore().failWrites || (access_ & 0x2) == 0)
-    throw ERegistryException("Failed to set data for '" + name + "'");
+    throw RegistryError("Failed to set data for '" + name + "'");
   TheStore().keys[impl_->openKey][AsciiLower(name)] = Value{kRegSz, value};
 }
 
@@ -97,7 +97,7 @@ namespace MemRegistry {
 void Reset() { TheStore() = Store{}; }
 void SetValue(RootKey root, const std::string& path, const std::string& name, uint32_t type,
               const std::string& data) {
-  TRegistry reg;
+  Registry reg;
   reg.SetRootKey(root);
   reg.OpenKey(path, true);
   TheStore().keys[KeyId(root, path)][AsciiLower(name)] = Value{type, data};

@@ -11,14 +11,10 @@ namespace {
 
 HKEY RootHandle(RootKey root) {
   switch (root) {
-    case RootKey::ClassesRoot:
-      return HKEY_CLASSES_ROOT;
     case RootKey::CurrentUser:
       return HKEY_CURRENT_USER;
     case RootKey::LocalMachine:
       return HKEY_LOCAL_MACHINE;
-    case RootKey::Users:
-      return HKEY_USERS;
   }
   return HKEY_CURRENT_USER;
 }
@@ -31,23 +27,23 @@ bool BelowSoftware(RootKey root, const std::string& path) {
 
 }  // namespace
 
-struct TRegistry::Impl {
+struct Registry::Impl {
   RegKey key;
 };
 
-TRegistry::TRegistry(uint32_t access) : access_(access), impl_(std::make_unique<Impl>()) {}
-TRegistry::~TRegistry() = default;
+Registry::Registry(uint32_t access) : access_(access), impl_(std::make_unique<Impl>()) {}
+Registry::~Registry() = default;
 
-void TRegistry::SetRootKey(RootKey root) {
+void Registry::SetRootKey(RootKey root) {
   CloseKey();
   root_ = root;
 }
 
-bool TRegistry::HasOpenKey() const { return static_cast<bool>(impl_->key); }
+bool Registry::HasOpenKey() const { return static_cast<bool>(impl_->key); }
 
-void TRegistry::CloseKey() { impl_->key.reset(); }
+void Registry::CloseKey() { impl_->key.reset(); }
 
-bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
+bool Registry::OpenKey(const std::string& path, bool canCreate) {
   CloseKey();
   std::string rel = path;
   while (!rel.empty() && rel.front() == '\\') rel.erase(rel.begin());
@@ -65,7 +61,7 @@ bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
   return true;
 }
 
-std::string TRegistry::ReadString(const std::string& name) {
+std::string Registry::ReadString(const std::string& name) {
   if (!impl_->key) return {};
   const std::wstring wname = Widen(name);
   DWORD type = 0, size = 0;
@@ -73,7 +69,7 @@ std::string TRegistry::ReadString(const std::string& name) {
   if (rc != ERROR_SUCCESS) return {};  // no such value
   if (size == 0) return {};            // no data, whatever the type says
   if (type != REG_SZ && type != REG_EXPAND_SZ)
-    throw ERegistryException("Invalid data type for '" + name + "'");
+    throw RegistryError("Invalid data type for '" + name + "'");
   std::wstring buf((size + 1) / sizeof(wchar_t) + 1, L'\0');
   DWORD got = size;
   rc = RegQueryValueExW(impl_->key.get(), wname.c_str(), nullptr, &type,
@@ -85,7 +81,7 @@ std::string TRegistry::ReadString(const std::string& name) {
   return Narrow(buf);
 }
 
-void TRegistry::WriteString(const std::string& name, const std::string& value) {
+void Registry::WriteString(const std::string& name, const std::string& value) {
   const std::wstring wname = Widen(name);
   const std::wstring wvalue = Widen(value);
   LONG rc = ERROR_INVALID_HANDLE;
@@ -94,7 +90,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
                         reinterpret_cast<const BYTE*>(wvalue.c_str()),
                         static_cast<DWORD>((wvalue.size() + 1) * sizeof(wchar_t)));
   }
-  if (rc != ERROR_SUCCESS) throw ERegistryException("Failed to set data for '" + name + "'");
+  if (rc != ERROR_SUCCESS) throw RegistryError("Failed to set data for '" + name + "'");
 }
 
 }  // namespace autoreg

@@ -16,7 +16,7 @@ std::string RegistryWriteFailed(const std::string& name, const std::string& valu
 
 void WriteRegString(const std::string& key, const std::string& name, const std::string& value,
                     RootKey root) {
-  TRegistry reg(kKeyAllAccess);
+  Registry reg(kKeyAllAccess);
   reg.SetRootKey(root);
   if (!reg.OpenKey(key, true)) throw Exception(RegistryWriteFailed(name, value));
   reg.WriteString(name, value);

@@ -1,7 +1,7 @@
 // The tool's small owners: every handle, key, socket, DC, GDI object and iconv descriptor the
 // tool takes is released by one of these, in reverse order, on every path out of a scope.
 // Windows are the one exception: a window belongs to the TWinControl or TApplication object
-// that created it, whose destructor destroys it (ui/WinControl.cpp, ui/Application.cpp),
+// that created it, whose destructor destroys it (ui/win_control.cpp, ui/application.cpp),
 // because it must live exactly as long as that object and go in the component tree's order,
 // not at the end of a scope. Nothing else releases a system resource by hand.
 //
@@ -25,21 +25,17 @@
 
 namespace autoreg {
 
-// Runs a function when the scope ends, unless dismissed. The one scope guard of the tool.
+// Runs a function when the scope ends. The one scope guard of the tool.
 template <typename F>
 class ScopeExit {
  public:
   explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() {
-    if (armed_) f_();
-  }
+  ~ScopeExit() { f_(); }
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
-  void Dismiss() { armed_ = false; }
 
  private:
   F f_;
-  bool armed_ = true;
 };
 
 // Sole owner of one resource; Traits gives its type, its "none" value and how it is freed.

@@ -2,14 +2,14 @@
 
 namespace autoreg {
 
-void TScreen::SetCursor(TCursor cursor) {
+void ProgramCursor::SetCursor(CursorShape cursor) {
   if (cursor == cursor_) return;
   cursor_ = cursor;
   if (OnChange) OnChange(cursor);
 }
 
-TScreen& Screen() {
-  static TScreen screen;
+ProgramCursor& Screen() {
+  static ProgramCursor screen;
   return screen;
 }
 

@@ -7,7 +7,7 @@
 
 namespace autoreg {
 
-enum TCursor : int {
+enum CursorShape : int {
   crDefault = 0,
   crArrow = -2,
   crHourGlass = -11,
@@ -15,17 +15,17 @@ enum TCursor : int {
   crHandPoint = -21,
 };
 
-class TScreen {
+class ProgramCursor {
  public:
-  TCursor Cursor() const { return cursor_; }
+  CursorShape Cursor() const { return cursor_; }
   // Setting the value it already has does nothing.
-  void SetCursor(TCursor cursor);
-  std::function<void(TCursor)> OnChange;
+  void SetCursor(CursorShape cursor);
+  std::function<void(CursorShape)> OnChange;
 
  private:
-  TCursor cursor_ = crDefault;
+  CursorShape cursor_ = crDefault;
 };
 
-TScreen& Screen();
+ProgramCursor& Screen();
 
 }  // namespace autoreg

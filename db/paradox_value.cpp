@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void Invalid(const std::string& what) { throw ParadoxFormatError(what); }
 [[noreturn]] void NotAnInteger(const std::string& text) {
-  throw EConvertError(db_texts::NotAnInteger(text));
+  throw ConvertError(db_texts::NotAnInteger(text));
 }
 
 bool AllZero(const uint8_t* p, size_t n) {

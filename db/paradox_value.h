@@ -26,7 +26,7 @@ std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePa
 
 // The value as a 32-bit integer. Short, Long and Autoincrement give their value, Number,
 // Currency and BCD their value rounded half to even; all of them give 0 for NULL. Every
-// other type is converted from its text, which must be a whole number. Throws EConvertError
+// other type is converted from its text, which must be a whole number. Throws ConvertError
 // "'<text>' is not a valid integer value" otherwise.
 int32_t ParadoxInteger(const ParadoxField& f, const uint8_t* p, unsigned codePage,
                        BlobFile* blobs = nullptr);

@@ -19,7 +19,7 @@ class FieldValue {
   bool IsNull() const;
   // "" for NULL.
   std::string AsString() const;
-  // 0 for NULL in a numeric column; text must hold a whole number (EConvertError otherwise).
+  // 0 for NULL in a numeric column; text must hold a whole number (ConvertError otherwise).
   int32_t AsInteger() const;
 
  private:

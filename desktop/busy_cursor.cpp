@@ -4,8 +4,6 @@
 
 namespace autoreg {
 
-BusyCursor* AppBusyCursor = nullptr;
-
 void BusyCursor::BeginWait() {
   Screen().SetCursor(crHourGlass);
   ++waitCount_;
@@ -14,15 +12,6 @@ void BusyCursor::BeginWait() {
 void BusyCursor::EndWait() {
   --waitCount_;
   if (waitCount_ <= 0) Screen().SetCursor(crDefault);
-}
-
-void BusyCursor_Initialize() {
-  if (!AppBusyCursor) AppBusyCursor = new BusyCursor();
-}
-
-void BusyCursor_Finalize() {
-  delete AppBusyCursor;
-  AppBusyCursor = nullptr;
 }
 
 }  // namespace autoreg

@@ -20,11 +20,4 @@ class BusyCursor {
   int32_t waitCount_ = 0;
 };
 
-// The program's one busy cursor, owned by the module hooks below.
-extern BusyCursor* AppBusyCursor;
-
-// Module hooks: create AppBusyCursor unless it exists; free it and clear the reference.
-void BusyCursor_Initialize();
-void BusyCursor_Finalize();
-
 }  // namespace autoreg

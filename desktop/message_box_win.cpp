@@ -5,7 +5,7 @@
 #include "common/wide.h"
 #include "desktop/message_box.h"
 #include "desktop/texts.h"
-#include "ui/Application.h"
+#include "ui/application.h"
 
 namespace autoreg {
 

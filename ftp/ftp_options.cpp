@@ -7,11 +7,11 @@
 
 namespace autoreg {
 
-TFtpMode ParseFtpMode(std::string_view text) {
+FtpMode ParseFtpMode(std::string_view text) {
   const std::string value = TrimBlanks(text);
-  if (value.empty() || EqualsIgnoringAsciiCase(value, "active")) return TFtpMode::Active;
-  if (EqualsIgnoringAsciiCase(value, "passive")) return TFtpMode::Passive;
-  if (EqualsIgnoringAsciiCase(value, "auto")) return TFtpMode::Auto;
+  if (value.empty() || EqualsIgnoringAsciiCase(value, "active")) return FtpMode::Active;
+  if (EqualsIgnoringAsciiCase(value, "passive")) return FtpMode::Passive;
+  if (EqualsIgnoringAsciiCase(value, "auto")) return FtpMode::Auto;
   throw Exception(ftp_texts::BadMode(value));
 }
 

@@ -14,11 +14,11 @@ namespace autoreg {
 // through firewalls and NAT that block the server's connection back; auto starts active and,
 // when the probe's data connection cannot be made, logs in again on a new control connection
 // and goes on in passive mode there.
-enum class TFtpMode { Active, Passive, Auto };
+enum class FtpMode { Active, Passive, Auto };
 
 // The [ftp] mode setting: "active", "passive" or "auto" in any case; empty (absent) is
 // active. Anything else raises, naming the value.
-TFtpMode ParseFtpMode(std::string_view text);
+FtpMode ParseFtpMode(std::string_view text);
 
 // The [ftp] tls setting: "off" (also when empty) or "explicit", in any case. Anything else
 // raises, naming the value.
@@ -33,7 +33,7 @@ struct FtpOptions {
   std::string host;
   std::string user = kDefaultFtpUser;
   std::string password;  // never shown, logged or put into a message
-  TFtpMode mode = TFtpMode::Active;
+  FtpMode mode = FtpMode::Active;
   // The mode as the settings file wrote it ("active" when absent): the run's record shows
   // what the user typed, so the hotline sees a typo-free value was read.
   std::string modeWritten = "active";

@@ -16,26 +16,26 @@ bool IsHexDigit(char c) {
 
 }  // namespace
 
-TReplacementFolder::TReplacementFolder(const std::string& destination)
+ReplacementFolder::ReplacementFolder(const std::string& destination)
     : destination_(destination),
       dir_(DirectoryPart(destination)),
       name_(FileNamePart(destination)) {
   Open();
 }
 
-TReplacementFolder::~TReplacementFolder() = default;
+ReplacementFolder::~ReplacementFolder() = default;
 
-std::function<void(TReplacementFolder::Moment)>& TReplacementFolder::TestHook() {
+std::function<void(ReplacementFolder::Moment)>& ReplacementFolder::TestHook() {
   static std::function<void(Moment)> hook;
   return hook;
 }
 
-void TReplacementFolder::RunHook(Moment moment) {
+void ReplacementFolder::RunHook(Moment moment) {
   if (TestHook()) TestHook()(moment);
 }
 
-bool TReplacementFolder::IsTemporaryOf(const std::string& entryName,
-                                       const std::string& destinationName) {
+bool ReplacementFolder::IsTemporaryOf(const std::string& entryName,
+                                      const std::string& destinationName) {
   const std::string suffix = kSuffix;
   const size_t start = destinationName.size() + 1;  // after "<name>."
   if (entryName.size() != start + kRandomDigits + suffix.size() ||
@@ -47,7 +47,7 @@ bool TReplacementFolder::IsTemporaryOf(const std::string& entryName,
   return true;
 }
 
-std::string TReplacementFolder::NewTemporaryName() const {
+std::string ReplacementFolder::NewTemporaryName() const {
   static const char kHex[] = "0123456789abcdef";
   uint64_t value = SystemRandom64();
   std::string hex(kRandomDigits, '0');
@@ -58,7 +58,7 @@ std::string TReplacementFolder::NewTemporaryName() const {
   return name_ + "." + hex + kSuffix;
 }
 
-void TReplacementFolder::RemoveLeftovers() {
+void ReplacementFolder::RemoveLeftovers() {
   if (!handle_) return;
   std::vector<std::string> leftovers;
   for (const std::string& entry : ListFiles())

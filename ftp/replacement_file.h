@@ -23,14 +23,14 @@
 namespace autoreg {
 
 // The folder of a destination, held open for one download.
-class TReplacementFolder {
+class ReplacementFolder {
  public:
   // Opens the folder of destination ("<folder>\<name>"). Never throws: a folder that cannot
   // be opened is reported by the replacement file that cannot be created in it.
-  explicit TReplacementFolder(const std::string& destination);
-  ~TReplacementFolder();
-  TReplacementFolder(const TReplacementFolder&) = delete;
-  TReplacementFolder& operator=(const TReplacementFolder&) = delete;
+  explicit ReplacementFolder(const std::string& destination);
+  ~ReplacementFolder();
+  ReplacementFolder(const ReplacementFolder&) = delete;
+  ReplacementFolder& operator=(const ReplacementFolder&) = delete;
 
   const std::string& Destination() const { return destination_; }
 
@@ -46,7 +46,7 @@ class TReplacementFolder {
   static std::function<void(Moment)>& TestHook();
 
  private:
-  friend class TReplacementFile;
+  friend class ReplacementFile;
 
   // Whether a directory entry's name is one of the destination's temporaries.
   static bool IsTemporaryOf(const std::string& entryName, const std::string& destinationName);
@@ -79,16 +79,16 @@ class TReplacementFolder {
 #endif
 };
 
-class TReplacementFile : public net::DataSink {
+class ReplacementFile : public net::DataSink {
  public:
   // Fails, naming the destination's full path and the system's reason, when the destination
   // could not be written: held open by another program, read-only, a directory, or in a
   // directory that is missing or not writable. When the temporary file cannot be created,
   // the failure names that file.
-  explicit TReplacementFile(const TReplacementFolder& folder);
-  ~TReplacementFile() override;
-  TReplacementFile(const TReplacementFile&) = delete;
-  TReplacementFile& operator=(const TReplacementFile&) = delete;
+  explicit ReplacementFile(const ReplacementFolder& folder);
+  ~ReplacementFile() override;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   void Write(const char* data, size_t size) override;
   void Commit();
@@ -96,7 +96,7 @@ class TReplacementFile : public net::DataSink {
   unsigned long long Size() const { return size_; }
 
  private:
-  const TReplacementFolder& folder_;
+  const ReplacementFolder& folder_;
   std::string temporary_;  // the temporary's name in the folder; empty once committed
 #ifdef _WIN32
   FileHandle file_;

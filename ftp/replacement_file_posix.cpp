@@ -25,7 +25,7 @@ using ftp_texts::kCannotWrite;
 
 }  // namespace
 
-void TReplacementFolder::Open() {
+void ReplacementFolder::Open() {
   // The folder's own path may pass through links, as an installation may have set it up;
   // what it leads to now is the folder this download works in, whatever happens to the path.
   handle_.reset(
@@ -33,7 +33,7 @@ void TReplacementFolder::Open() {
   if (!handle_) openError_ = errno;
 }
 
-std::vector<std::string> TReplacementFolder::ListFiles() const {
+std::vector<std::string> ReplacementFolder::ListFiles() const {
   std::vector<std::string> names;
   // A descriptor of its own for the listing, on the open folder, never on its path.
   DIR* d = fdopendir(::fcntl(handle_.get(), F_DUPFD_CLOEXEC, 0));
@@ -49,12 +49,12 @@ std::vector<std::string> TReplacementFolder::ListFiles() const {
   return names;
 }
 
-void TReplacementFolder::RemoveEntry(const std::string& name) const {
+void ReplacementFolder::RemoveEntry(const std::string& name) const {
   // unlinkat removes the name in the open folder, a link itself included.
   ::unlinkat(handle_.get(), name.c_str(), 0);
 }
 
-void TReplacementFolder::CheckStillInPlace() const {
+void ReplacementFolder::CheckStillInPlace() const {
   struct stat open, now;
   if (fstat(handle_.get(), &open) != 0 ||
       ::stat(HostPath(dir_.empty() ? "." : dir_).c_str(), &now) != 0 || open.st_dev != now.st_dev ||
@@ -62,7 +62,7 @@ void TReplacementFolder::CheckStillInPlace() const {
     throw Exception(ftp_texts::FolderReplaced(destination_));
 }
 
-TReplacementFile::TReplacementFile(const TReplacementFolder& folder) : folder_(folder) {
+ReplacementFile::ReplacementFile(const ReplacementFolder& folder) : folder_(folder) {
   const std::string& destination = folder_.destination_;
   if (!folder_.handle_)
     throw Exception(FileError(kCannotCreate, folder_.dir_ + folder_.NewTemporaryName(),
@@ -91,12 +91,12 @@ TReplacementFile::TReplacementFile(const TReplacementFolder& folder) : folder_(f
   }
 }
 
-TReplacementFile::~TReplacementFile() {
+ReplacementFile::~ReplacementFile() {
   file_.reset();
   if (!temporary_.empty()) folder_.RemoveEntry(temporary_);
 }
 
-void TReplacementFile::Write(const char* data, size_t size) {
+void ReplacementFile::Write(const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(file_.get(), data, size);
     if (n < 0) {
@@ -109,9 +109,9 @@ void TReplacementFile::Write(const char* data, size_t size) {
   }
 }
 
-void TReplacementFile::Commit() {
+void ReplacementFile::Commit() {
   // On a failure the destructor removes the temporary file.
-  TReplacementFolder::RunHook(TReplacementFolder::Moment::BeforeCommit);
+  ReplacementFolder::RunHook(ReplacementFolder::Moment::BeforeCommit);
   if (::fsync(file_.get()) != 0 || !file_.Close())
     throw Exception(FileError(kCannotWrite, folder_.destination_, Reason(errno)));
   folder_.CheckStillInPlace();

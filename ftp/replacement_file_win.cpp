@@ -55,7 +55,7 @@ FileHandle OpenFolderPath(const std::string& dir, DWORD access, DWORD share) {
 
 }  // namespace
 
-void TReplacementFolder::Open() {
+void ReplacementFolder::Open() {
   // Not shared for deletion: while the download runs, the folder cannot be renamed away.
   handle_ = OpenFolderPath(dir_, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -79,7 +79,7 @@ void TReplacementFolder::Open() {
   }
 }
 
-std::vector<std::string> TReplacementFolder::ListFiles() const {
+std::vector<std::string> ReplacementFolder::ListFiles() const {
   std::vector<std::string> names;
   // The entries of the open folder itself, never of whatever its path leads to now.
   std::vector<unsigned char> buffer(64 * 1024);
@@ -100,13 +100,13 @@ std::vector<std::string> TReplacementFolder::ListFiles() const {
   return names;
 }
 
-bool TReplacementFolder::HoldsDirectly(void* file) const {
+bool ReplacementFolder::HoldsDirectly(void* file) const {
   const std::wstring path = FinalPathOf(file);
   const size_t slash = path.rfind(L'\\');
   return slash != std::wstring::npos && SameText(path.substr(0, slash), finalPath_);
 }
 
-void TReplacementFolder::RemoveEntry(const std::string& name) const {
+void ReplacementFolder::RemoveEntry(const std::string& name) const {
   // The entry itself, never what a link points to, and also when a leftover is read-only:
   // its attributes are cleared through the same handle before it is marked for deletion.
   FileHandle file(OpenInDirectoryAsIdentifyOnly(
@@ -119,13 +119,13 @@ void TReplacementFolder::RemoveEntry(const std::string& name) const {
   MarkForDeletion(file.get());
 }
 
-void TReplacementFolder::CheckStillInPlace() const {
+void ReplacementFolder::CheckStillInPlace() const {
   const FileHandle now = OpenFolderPath(dir_, FILE_READ_ATTRIBUTES, kShareAll);
   if (!now || !SameObject(now.get(), handle_.get()))
     throw Exception(ftp_texts::FolderReplaced(destination_));
 }
 
-TReplacementFile::TReplacementFile(const TReplacementFolder& folder) : folder_(folder) {
+ReplacementFile::ReplacementFile(const ReplacementFolder& folder) : folder_(folder) {
   const std::string& destination = folder_.destination_;
   if (folder_.notADisk_)
     throw Exception(FileError(kCannotCreate, destination, ftp_texts::kNotADiskFile));
@@ -189,13 +189,13 @@ TReplacementFile::TReplacementFile(const TReplacementFolder& folder) : folder_(f
   }
 }
 
-TReplacementFile::~TReplacementFile() {
+ReplacementFile::~ReplacementFile() {
   // Removed through the handle it was written through, never looked up by name again.
   if (!temporary_.empty() && file_) MarkForDeletion(file_.get());
   file_.reset();
 }
 
-void TReplacementFile::Write(const char* data, size_t size) {
+void ReplacementFile::Write(const char* data, size_t size) {
   while (size > 0) {
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD written = 0;
@@ -207,9 +207,9 @@ void TReplacementFile::Write(const char* data, size_t size) {
   }
 }
 
-void TReplacementFile::Commit() {
+void ReplacementFile::Commit() {
   // On a failure the destructor removes the temporary file.
-  TReplacementFolder::RunHook(TReplacementFolder::Moment::BeforeCommit);
+  ReplacementFolder::RunHook(ReplacementFolder::Moment::BeforeCommit);
   if (!FlushFileBuffers(file_.get()))
     throw Exception(FileError(kCannotWrite, folder_.destination_, Reason(GetLastError())));
   folder_.CheckStillInPlace();

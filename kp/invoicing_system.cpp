@@ -6,7 +6,6 @@
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/text.h"
-#include "kp/com.h"
 #include "kp/texts.h"
 
 namespace autoreg {
@@ -19,10 +18,8 @@ const char* const kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\
 
 }  // namespace
 
-InvoicingSystem* InstalledInvoicingSystem = nullptr;
-
 std::string ReadLocalMachineString(const std::string& key, const std::string& name) {
-  TRegistry reg(kKeyAllAccess);
+  Registry reg(kKeyAllAccess);
   reg.SetRootKey(RootKey::LocalMachine);
   // The registry object closes the key on every way out, an invalid-type failure included.
   return reg.OpenKey(key, false) ? reg.ReadString(name) : std::string();
@@ -78,17 +75,6 @@ const TaxpayerIdentity& CheckTaxpayerIdentity(const std::optional<TaxpayerIdenti
     if (ForbiddenInFileName(c)) throw Exception(kp_texts::kTaxpayerNumberUnusable);
   // With no separator the name cannot be "." or "..": the "QW47TN" prefix always leads it.
   return *status;
-}
-
-void InvoicingSystem_Initialize() {
-  StartComOnThisThread();
-  if (!InstalledInvoicingSystem) InstalledInvoicingSystem = new InvoicingSystem();
-}
-
-void InvoicingSystem_Finalize() {
-  delete InstalledInvoicingSystem;
-  InstalledInvoicingSystem = nullptr;
-  StopComOnThisThread();
 }
 
 }  // namespace autoreg

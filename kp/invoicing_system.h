@@ -16,7 +16,7 @@ namespace autoreg {
 extern const char* const kStatusTable;
 
 // A string value below HKEY_LOCAL_MACHINE (32-bit view): "" when the key does not open or the
-// value is missing or holds no data. Throws ERegistryException "Invalid data type for
+// value is missing or holds no data. Throws RegistryError "Invalid data type for
 // '<name>'" for a value of a non-string type. Creates and changes nothing.
 std::string ReadLocalMachineString(const std::string& key, const std::string& name);
 
@@ -59,13 +59,5 @@ class InvoicingSystem {
 // number holds a character that no Windows file name may hold (\ / : * ? " < > | or a control
 // character): it would name another path, or reach the server's name list as a wildcard.
 const TaxpayerIdentity& CheckTaxpayerIdentity(const std::optional<TaxpayerIdentity>& status);
-
-// The one instance, owned by the module hooks below.
-extern InvoicingSystem* InstalledInvoicingSystem;
-
-// Module hooks: start COM on this thread (Windows) then create InstalledInvoicingSystem; free
-// it, then stop COM.
-void InvoicingSystem_Initialize();
-void InvoicingSystem_Finalize();
 
 }  // namespace autoreg

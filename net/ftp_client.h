@@ -1,9 +1,8 @@
 // FtpSession: one control connection to an FTP server, its login, and transfers in active mode
 // (the client listens and announces the port with PORT, or EPRT over IPv6) or passive mode
-// (PASV, or EPSV over IPv6: the client connects). The downloader the rest of the tool calls, TFtp
-// with its instance FtpClient (ftp/UFtp.h), drives one of these. Texts are UTF-8 here; user name,
-// password and file names go on the wire in the system's ANSI code page, and the server's reply
-// texts come back from it.
+// (PASV, or EPSV over IPv6: the client connects). The downloader the rest of the tool calls
+// (ftp/downloader.h) drives one of these. Texts are UTF-8 here; user name, password and file names
+// go on the wire in the system's ANSI code page, and the server's reply texts come back from it.
 #pragma once
 
 #include <chrono>

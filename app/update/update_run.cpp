@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/RegistrationFile.h"
+#include "app/registration_file.h"
 #include "app/texts.h"
 #include "common/run_stop.h"
 #include "common/text.h"
@@ -20,10 +20,10 @@ template <typename F>
 auto AtStage(UpdateStage stage, F&& work) -> decltype(work()) {
   try {
     return work();
-  } catch (const EUpdateFailed&) {
+  } catch (const UpdateFailure&) {
     throw;
   } catch (const std::exception& e) {
-    throw EUpdateFailed(stage, e.what());
+    throw UpdateFailure(stage, e.what());
   }
 }
 
@@ -34,8 +34,8 @@ std::string BoundText(std::chrono::milliseconds bound) {
   return std::to_string((ms + 999) / 1000) + " 秒";
 }
 
-std::string ModeText(TFtpMode mode, DataMode used) {
-  if (mode == TFtpMode::Auto)
+std::string ModeText(FtpMode mode, DataMode used) {
+  if (mode == FtpMode::Auto)
     return used.passive ? app_texts::check::AutoWentPassive(used.ipv6)
                         : app_texts::check::AutoStayedActive(used.ipv6);
   return used.passive ? app_texts::check::Passive(used.ipv6) : app_texts::check::Active(used.ipv6);
@@ -140,7 +140,7 @@ const FtpOptions& UpdateRun::ReadSettings() {
   const ToolOptions& options = services_.options;
   if (!options.ftp) {
     Item(false, app_texts::check::Settings(false, options.ftpProblem));
-    throw EUpdateFailed(UpdateStage::Settings, options.ftpProblem);
+    throw UpdateFailure(UpdateStage::Settings, options.ftpProblem);
   }
   const FtpOptions& ftp = *options.ftp;
   record_.Add(app_texts::log::SettingsFrom(options.settingsFile, options.embedded));
@@ -161,16 +161,16 @@ void UpdateRun::Exchange(const std::function<void()>& work) {
   const auto deadlineEnded = [&] {
     return watch.Fired() && RunStop::Requested() == StopRequest::None;
   };
-  const EUpdateFailed timedOut(UpdateStage::TimedOut,
+  const UpdateFailure timedOut(UpdateStage::TimedOut,
                                app_texts::RunTimedOut(BoundText(deadline_.Bound())));
   try {
     services_.aside.Run(work, [] { net::CancelNetwork(); });
-  } catch (const EUpdateFailed& e) {
+  } catch (const UpdateFailure& e) {
     if (e.Stage != UpdateStage::Year && deadlineEnded()) throw timedOut;
     throw;
   } catch (const std::exception& e) {
     if (deadlineEnded()) throw timedOut;
-    throw EUpdateFailed(UpdateStage::Transfer, e.what());
+    throw UpdateFailure(UpdateStage::Transfer, e.what());
   }
 }
 
@@ -191,7 +191,7 @@ UpdateOutcome UpdateRun::Update() {
         record_.Add(app_texts::log::kYearWritten + year);
       });
     });
-  } catch (const EUpdateFailed& e) {
+  } catch (const UpdateFailure& e) {
     return FailedOutcome(e.Stage, e.what(), e.Transient);
   } catch (const std::exception& e) {
     return FailedOutcome(UpdateStage::Transfer, e.what());
@@ -219,7 +219,7 @@ UpdateRun::CheckedFile UpdateRun::FileToCheck(const std::optional<TaxpayerIdenti
     const Identity id = ReadIdentity();
     file.name = FileNamePart(id.localPath);
     file.notFound = id.notFound;
-  } catch (const EUpdateFailed& e) {
+  } catch (const UpdateFailure& e) {
     if (e.Stage != UpdateStage::InvoicingSystem) throw;
     file.localFailure = e;
   }
@@ -230,7 +230,7 @@ void UpdateRun::CheckSteps(UpdateOutcome& outcome, const std::optional<TaxpayerI
   const CheckedFile file = FileToCheck(given);
   try {
     CheckServer(outcome, file);
-  } catch (const EUpdateFailed& e) {
+  } catch (const UpdateFailure& e) {
     // The first step that failed is the one the exit code names; a run that was ended is
     // still one that was ended.
     const bool ended = e.Stage == UpdateStage::Cancelled || e.Stage == UpdateStage::TimedOut;
@@ -252,7 +252,7 @@ void UpdateRun::CheckServer(UpdateOutcome& outcome, const CheckedFile& file) {
   CheckReport report;
   try {
     Exchange([&] { report = services_.downloader.Check(ftp, name, record_); });
-  } catch (const EUpdateFailed& e) {
+  } catch (const UpdateFailure& e) {
     if (services_.downloader.LoggedIn()) {
       Item(true, app_texts::check::Login(true, ftp.host));
       Item(false, app_texts::check::DataConnection(false, AfterLogin(e.what())));
@@ -274,7 +274,7 @@ void UpdateRun::CheckServer(UpdateOutcome& outcome, const CheckedFile& file) {
       report.foundBySize ? app_texts::check::kFoundBySize : app_texts::check::kFoundByNameList;
   Item(report.listed,
        app_texts::check::OnServer(report.listed, report.listed ? name + foundBy : name));
-  if (!report.listed) throw EUpdateFailed(UpdateStage::NotOnServer, file.notFound);
+  if (!report.listed) throw UpdateFailure(UpdateStage::NotOnServer, file.notFound);
 }
 
 UpdateOutcome UpdateRun::Check(const std::optional<TaxpayerIdentity>& given) {
@@ -282,7 +282,7 @@ UpdateOutcome UpdateRun::Check(const std::optional<TaxpayerIdentity>& given) {
   UpdateOutcome outcome;
   try {
     CheckSteps(outcome, given);
-  } catch (const EUpdateFailed& e) {
+  } catch (const UpdateFailure& e) {
     const std::string mode = outcome.modeUsed;
     outcome = FailedOutcome(e.Stage, e.what(), e.Transient);
     outcome.modeUsed = mode;

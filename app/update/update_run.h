@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "app/command_line.h"
+#include "app/update/run_record.h"
 #include "app/update/tool_options.h"
 #include "common/errors.h"
-#include "common/run_record.h"
 #include "ftp/ftp_options.h"
 #include "ftp/retry_policy.h"
 #include "kp/taxpayer_identity.h"
@@ -46,9 +46,9 @@ ExitCode ExitCodeFor(UpdateStage stage);
 // The one failure of a run's steps: where it stopped, the text the user reads, and whether it
 // may pass by itself. The production parts raise it with their own texts; the run turns it
 // into its outcome and never lets it out.
-class EUpdateFailed : public Exception {
+class UpdateFailure : public Exception {
  public:
-  EUpdateFailed(UpdateStage stage, const std::string& message, bool transient = false)
+  UpdateFailure(UpdateStage stage, const std::string& message, bool transient = false)
       : Exception(message), Stage(stage), Transient(transient) {}
   UpdateStage Stage;
   bool Transient;  // may pass by itself: /update /quiet tries again
@@ -86,7 +86,7 @@ struct CheckReport {
 };
 
 // The provider's server. Every line of the exchange goes to trace as it happens, from the
-// thread that runs it. Failures raise EUpdateFailed: Connection (login and the question
+// thread that runs it. Failures raise UpdateFailure: Connection (login and the question
 // about the file), NotOnServer, Transfer, or Cancelled when the network waits were ended.
 class Downloader {
  public:
@@ -186,7 +186,7 @@ class UpdateRun {
   struct CheckedFile {
     std::string name;                           // "" when it cannot be known
     std::string notFound;                       // what the user reads when the server lacks it
-    std::optional<EUpdateFailed> localFailure;  // why the invoicing system could not say
+    std::optional<UpdateFailure> localFailure;  // why the invoicing system could not say
   };
   CheckedFile FileToCheck(const std::optional<TaxpayerIdentity>& given);
   void CheckSteps(UpdateOutcome& outcome, const std::optional<TaxpayerIdentity>& given);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/RegistrationFile.h"
+#include "app/registration_file.h"
 #include "app/texts.h"
 
 namespace autoreg {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "scripted_ftp_server.h"
 
 namespace {
@@ -16,12 +16,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-double Download(autoreg::TFtpMode mode, const fs::path& dir) {
+double Download(autoreg::FtpMode mode, const fs::path& dir) {
   autoreg::testing::ScriptedSession session;
   session.nlst.connect = autoreg::testing::ScriptedTransfer::Connect::Ignore;
   session.retr.data = std::string(64 * 1024, 'x');
   autoreg::testing::ScriptedFtpServer server(session);
-  autoreg::TFtp ftp;
+  autoreg::FtpDownloader ftp;
   ftp.SetMode(mode);
   ftp.Ftp().Port = server.Port();
   const auto start = Clock::now();
@@ -35,8 +35,8 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / "autoreg-auto-fallback-bench";
   fs::create_directories(dir);
   try {
-    const double passive = Download(autoreg::TFtpMode::Passive, dir);
-    const double autoMode = Download(autoreg::TFtpMode::Auto, dir);
+    const double passive = Download(autoreg::FtpMode::Passive, dir);
+    const double autoMode = Download(autoreg::FtpMode::Auto, dir);
     std::printf("a server that cannot connect back, 64 KiB file:\n");
     std::printf("  passive %.3f s\n  auto    %.3f s (waits %d ms for the connection first)\n",
                 passive, autoMode, autoreg::kAutoAcceptTimeoutMs);

@@ -1,5 +1,5 @@
-// Many PCs, one server: N simulated clients (threads, each with the real TFtp and FTP session)
-// start within one second against vsftpd on loopback that admits K clients at once
+// Many PCs, one server: N simulated clients (threads, each with the real FtpDownloader and FTP
+// session) start within one second against vsftpd on loopback that admits K clients at once
 // (max_clients=K; the next is answered 421), once with one attempt each and once with the
 // scheduled run's retry policy, its waits scaled down. Each session is held for a set time
 // after its transfer, so that the server's limit bites however fast the machine is. The most
@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "ftp/replacement_file.h"
 #include "ftp/retry_policy.h"
 #include "net/run_deadline.h"
@@ -162,8 +162,8 @@ Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) 
       const fs::path mine = dir / (std::string(retry ? "retry-" : "once-") + std::to_string(i));
       fs::create_directories(mine);
       std::this_thread::sleep_until(start + std::chrono::milliseconds(startsMs[i]));
-      autoreg::TFtp ftp;
-      ftp.SetMode(autoreg::TFtpMode::Passive);
+      autoreg::FtpDownloader ftp;
+      ftp.SetMode(autoreg::FtpMode::Passive);
       ftp.Ftp().Port = port;
       // Every time limit on the same scale as the waits and the bound (a reply in 4 s
       // instead of 60), so that a connection left in a full backlog costs what it would.
@@ -264,8 +264,8 @@ int main(int argc, char** argv) {
   // server admitted and still holds, so this peak reaching K says the limit was full of
   // sessions, whatever vsftpd's own count adds for connections it is turning away.
   std::atomic<int> holding{0}, holdingPeak{0};
-  autoreg::TReplacementFolder::TestHook() = [&](autoreg::TReplacementFolder::Moment now) {
-    if (now != autoreg::TReplacementFolder::Moment::BeforeCommit) return;
+  autoreg::ReplacementFolder::TestHook() = [&](autoreg::ReplacementFolder::Moment now) {
+    if (now != autoreg::ReplacementFolder::Moment::BeforeCommit) return;
     const int n = ++holding;
     for (int p = holdingPeak; n > p && !holdingPeak.compare_exchange_weak(p, n);) {
     }
@@ -326,7 +326,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  autoreg::TReplacementFolder::TestHook() = nullptr;
+  autoreg::ReplacementFolder::TestHook() = nullptr;
   Fixture("stop", server, k);
   fs::remove_all(dir);
   return rc;

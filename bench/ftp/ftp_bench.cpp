@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 
 extern char** environ;
 
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     fresh();
     gSkipFlush = !flush;
     const auto start = Clock::now();
-    autoreg::TFtp ftp;
+    autoreg::FtpDownloader ftp;
     ftp.Ftp().Port = port;
     // Far beyond any registration file: the throughput is measured, not the limit.
     ftp.MaxFileSize = kFileSize;

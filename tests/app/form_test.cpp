@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/app_settings.h"
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "common/scoped.h"
 #include "common/wide.h"
-#include "desktop/WaitHint.h"
-#include "ui/Application.h"
-#include "ui/Scale.h"
+#include "desktop/wait_hint.h"
+#include "ui/application.h"
+#include "ui/scale.h"
 
 using namespace autoreg;
 
@@ -42,7 +42,7 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     app_ = std::make_unique<TApplication>();
     app_->Initialize();
-    form_ = app_->CreateForm<MainWindow>(AppSettings().helpUrl, nullptr);
+    form_ = app_->CreateForm<MainWindow>(ReadAppSettings().helpUrl, nullptr);
   }
   std::unique_ptr<TApplication> app_;
   MainWindow* form_ = nullptr;
@@ -78,38 +78,59 @@ TEST_F(FormTest, Fonts) {
   }
 }
 
-TEST_F(FormTest, TextColoursAsDrawn) {
-  // Paint each label into a bitmap and look at the colours its text is drawn in.
+// Paints a label into a bitmap and counts the pixels in ink, in the button face behind it,
+// and in any other colour.
+struct Inks {
+  int ink = 0, face = 0, other = 0;
+};
+Inks PaintedInks(TLabel* label, COLORREF ink) {
+  RECT r;
+  GetClientRect(label->Handle(), &r);
+  const ScreenDC screen;
+  const MemoryDC memory(CreateCompatibleDC(screen.get()));
+  HDC dc = memory.get();
+  const GdiObject<HBITMAP> bmp(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
+  const SelectIn selected(dc, bmp.get());
+  SendMessageW(label->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  Inks inks;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) {
+      const COLORREF p = GetPixel(dc, x, y);
+      if (p == ink)
+        ++inks.ink;
+      else if (p == GetSysColor(COLOR_BTNFACE))
+        ++inks.face;
+      else
+        ++inks.other;
+    }
+  return inks;
+}
+
+TEST_F(FormTest, TextColoursAsDrawnAndInHighContrast) {
+  // Maroon by default; in high contrast the scheme's text colour for the button face, which
+  // is what the instructions stand on (the owner notice has it anyway).
   struct Case {
+    bool highContrast;
     TLabel* label;
     COLORREF ink;
-  } cases[] = {{form_->step2Label, RGB(128, 0, 0)},
-               {form_->helpLink, RGB(128, 0, 0)},
-               {form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)}};
+  } cases[] = {{false, form_->step2Label, RGB(128, 0, 0)},
+               {false, form_->helpLink, RGB(128, 0, 0)},
+               {false, form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)},
+               {true, form_->step1Label, GetSysColor(COLOR_BTNTEXT)},
+               {true, form_->step2Label, GetSysColor(COLOR_BTNTEXT)},
+               {true, form_->helpLink, GetSysColor(COLOR_BTNTEXT)},
+               {true, form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.label->Text());
-    RECT r;
-    GetClientRect(c.label->Handle(), &r);
-    const ScreenDC screen;
-    const MemoryDC memory(CreateCompatibleDC(screen.get()));
-    HDC dc = memory.get();
-    const GdiObject<HBITMAP> bmp(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
-    const SelectIn selected(dc, bmp.get());
-    SendMessageW(c.label->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    int ink = 0, face = 0, other = 0;
-    for (int y = 0; y < r.bottom; ++y)
-      for (int x = 0; x < r.right; ++x) {
-        const COLORREF p = GetPixel(dc, x, y);
-        if (p == c.ink)
-          ++ink;
-        else if (p == GetSysColor(COLOR_BTNFACE))
-          ++face;
-        else
-          ++other;
-      }
-    EXPECT_GT(ink, 20) << "text in its colour";
-    EXPECT_GT(face, ink) << "on the button face behind it";
+    SCOPED_TRACE(c.label->Text() + (c.highContrast ? " (high contrast)" : ""));
+    form_->ShowInHighContrast(c.highContrast);
+    const Inks inks = PaintedInks(c.label, c.ink);
+    EXPECT_GT(inks.ink, 20) << "text in its colour";
+    EXPECT_GT(inks.face, inks.ink) << "on the button face behind it";
+    if (c.highContrast) {
+      EXPECT_EQ(PaintedInks(c.label, RGB(128, 0, 0)).ink, 0) << "no maroon left";
+    }
   }
+  form_->ShowInHighContrast(false);
 }
 
 TEST_F(FormTest, ClientAreaAndFixedPositions) {
@@ -254,8 +275,8 @@ TEST_F(FormTest, ADpiChangeRescalesTheWindowItsFontsAndItsLayout) {
 
 TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
   ShowWaitHint(app_texts::kBanner, true);
-  ASSERT_NE(WaitHint, nullptr);
-  const HWND h = WaitHint->Handle();
+  const HWND h = FindWaitHint();
+  ASSERT_NE(h, nullptr);
   int dpi = ScreenPixelsPerInch();
   for (int to : {96, 144, 120}) {
     SCOPED_TRACE(to);
@@ -274,18 +295,34 @@ TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
   HideWaitHint();
 }
 
-TEST_F(FormTest, TabOrderVisitsTheTwoButtons) {
+TEST_F(FormTest, TabOrderVisitsTheTwoButtonsAndTheHelpLink) {
   form_->Show();
   SetForegroundWindow(form_->Handle());
   EXPECT_EQ(GetFocus(), form_->updateButton->Handle());
-  const HWND expected[] = {form_->exitButton->Handle(), form_->updateButton->Handle(),
-                           form_->exitButton->Handle()};
+  const HWND expected[] = {form_->exitButton->Handle(), form_->helpLink->Handle(),
+                           form_->updateButton->Handle(), form_->exitButton->Handle()};
   for (HWND want : expected) {
     form_->SelectNext(true);
     EXPECT_EQ(GetFocus(), want);
   }
   form_->SelectNext(false);
   EXPECT_EQ(GetFocus(), form_->updateButton->Handle());
+  form_->SelectNext(false);
+  EXPECT_EQ(GetFocus(), form_->helpLink->Handle());
+}
+
+TEST_F(FormTest, TheFocusedHelpLinkShowsAFocusFrame) {
+  // The dotted frame inverts the face round the text: pixels neither maroon nor the face
+  // appear when the focus arrives, and go when it leaves.
+  form_->Show();
+  SetForegroundWindow(form_->Handle());
+  const auto framePixels = [&] { return PaintedInks(form_->helpLink, RGB(128, 0, 0)).other; };
+  const int unfocused = framePixels();
+  form_->helpLink->SetFocus();
+  ASSERT_EQ(GetFocus(), form_->helpLink->Handle());
+  EXPECT_GT(framePixels(), unfocused + 20);
+  form_->updateButton->SetFocus();
+  EXPECT_EQ(framePixels(), unfocused);
 }
 
 TEST_F(FormTest, CaptionAfterShowNamesTheProductAndThisProgramsVersion) {
@@ -354,13 +391,12 @@ TEST(HelpAddress, OnlyWebAddressesAreTakenFromTheFileAndOtherwiseTheGuideBesideT
       std::ofstream f(path, std::ios::binary);
       f << c.ini;
     }
-    LoadAppSettingsFrom(path);
-    EXPECT_EQ(AppSettings().helpUrl, c.url);
+    EXPECT_EQ(ReadAppSettings(path).helpUrl, c.url);
   }
   std::remove(path.c_str());
-  LoadAppSettingsFrom(std::string(dir) + "no-such-autoreg.ini");
-  EXPECT_FALSE(AppSettings().fileFound);
-  EXPECT_EQ(AppSettings().helpUrl, guide);
+  const ToolOptions none = ReadAppSettings(std::string(dir) + "no-such-autoreg.ini");
+  EXPECT_FALSE(none.fileFound);
+  EXPECT_EQ(none.helpUrl, guide);
 }
 
 }  // namespace

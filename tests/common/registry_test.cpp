@@ -46,7 +46,7 @@ std::string Utf16Data(const std::string& ascii) {
 #endif
 
 std::string ReadBack(const std::string& key, const std::string& name) {
-  TRegistry reg(kKeyRead);
+  Registry reg(kKeyRead);
   reg.SetRootKey(RootKey::CurrentUser);
   if (!reg.OpenKey(key, false)) return "<no key>";
   return reg.ReadString(name);
@@ -75,22 +75,22 @@ TEST(WriteRegString, AKeyThatCannotBeCreatedNamesTheValueNotThePath) {
   bool registryObjectsOwn = false;
   try {
     write();
-  } catch (const ERegistryException&) {
+  } catch (const RegistryError&) {
     registryObjectsOwn = true;
   } catch (const Exception&) {
   }
   EXPECT_FALSE(registryObjectsOwn) << "wrong kind";
 }
 
-TEST(TRegistry, MissingKeyDoesNotOpenAndNothingIsCreated) {
-  TRegistry reg;
+TEST(Registry, MissingKeyDoesNotOpenAndNothingIsCreated) {
+  Registry reg;
   reg.SetRootKey(RootKey::CurrentUser);
   EXPECT_FALSE(reg.OpenKey(std::string(kBase) + "\\Nope\\Deeper", false));
   EXPECT_FALSE(reg.OpenKey(std::string(kBase) + "\\Nope", false));
   EXPECT_FALSE(reg.HasOpenKey());
 }
 
-TEST(TRegistry, ReadsStringsUpToNulEmptyValuesOfAnyTypeAsEmptyAndRefusesOtherData) {
+TEST(Registry, ReadsStringsUpToNulEmptyValuesOfAnyTypeAsEmptyAndRefusesOtherData) {
   const std::string key = std::string(kBase) + "\\Values";
 #ifdef _WIN32
   auto text = [](const std::string& s) { return Utf16Data(s); };
@@ -117,7 +117,7 @@ TEST(TRegistry, ReadsStringsUpToNulEmptyValuesOfAnyTypeAsEmptyAndRefusesOtherDat
       {"none", kRegNone, "KP", invalid + "none'"},
   };
   for (const Case& c : cases) SetRawValue(key, c.name, c.type, c.data);
-  TRegistry reg;
+  Registry reg;
   reg.SetRootKey(RootKey::CurrentUser);
   ASSERT_TRUE(reg.OpenKey(key, false));
   for (const Case& c : cases) {
@@ -126,5 +126,5 @@ TEST(TRegistry, ReadsStringsUpToNulEmptyValuesOfAnyTypeAsEmptyAndRefusesOtherDat
     const std::string failure = FailureText([&] { read = reg.ReadString(c.name); });
     EXPECT_EQ(failure == "<no failure>" ? read : failure, c.read);
   }
-  EXPECT_THROW(reg.ReadString("n"), ERegistryException);
+  EXPECT_THROW(reg.ReadString("n"), RegistryError);
 }

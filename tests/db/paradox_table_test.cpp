@@ -215,7 +215,7 @@ TEST(ParadoxTable, IntegersComeFromNumbersRoundedHalfToEvenAndFromWholeNumberTex
     if (c.error) {
       EXPECT_EQ(FailureText([&] { t->Integer(0); }),
                 std::string("'") + c.error + "' is not a valid integer value");
-      EXPECT_THROW(t->Integer(0), EConvertError);
+      EXPECT_THROW(t->Integer(0), ConvertError);
     } else {
       EXPECT_EQ(t->Integer(0), c.expected);
     }
@@ -336,7 +336,7 @@ TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
        [](MultiBlock& m, std::vector<uint8_t>& b) { Put16(b, m.Block(2), 9999); },
        "不存在的块 9999"},
       {"date before year 1",
-       [](MultiBlock& m, std::vector<uint8_t>& b) {
+       [](MultiBlock& /*m*/, std::vector<uint8_t>& b) {
          // The number field becomes a date: the first row's 0 is day 0, before 1 Jan 0001.
          b[0x78 + 2] = 0x02;
        },

@@ -27,13 +27,3 @@ TEST(BusyCursor, CountsAndRestoresTheDefaultAtZeroOrBelow) {
   c.EndWait();
   EXPECT_EQ(Screen().Cursor(), crDefault);
 }
-
-TEST(BusyCursor, ModuleHooksCreateOnceAndClear) {
-  BusyCursor_Initialize();
-  BusyCursor* first = AppBusyCursor;
-  ASSERT_NE(first, nullptr);
-  BusyCursor_Initialize();
-  EXPECT_EQ(AppBusyCursor, first);
-  BusyCursor_Finalize();
-  EXPECT_EQ(AppBusyCursor, nullptr);
-}

@@ -1,9 +1,9 @@
 // Input that reaches the program's windows while the network work runs aside is dropped, as
 // a blocked thread would have let it go by: keyboard, mouse, and touch and pen.
+#include "desktop/run_aside.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
-
-#include "desktop/RunAside.h"
 
 using namespace autoreg;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "desktop/WaitHintGeometry.h"
-#include "ui/HintBounds.h"
+#include "desktop/wait_hint_geometry.h"
+#include "ui/hint_bounds.h"
 
 using namespace autoreg;
 

@@ -251,7 +251,7 @@ std::wstring QuoteArg(const std::wstring& s) {
   return out + L"\"";
 }
 
-int CmdListWindows(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdListWindows(const Args& /*a*/, const Criteria& crit, DWORD /*timeout*/) {
   Json j;
   j.Begin().BeginArray("windows");
   for (HWND h : TopWindows(crit)) {
@@ -288,7 +288,7 @@ int CmdDescribeWindow(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdWaitGone(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdWaitGone(const Args& /*a*/, const Criteria& crit, DWORD timeout) {
   if (!crit.hwnd) return Fail("--hwnd is required");
   const HWND gone =
       WaitFor(timeout, [&]() -> HWND { return IsWindow(crit.hwnd) ? nullptr : HWND(1); });
@@ -298,7 +298,7 @@ int CmdWaitGone(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdClick(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdClick(const Args& a, const Criteria& crit, DWORD /*timeout*/) {
   if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
   if (a.Get(L"--mode", L"mouse") == L"post") {
     PostMessageW(crit.hwnd, BM_CLICK, 0, 0);
@@ -315,7 +315,7 @@ int CmdClick(const Args& a, const Criteria& crit, DWORD timeout) {
   return MouseClick(crit.hwnd, pt);
 }
 
-int CmdKey(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdKey(const Args& a, const Criteria& crit, DWORD /*timeout*/) {
   std::vector<WORD> keys;
   std::wstring list = a.Get(L"--keys");
   size_t pos = 0;
@@ -358,7 +358,7 @@ int CmdClose(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdMsgbox(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdMsgbox(const Args& /*a*/, const Criteria& crit, DWORD timeout) {
   Criteria c = crit;
   if (c.cls.empty()) c.cls = L"#32770";
   c.visibleOnly = true;
@@ -376,7 +376,7 @@ int CmdMsgbox(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdPress(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdPress(const Args& a, const Criteria& crit, DWORD /*timeout*/) {
   if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing box is required");
   HWND button = FindButton(crit.hwnd, a.Get(L"--button"));
   if (!button) return Fail("no such button");
@@ -388,7 +388,7 @@ int CmdPress(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdCursor(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdCursor(const Args& a, const Criteria& /*crit*/, DWORD /*timeout*/) {
   if (a.Has(L"--x"))
     MoveTo(POINT{static_cast<LONG>(a.Num(L"--x", 0)), static_cast<LONG>(a.Num(L"--y", 0))});
   CURSORINFO ci{};
@@ -408,7 +408,7 @@ int CmdCursor(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdTextExtent(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdTextExtent(const Args& a, const Criteria& /*crit*/, DWORD /*timeout*/) {
   LOGFONTW lf{};
   lf.lfHeight = -static_cast<LONG>(a.Num(L"--height", 12));
   lf.lfWeight = a.Has(L"--bold") ? FW_BOLD : FW_NORMAL;
@@ -441,7 +441,7 @@ int CmdTextExtent(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdPixels(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdPixels(const Args& /*a*/, const Criteria& crit, DWORD /*timeout*/) {
   if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
   const Pixels p = CaptureScreen(ClientOnScreen(crit.hwnd));
   std::map<uint32_t, long long> counts;
@@ -457,7 +457,7 @@ int CmdPixels(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdRun(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdRun(const Args& a, const Criteria& /*crit*/, DWORD /*timeout*/) {
   if (a.rest.empty()) return Fail("a program is required");
   std::wstring line;
   for (const auto& s : a.rest) line += (line.empty() ? L"" : L" ") + QuoteArg(s);
@@ -477,7 +477,7 @@ int CmdRun(const Args& a, const Criteria& crit, DWORD timeout) {
   return static_cast<int>(code);
 }
 
-int CmdKill(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdKill(const Args& /*a*/, const Criteria& crit, DWORD timeout) {
   if (crit.exe.empty()) return Fail("--exe is required");
   DWORD pids[4096];
   DWORD bytes = 0;
@@ -501,7 +501,7 @@ int CmdKill(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdRecordArgs(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdRecordArgs(const Args& a, const Criteria& /*crit*/, DWORD /*timeout*/) {
   if (a.rest.empty()) return Fail("a file is required");
   Json j;
   j.Begin().BeginArray("args");
@@ -514,7 +514,7 @@ int CmdRecordArgs(const Args& a, const Criteria& crit, DWORD timeout) {
   return 0;
 }
 
-int CmdRaise(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdRaise(const Args& /*a*/, const Criteria& crit, DWORD timeout) {
   if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
   const HWND root = GetAncestor(crit.hwnd, GA_ROOT);
   const HWND raised = WaitFor(timeout, [&]() -> HWND {
@@ -536,14 +536,14 @@ int CmdRaise(const Args& a, const Criteria& crit, DWORD timeout) {
   return raised ? 0 : 2;
 }
 
-int CmdDpi(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdDpi(const Args& /*a*/, const Criteria& /*crit*/, DWORD /*timeout*/) {
   const autoreg::ScreenDC screen;
   Json j;
   j.Begin().Int("screen", screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0).End().Print();
   return 0;
 }
 
-int CmdModules(const Args& a, const Criteria& crit, DWORD timeout) {
+int CmdModules(const Args& /*a*/, const Criteria& crit, DWORD /*timeout*/) {
   if (!crit.hwnd || !IsWindow(crit.hwnd)) return Fail("--hwnd of an existing window is required");
   DWORD pid = 0;
   GetWindowThreadProcessId(crit.hwnd, &pid);

@@ -37,11 +37,11 @@ ADDRESS = "127.0.0.11"  # no other test listens there: they run at once
 TAX, MACHINE, COMPANY = "91110108MA01ABCD2X", 7, "北京示例科技有限公司"
 BANNER_TEXT = "正在自动更新远程抄报注册文件，请稍后..."
 FACE = "宋体"
-# Design sizes at 96 DPI (app/main_window.cpp, desktop/WaitHint*): the client area, the banner,
+# Design sizes at 96 DPI (app/main_window.cpp, desktop/wait_hint*): the client area, the banner,
 # its text's inset, and the font of each control's text: (class, text or None for any, px, bold).
 CLIENT = (588, 360)
 BANNER, BANNER_INSET, BANNER_FONT_PX = (500, 30), 10, 12
-HINT_EXTRA_HEIGHT = 4  # a hint window grows by this when shown (ui/HintBounds.h)
+HINT_EXTRA_HEIGHT = 4  # a hint window grows by this when shown (ui/hint_bounds.h)
 FONTS = [
     ("TButton", "更新注册文件", 19, True),
     ("TButton", "退出", 12, False),
@@ -64,7 +64,7 @@ SUPPORTED_OS = {
 
 
 def scaled(px, dpi):
-    """What ui/Scale does: MulDiv(px, dpi, 96), rounding halves away from zero."""
+    """What ui/scale.cpp does: MulDiv(px, dpi, 96), rounding halves away from zero."""
     return (px * dpi + 48) // 96
 
 

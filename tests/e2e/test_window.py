@@ -101,9 +101,9 @@ class MainWindow(unittest.TestCase):
                     width, height = label_size(self.tool, text, px)
                 self.assertEqual((r["left"], r["top"], r["width"], r["height"]), (left, top, width, height))
 
-    def test_only_the_two_buttons_take_the_tab_key(self):
+    def test_only_the_two_buttons_and_the_help_link_take_the_tab_key(self):
         stops = sorted(c["text"] for c in self.kids if int(c["style"], 16) & WS_TABSTOP)
-        self.assertEqual(stops, sorted(["更新注册文件", "退出"]))
+        self.assertEqual(stops, sorted(["更新注册文件", "退出", win_path(os.path.join(self.tool.dir, GUIDE))]))
         # The focus goes to the first control when the window becomes active, which can be a
         # moment after it first shows: wait for the window to report a focus at all.
         def focused():
@@ -183,15 +183,20 @@ class Covered(unittest.TestCase):
 
 
 class Keyboard(unittest.TestCase):
-    def test_tab_cycles_between_the_buttons_and_escape_does_nothing(self):
-        with Tool(EXE, DRIVER) as tool:
+    def test_tab_cycles_between_the_buttons_and_the_help_link_and_escape_does_nothing(self):
+        url = "http://127.0.0.1/autoreg-help"
+        with Tool(EXE, DRIVER, ini=f"[help]\nurl={url}\n") as tool:
             form = tool.main_window()["hwnd"]
             self.assertEqual(tool.focus()["focus_text"], "更新注册文件")
-            for expected in ("退出", "更新注册文件", "退出"):
+            for expected in ("退出", url, "更新注册文件", "退出"):
                 tool.key("tab", hwnd=form)
                 wait_until(lambda: tool.focus()["focus_text"] == expected, what=f"focus on {expected}")
             tool.key("shift", "tab", hwnd=form)
             wait_until(lambda: tool.focus()["focus_text"] == "更新注册文件", what="focus back on the update button")
+            tool.key("shift", "tab", hwnd=form)
+            wait_until(lambda: tool.focus()["focus_text"] == url, what="focus back on the help link")
+            tool.key("tab", hwnd=form)
+            wait_until(lambda: tool.focus()["focus_text"] == "更新注册文件", what="focus on the update button again")
             # Escape is neither a cancel button nor a close: the key after it is still handled
             # by a living window.
             tool.key("escape", hwnd=form)
@@ -288,6 +293,29 @@ class HelpLink(unittest.TestCase):
                 tool.press(box, 1)
                 wait_until(tool.no_msgbox, timeout=15, what="the box to close")
                 self.assertFalse(os.path.exists(record), "the tool opened the address itself")
+                self.assertTrue(tool.running())
+
+
+    def test_tab_reaches_the_link_and_enter_or_space_opens_it(self):
+        # As in the test above, without the desktop's shell the box with the address shows
+        # that the link was opened; the keys reach it only through the focus.
+        url = "http://127.0.0.1/autoreg-help?from=keyboard"
+        for key in ("enter", "space"):
+            with self.subTest(key=key), Tool(EXE, DRIVER, ini=f"[help]\nurl={url}\n",
+                                             env={"WINEDLLOVERRIDES": "mscoree,mshtml=;actxprxy="}) as tool:
+                form = tool.main_window()["hwnd"]
+                for _ in range(2):
+                    tool.key("tab", hwnd=form)
+                wait_until(lambda: tool.focus()["focus_text"] == url, what="focus on the help link")
+                tool.key(key, hwnd=form)
+                box = tool.msgbox(timeout=30)
+                self.assertEqual(box["text"], TITLE)
+                self.assertTrue(box["message"].startswith("无法打开帮助页面。"), box["message"])
+                self.assertTrue(box["message"].endswith("\r\n\r\n" + url), box["message"])
+                tool.press(box, 1)
+                wait_until(tool.no_msgbox, timeout=15, what="the box to close")
+                # The focus comes back to the link, and the window lives on.
+                wait_until(lambda: tool.focus()["focus_text"] == url, what="focus back on the help link")
                 self.assertTrue(tool.running())
 
 

@@ -1,5 +1,5 @@
-// TFtp against the scripted server: the exchange, the probe's verdict, the failure texts and
-// what becomes of the local file.
+// FtpDownloader against the scripted server: the exchange, the probe's verdict, the failure texts
+// and what becomes of the local file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "common/scoped.h"
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "ftp/replacement_file.h"
 #include "ftp/texts.h"
 #include "local_files.h"
@@ -93,12 +93,12 @@ struct Outcome {
 // may change the downloader's settings before the run.
 void CheckDownload(const ScriptedSession& session, const Outcome& expected,
                    const std::string& local = kName, const std::string& user = "test",
-                   int timeoutMs = 20000, TFtpMode mode = TFtpMode::Active,
-                   const std::function<void(TFtp&)>& tune = {}) {
+                   int timeoutMs = 20000, FtpMode mode = FtpMode::Active,
+                   const std::function<void(FtpDownloader&)>& tune = {}) {
   TempDir dir("ftp-下载");
   WriteLocal(dir / kName, kPrevious);
   ScriptedFtpServer server(session);
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.SetMode(mode);
   ftp.AutoAcceptTimeout = 1000;
   ftp.Ftp().Port = server.Port();
@@ -124,7 +124,7 @@ struct Case {
   Outcome expected;
 };
 
-TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
+TEST(FtpDownloaderDownload, FollowsTheExchangeAndJudgesEachReply) {
   const std::vector<Case> cases = {
       {"success", [](ScriptedSession&) {}, {"", Login() + kProbe + kRetrieve + kClosed}},
       {"USER answered 230 sends no PASS",
@@ -222,7 +222,7 @@ TEST(TFtpDownload, FollowsTheExchangeAndJudgesEachReply) {
   }
 }
 
-TEST(TFtpDownload, AsksTheServerForTheNameAfterTheLastBackslashOrColon) {
+TEST(FtpDownloaderDownload, AsksTheServerForTheNameAfterTheLastBackslashOrColon) {
   const struct {
     std::string local;
     std::string asked;
@@ -243,7 +243,7 @@ TEST(TFtpDownload, AsksTheServerForTheNameAfterTheLastBackslashOrColon) {
   }
 }
 
-TEST(TFtpDownload, SendsTheUserNameInTheAnsiCodePage) {
+TEST(FtpDownloaderDownload, SendsTheUserNameInTheAnsiCodePage) {
   CheckDownload(
       Served(),
       {"", std::vector<std::string>{"USER \xB2\xE2\xCA\xD4", "PASS secret", "TYPE I", "SYST"} +
@@ -251,7 +251,7 @@ TEST(TFtpDownload, SendsTheUserNameInTheAnsiCodePage) {
       kName, "测试");
 }
 
-TEST(TFtpDownload, NamesTheWaitThatRanOutOfTime) {
+TEST(FtpDownloaderDownload, NamesTheWaitThatRanOutOfTime) {
   const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
   const std::string kNoReplyNoConnection = "等待服务器应答或连入本机建立数据连接超时（1 秒）。";
   const std::vector<Case> cases = {
@@ -292,10 +292,10 @@ TEST(TFtpDownload, NamesTheWaitThatRanOutOfTime) {
   }
 }
 
-TEST(TFtpDownload, RefusesALineBreakInTheFileNameBeforeConnecting) {
+TEST(FtpDownloaderDownload, RefusesALineBreakInTheFileNameBeforeConnecting) {
   TempDir dir("ftp-name");
   ScriptedFtpServer server(Served());
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.Ftp().Port = server.Port();
   EXPECT_EQ(FailureText([&] {
               ftp.Download("127.0.0.1", "test", "secret", dir / (kName + "\r\nDELE x"), kNotFound);
@@ -307,12 +307,12 @@ TEST(TFtpDownload, RefusesALineBreakInTheFileNameBeforeConnecting) {
   EXPECT_EQ(Seen(server), Login() + kProbe + kRetrieve + kClosed);
 }
 
-TEST(TFtpDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCarryOver) {
+TEST(FtpDownloaderDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCarryOver) {
   TempDir dir("ftp-twice");
   ScriptedSession refused = Served();
   refused.replies["PASS"] = "530 Login incorrect.\r\n";
   ScriptedFtpServer server({refused, Served(), Served()});
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.Ftp().Port = server.Port();
   EXPECT_EQ(
       FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); }),
@@ -328,10 +328,10 @@ TEST(TFtpDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCarryOver) 
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
 }
 
-TEST(TFtpDownload, UsesAConnectionMadeBeforeAndIgnoresTheLoginArguments) {
+TEST(FtpDownloaderDownload, UsesAConnectionMadeBeforeAndIgnoresTheLoginArguments) {
   TempDir dir("ftp-connected");
   ScriptedFtpServer server(Served());
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.Ftp().Port = server.Port();
   ftp.Connect("127.0.0.1", "test", "secret");
   EXPECT_TRUE(ftp.Connected());
@@ -342,13 +342,13 @@ TEST(TFtpDownload, UsesAConnectionMadeBeforeAndIgnoresTheLoginArguments) {
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
 }
 
-TEST(TFtpDownload, ReportsAConnectionThatCannotBeMade) {
+TEST(FtpDownloaderDownload, ReportsAConnectionThatCannotBeMade) {
   uint16_t port;
   {
     net::Socket closed = net::Socket::Listen(net::Endpoint{0x7F000001, 0});
     port = closed.LocalEndpoint().port;
   }
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.Ftp().Port = port;
   const std::string error =
       FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", "x\\" + kName, kNotFound); });
@@ -376,7 +376,7 @@ std::string NamedFile(const std::string& message) {
   return message.substr(open.size(), close - open.size());
 }
 
-TEST(TFtpDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
+TEST(FtpDownloaderDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
   std::vector<Unwritable> cases = {
       {"directory missing", [](const TempDir& d) { return d / "缺少的目录\\" + kName; }, true},
       {"destination is a directory",
@@ -397,7 +397,7 @@ TEST(TFtpDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
     TempDir dir("ftp-unwritable");
     const std::string path = c.prepare(dir);
     ScriptedFtpServer server(Served());
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.Ftp().Port = server.Port();
     const std::string error =
         FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", path, kNotFound); });
@@ -419,14 +419,14 @@ TEST(TFtpDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
 }
 
 #ifdef _WIN32
-TEST(TFtpDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
+TEST(FtpDownloaderDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
   TempDir dir("ftp-held");
   WriteLocal(dir / kName, kPrevious);
   FileHandle held(CreateFileW(Widen(dir / kName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(held);
   ScriptedFtpServer server(Served());
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.Ftp().Port = server.Port();
   EXPECT_EQ(NamedFile(FailureText(
                 [&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); })),
@@ -441,7 +441,7 @@ TEST(TFtpDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
 // What a killed run may have left beside the registration file: its temporaries, read-only
 // and in either case as Windows may show them. Files named otherwise are not ours and stay,
 // even when they look alike.
-TEST(TFtpDownload, RemovesLeftoverTemporariesAndGivesTheNewFileOrdinaryAttributes) {
+TEST(FtpDownloaderDownload, RemovesLeftoverTemporariesAndGivesTheNewFileOrdinaryAttributes) {
   namespace fs = std::filesystem;
   TempDir dir("ftp-leftover");
   const std::vector<std::string> leftovers = {kName + ".0123456789abcdef.download",
@@ -457,7 +457,7 @@ TEST(TFtpDownload, RemovesLeftoverTemporariesAndGivesTheNewFileOrdinaryAttribute
                                      kName + ".0123456789abcdeg.download"};
   for (const std::string& name : others) WriteLocal(dir / name, "not ours");
   ScriptedFtpServer server(Served());
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.Ftp().Port = server.Port();
   ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
@@ -470,7 +470,7 @@ TEST(TFtpDownload, RemovesLeftoverTemporariesAndGivesTheNewFileOrdinaryAttribute
 
 // A link planted under a temporary's name: neither it nor what it points to is written, and
 // the clean-up removes the link, not its target.
-TEST(TFtpDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
+TEST(FtpDownloaderDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
   namespace fs = std::filesystem;
   TempDir dir("ftp-link");
   TempDir elsewhere("ftp-link-target");
@@ -481,7 +481,7 @@ TEST(TFtpDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
                      testing::FsPath(dir / (kName + ".0123456789abcdef.download")), ec);
   if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   ScriptedFtpServer server(Served());
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.Ftp().Port = server.Port();
   ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
   EXPECT_EQ(ReadLocal(target), "precious content");
@@ -495,9 +495,9 @@ TEST(TFtpDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
 // another folder: after the leftovers were listed, and after the file was downloaded. The
 // run works on in the folder it opened, stops with a failure saying the folder was swapped,
 // and removes or writes nothing in the other folder; the earlier file stays.
-TEST(TFtpDownload, AFolderSwappedForALinkDuringTheRunLeadsNowhereElse) {
+TEST(FtpDownloaderDownload, AFolderSwappedForALinkDuringTheRunLeadsNowhereElse) {
   namespace fs = std::filesystem;
-  using Moment = TReplacementFolder::Moment;
+  using Moment = ReplacementFolder::Moment;
   const std::string leftover = kName + ".0123456789abcdef.download";
   for (const Moment moment : {Moment::LeftoversListed, Moment::BeforeCommit}) {
     SCOPED_TRACE(moment == Moment::LeftoversListed ? "after the listing" : "before the commit");
@@ -512,7 +512,7 @@ TEST(TFtpDownload, AFolderSwappedForALinkDuringTheRunLeadsNowhereElse) {
     WriteLocal(elsewhere + "\\" + kName, "precious");
     WriteLocal(elsewhere + "\\" + leftover, "precious too");
     bool swapped = false;
-    TReplacementFolder::TestHook() = [&](Moment now) {
+    ReplacementFolder::TestHook() = [&](Moment now) {
       if (now != moment) return;
       // What the user sees in the folder is planted in the other one too, so that a step
       // made by path there would find the same names.
@@ -523,10 +523,10 @@ TEST(TFtpDownload, AFolderSwappedForALinkDuringTheRunLeadsNowhereElse) {
       fs::create_directory_symlink(testing::FsPath(elsewhere), testing::FsPath(folder));
       swapped = true;
     };
-    const ScopeExit unhook([] { TReplacementFolder::TestHook() = nullptr; });
+    const ScopeExit unhook([] { ReplacementFolder::TestHook() = nullptr; });
     const auto before = ListDir(elsewhere);
     ScriptedFtpServer server(Served());
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.Ftp().Port = server.Port();
     const std::string error = FailureText(
         [&] { ftp.Download("127.0.0.1", "test", "secret", folder + "\\" + kName, kNotFound); });
@@ -544,7 +544,7 @@ TEST(TFtpDownload, AFolderSwappedForALinkDuringTheRunLeadsNowhereElse) {
 }
 #endif
 
-TEST(TFtpDownload, ReadsTheModeSetting) {
+TEST(FtpDownloaderDownload, ReadsTheModeSetting) {
   const struct {
     const char* text;
     std::string result;
@@ -560,14 +560,14 @@ TEST(TFtpDownload, ReadsTheModeSetting) {
     SCOPED_TRACE(c.text);
     std::string mode;
     const std::string failure = FailureText([&] {
-      const TFtpMode m = ParseFtpMode(c.text);
-      mode = m == TFtpMode::Active ? "active" : m == TFtpMode::Passive ? "passive" : "auto";
+      const FtpMode m = ParseFtpMode(c.text);
+      mode = m == FtpMode::Active ? "active" : m == FtpMode::Passive ? "passive" : "auto";
     });
     EXPECT_EQ(mode.empty() ? failure : mode, c.result);
   }
 }
 
-TEST(TFtpDownload, ReadsTheTlsAndFingerprintSettings) {
+TEST(FtpDownloaderDownload, ReadsTheTlsAndFingerprintSettings) {
   const std::string pin =
       "3a:7F:00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:00:11:22:33:44:55:66:77:88:99:aa:bb:"
       "cc:dd";
@@ -606,12 +606,12 @@ TEST(TFtpDownload, ReadsTheTlsAndFingerprintSettings) {
 
 struct ModeCase {
   const char* name;
-  TFtpMode mode;
+  FtpMode mode;
   std::function<void(ScriptedSession&)> change;
   Outcome expected;
 };
 
-TEST(TFtpDownload, PassiveAndAutoModes) {
+TEST(FtpDownloaderDownload, PassiveAndAutoModes) {
   using C = ScriptedTransfer::Connect;
   const std::string kBad = "服务器的被动模式（PASV）应答无法识别：";
   // Auto gives up on active mode and asks again on a new connection, logged in anew.
@@ -620,78 +620,75 @@ TEST(TFtpDownload, PassiveAndAutoModes) {
   };
   const std::vector<ModeCase> cases = {
       {"active is the exchange as always",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession&) {},
        {"", Login() + kProbe + kRetrieve + kClosed}},
-      {"passive",
-       TFtpMode::Passive,
-       [](ScriptedSession&) {},
-       {"", Login() + kPassiveRun + kClosed}},
+      {"passive", FtpMode::Passive, [](ScriptedSession&) {}, {"", Login() + kPassiveRun + kClosed}},
       {"passive connects to the server whatever address 227 names",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        [](ScriptedSession& s) {
          s.replies["PASV"] = "227 Entering Passive Mode (10,9,8,7,{p1},{p2})\r\n";
        },
        {"", Login() + kPassiveRun + kClosed}},
       {"passive: a 227 without the numbers",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "227 Entering Passive Mode.\r\n"; },
        {kDataFailure + kPassiveHint + kBad + "Entering Passive Mode.",
         Login() + std::vector<std::string>{kPasv} + kClosed}},
       {"passive: a 227 with a number out of range",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "227 (127,0,0,1,300,1)\r\n"; },
        {kDataFailure + kPassiveHint + kBad + "(127,0,0,1,300,1)",
         Login() + std::vector<std::string>{kPasv} + kClosed}},
       {"passive: PASV refused",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        [](ScriptedSession& s) { s.replies["PASV"] = "502 Command not implemented.\r\n"; },
        {kDataFailure + kPassiveHint + "Command not implemented.",
         Login() + std::vector<std::string>{kPasv} + kClosed}},
       {"passive: the file is not there",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; },
        {kNotFound,
         Login() + std::vector<std::string>{kPasv, "NLST " + kName, "SIZE " + kName} + kClosed}},
       {"auto stays active when active works",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession&) {},
        {"", Login() + kProbe + kRetrieve + kClosed}},
       {"auto turns passive when PORT is refused",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
        {"", fallback({kPort})}},
       {"auto turns passive on 425",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't open data connection.\r\n"; },
        {"", fallback(kProbe)}},
       {"auto turns passive when the server never connects",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.connect = C::Ignore; },
        {"", fallback(kProbe)}},
       {"auto: the active attempt's late 425 stays on the old connection",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) {
          s.nlst.connect = C::Ignore;
          s.nlst.lateReply = "425 Failed to establish connection.\r\n";
        },
        {"", fallback(kProbe)}},
       {"auto: a missing file is not asked again",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; },
        {kNotFound, Login() + kProbe + kSize + kClosed}},
       {"auto: an empty list is not asked again",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) { s.nlst.data = ""; },
        {kNotFound, Login() + kProbe + kSize + kClosed}},
       // In active mode a 421 to PORT or to the transfer is the server's word that it cannot
       // connect back (pyftpdlib's "421 Active data channel timed out."): passive may work.
       {"auto turns passive on 421 to PORT",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) { s.replies["PORT"] = "421 Shutting down.\r\n"; },
        {"", fallback({kPort})}},
       {"auto: passive fails too",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) {
          s.replies["PORT"] = "500 Illegal PORT command.\r\n";
          s.replies["PASV"] = "500 Illegal PASV command.\r\n";
@@ -710,7 +707,7 @@ TEST(TFtpDownload, PassiveAndAutoModes) {
 
 struct ProbeCase {
   const char* name;
-  TFtpMode mode;
+  FtpMode mode;
   std::function<void(ScriptedSession&)> change;
   std::string error;  // the box; the commands are the probe's
   std::vector<std::string> probe;
@@ -719,73 +716,73 @@ struct ProbeCase {
 // Only the server's own answer that the file is not there reads as "not found"; whatever
 // else stops the question is a connection failure with its cause, and in active mode a data
 // connection that cannot be made says what to set.
-TEST(TFtpDownload, SaysNotFoundOnlyWhenTheServerSaysSo) {
+TEST(FtpDownloaderDownload, SaysNotFoundOnlyWhenTheServerSaysSo) {
   using C = ScriptedTransfer::Connect;
   const std::string kNoReplyNoConnection = "等待服务器应答或连入本机建立数据连接超时（1 秒）。";
   const std::vector<std::string> kPassiveProbe = {kPasv, "NLST " + kName};
   const std::vector<ProbeCase> cases = {
-      {"550 to NLST", TFtpMode::Active,
+      {"550 to NLST", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file or directory.\r\n"; },
        kNotFound, kProbe + kSize},
-      {"450 to NLST", TFtpMode::Active,
+      {"450 to NLST", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "450 No files found.\r\n"; }, kNotFound,
        kProbe + kSize},
-      {"550 after 150, as pure-ftpd may answer", TFtpMode::Active,
+      {"550 after 150, as pure-ftpd may answer", FtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.data = "";
          s.nlst.closing = "550 No files found\r\n";
        },
        kNotFound, kProbe + kSize},
-      {"a listing with no entry", TFtpMode::Active, [](ScriptedSession& s) { s.nlst.data = ""; },
+      {"a listing with no entry", FtpMode::Active, [](ScriptedSession& s) { s.nlst.data = ""; },
        kNotFound, kProbe + kSize},
-      {"550 to NLST in passive mode", TFtpMode::Passive,
+      {"550 to NLST in passive mode", FtpMode::Passive,
        [](ScriptedSession& s) { s.nlst.preliminary = "550 No such file.\r\n"; }, kNotFound,
        kPassiveProbe + kSize},
-      {"the connection closes at NLST", TFtpMode::Active,
+      {"the connection closes at NLST", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = testing::kCloseConnection; },
        kConnectFailure + "服务器关闭了连接。", kProbe},
       {"the connection closes at PORT",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) { s.replies["PORT"] = testing::kCloseConnection; },
        kConnectFailure + "服务器关闭了连接。",
        {kPort}},
-      {"421 to NLST", TFtpMode::Active,
+      {"421 to NLST", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "421 Timeout.\r\n"; },
        kDataFailure + kActiveHint + "Timeout.", kProbe},
       {"421 to PORT",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) { s.replies["PORT"] = "421 Server shutting down.\r\n"; },
        kDataFailure + kActiveHint + "Server shutting down.",
        {kPort}},
-      {"530 to NLST", TFtpMode::Active,
+      {"530 to NLST", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "530 Please login with USER and PASS.\r\n"; },
        kConnectFailure + "Please login with USER and PASS.", kProbe},
-      {"500 to NLST", TFtpMode::Active,
+      {"500 to NLST", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "500 Unknown command.\r\n"; },
        kConnectFailure + "Unknown command.", kProbe},
-      {"451 after 150", TFtpMode::Active,
+      {"451 after 150", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.closing = "451 Local error in processing.\r\n"; },
        kConnectFailure + "Local error in processing.", kProbe},
-      {"no reply to NLST", TFtpMode::Active, [](ScriptedSession& s) { s.nlst.preliminary = ""; },
+      {"no reply to NLST", FtpMode::Active, [](ScriptedSession& s) { s.nlst.preliminary = ""; },
        kDataFailure + kActiveHint + kNoReplyNoConnection, kProbe},
       {"active: PORT refused",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
        kDataFailure + kActiveHint + "Illegal PORT command.",
        {kPort}},
-      {"active: 425", TFtpMode::Active,
+      {"active: 425", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = "425 Can't build data connection.\r\n"; },
        kDataFailure + kActiveHint + "Can't build data connection.", kProbe},
-      {"active: 425 after 150", TFtpMode::Active,
+      {"active: 425 after 150", FtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.connect = C::Never;
          s.nlst.closing = "425 Can't open data connection.\r\n";
        },
        kDataFailure + kActiveHint + "Can't open data connection.", kProbe},
-      {"active: no connection from the server", TFtpMode::Active,
+      {"active: no connection from the server", FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.connect = C::Ignore; },
        kDataFailure + kActiveHint + "等待服务器建立数据连接超时（1 秒）。", kProbe},
-      {"passive: 425", TFtpMode::Passive,
+      {"passive: 425", FtpMode::Passive,
        [](ScriptedSession& s) {
          s.nlst.preliminary = "425 Can't open passive connection.\r\n";
          s.nlst.refuseInPassive = true;
@@ -804,12 +801,12 @@ struct StepCase {
   const char* step;
   std::function<void(ScriptedSession&)> change;
   std::string box;
-  std::function<void(TFtp&)> tune = {};
+  std::function<void(FtpDownloader&)> tune = {};
 };
 
 // Every box of a failing step starts with a Chinese sentence that names the step and what
 // to do; the server's own words, or our account of the wait that ran out, follow it.
-TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
+TEST(FtpDownloaderDownload, EveryFailureBoxStartsWithAChineseLead) {
   const std::string kReplyTimeout = "等待服务器应答超时（1 秒）。";
   const std::vector<StepCase> cases = {
       {"greeting 421", [](ScriptedSession& s) { s.greeting = "421 Too many connections.\r\n"; },
@@ -875,7 +872,7 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
          s.retr.dataByteEveryMs = 20;
        },
        kRetrieveFailure + "等待服务器发送数据超时（1 秒）。",
-       [](TFtp& ftp) {
+       [](FtpDownloader& ftp) {
          ftp.Ftp().ReadTimeout = 20000;
          ftp.Ftp().StallWindow = 1000;
        }},
@@ -890,7 +887,7 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
     TempDir dir("ftp-step");
     WriteLocal(dir / kName, kPrevious);
     ScriptedFtpServer server(session);
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.Ftp().Port = server.Port();
     ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = 1000;
     if (c.tune) c.tune(ftp);
@@ -910,15 +907,15 @@ TEST(TFtpDownload, EveryFailureBoxStartsWithAChineseLead) {
 // In active mode the only data connection came from another address than the server's, and
 // the server says it is done: that is said at once, as what it is (no router's doing), and
 // auto asks again in passive mode, which connects to the server itself.
-TEST(TFtpDownload, AStrangersDataConnectionIsToldAtOnceAndAutoTurnsPassive) {
-  for (const TFtpMode mode : {TFtpMode::Active, TFtpMode::Auto}) {
-    SCOPED_TRACE(mode == TFtpMode::Auto ? "auto" : "active");
+TEST(FtpDownloaderDownload, AStrangersDataConnectionIsToldAtOnceAndAutoTurnsPassive) {
+  for (const FtpMode mode : {FtpMode::Active, FtpMode::Auto}) {
+    SCOPED_TRACE(mode == FtpMode::Auto ? "auto" : "active");
     ScriptedSession session = Served();
     session.nlst.strangerOnly = true;
     TempDir dir("ftp-stranger");
     WriteLocal(dir / kName, kPrevious);
     ScriptedFtpServer server(session);
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.SetMode(mode);
     ftp.Ftp().Port = server.Port();
     ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = 20000;
@@ -927,7 +924,7 @@ TEST(TFtpDownload, AStrangersDataConnectionIsToldAtOnceAndAutoTurnsPassive) {
         FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
         << "it waited for a connection the server had said it was done with";
-    if (mode == TFtpMode::Auto) {
+    if (mode == FtpMode::Auto) {
       EXPECT_EQ(box, "<no failure>");
       EXPECT_EQ(ReadLocal(dir / kName), kServed);
     } else {
@@ -949,7 +946,7 @@ struct SizeCase {
 
 // A registration file is a few KiB: a server that sends without end, whatever it announced,
 // is stopped at the limit, and the earlier file stays.
-TEST(TFtpDownload, StopsAFileThatGrowsBeyondTheLimit) {
+TEST(FtpDownloaderDownload, StopsAFileThatGrowsBeyondTheLimit) {
   const std::string k150 = "150 Opening BINARY mode data connection.\r\n";
   const std::vector<SizeCase> cases = {
       {"exactly the limit", kServed.size(), k150, 1, ""},
@@ -985,7 +982,7 @@ TEST(TFtpDownload, StopsAFileThatGrowsBeyondTheLimit) {
     TempDir dir("ftp-size");
     WriteLocal(dir / kName, kPrevious);
     ScriptedFtpServer server(session);
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.Ftp().Port = server.Port();
     ftp.MaxFileSize = c.limit;
     const std::string error =
@@ -1006,15 +1003,15 @@ TEST(TFtpDownload, StopsAFileThatGrowsBeyondTheLimit) {
 // While a server tries to connect back it may read no command, for as long as it likes: auto
 // mode leaves that connection and asks again on a new one, so the fallback costs the wait
 // for the server's connection (10 s) and a login.
-TEST(TFtpDownload, AutoFallsBackOnANewConnectionWhateverTheOldOneDoes) {
+TEST(FtpDownloaderDownload, AutoFallsBackOnANewConnectionWhateverTheOldOneDoes) {
   ScriptedSession connectingBack = Served();
   connectingBack.nlst.preliminaryDelayMs = 60000;
   connectingBack.nlst.preliminary = "425 Failed to establish connection.\r\n";
   ScriptedFtpServer server({connectingBack, Served()});
   TempDir dir("ftp-auto");
   WriteLocal(dir / kName, kPrevious);
-  TFtp ftp;
-  ftp.SetMode(TFtpMode::Auto);
+  FtpDownloader ftp;
+  ftp.SetMode(FtpMode::Auto);
   ftp.Ftp().Port = server.Port();
   // Auto's own wait for the connection back, cut from its 10 s: what is tested is that the
   // fallback comes when that wait ends, not at the server's 60 s (the benchmark times the
@@ -1036,7 +1033,7 @@ TEST(TFtpDownload, AutoFallsBackOnANewConnectionWhateverTheOldOneDoes) {
 // router that drops the server's connection back, a server that refuses the data connection
 // it took, auto mode at the retrieval, a RETR answered 550, and server texts in UTF-8, with
 // colour codes, or with the reply's own line break.
-TEST(TFtpDownload, FieldServersAndNetworks) {
+TEST(FtpDownloaderDownload, FieldServersAndNetworks) {
   using C = ScriptedTransfer::Connect;
   const std::string kTlsRequired = std::string(ftp_texts::kTlsRequired) + "\r\r";
   const std::string kNoHint = std::string(ftp_texts::kNoDataConnection) + "\r\r";
@@ -1044,35 +1041,35 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
   const std::vector<ModeCase> cases = {
       // pure-ftpd since 1.0.48: "550 Can't check for file existence" to NLST of any file.
       {"NLST 550, SIZE 213: the file is there",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.preliminary = "550 Can't check for file existence\r\n";
          s.replies["SIZE"] = "213 21\r\n";
        },
        {"", kSizeRun}},
       {"an empty list, SIZE 213",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.data = "";
          s.replies["SIZE"] = "213 21\r\n";
        },
        {"", kSizeRun}},
       {"NLST 550, SIZE 550: not there",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.preliminary = "550 Can't check for file existence\r\n";
          s.replies["SIZE"] = "550 Can't check for file existence\r\n";
        },
        {kNotFound, Login() + kProbe + kSize + kClosed}},
       {"NLST 550, SIZE not understood: not there, as always",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.preliminary = "550 No such file.\r\n";
          s.replies["SIZE"] = "500 Unknown command.\r\n";
        },
        {kNotFound, Login() + kProbe + kSize + kClosed}},
       {"NLST 550 in passive mode, SIZE 213",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        [](ScriptedSession& s) {
          s.nlst.preliminary = "550 Can't check for file existence\r\n";
          s.replies["SIZE"] = "213 21\r\n";
@@ -1083,14 +1080,14 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
                 kClosed}},
       // Servers that demand TLS, met with tls=off: no password was at fault.
       {"vsftpd demands TLS",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.replies["USER"] = "530 Non-anonymous sessions must use encryption.\r\n";
        },
        {kTlsRequired + "Non-anonymous sessions must use encryption.",
         std::vector<std::string>{"USER test"} + kClosed}},
       {"pure-ftpd demands TLS",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.replies["USER"] =
              "421-Sorry, cleartext sessions and weak ciphers are not accepted on this server.\r\n"
@@ -1101,7 +1098,7 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
             "Please reconnect using TLS security mechanisms.",
         std::vector<std::string>{"USER test"} + kClosed}},
       {"proftpd demands TLS",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.replies["USER"] = "550 SSL/TLS required on the control channel\r\n";
        },
@@ -1110,14 +1107,14 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
       // A home router that drops the server's connection back: vsftpd connects before its
       // 150, so nothing at all comes.
       {"active: the connection back is dropped",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) { s.nlst.preliminary = ""; },
        {kDataFailure + kActiveHint + "等待服务器应答或连入本机建立数据连接超时（1 秒）。",
         Login() + kProbe + kClosed}},
       // vsftpd's "425 Security: Bad IP connecting." after its 150 in passive mode: the data
       // connection stays open and silent.
       {"passive: 425 while the data is awaited",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        [](ScriptedSession& s) {
          s.nlst.closingInsteadOfData = true;
          s.nlst.closing = "425 Security: Bad IP connecting.\r\n";
@@ -1125,7 +1122,7 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
        {kDataFailure + kPassiveHint + "Security: Bad IP connecting.",
         Login() + std::vector<std::string>{kPasv, "NLST " + kName} + kClosed}},
       {"passive: 425 while the file's data is awaited",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        [](ScriptedSession& s) {
          s.retr.closingInsteadOfData = true;
          s.retr.closing = "425 Security: Bad IP connecting.\r\n";
@@ -1133,12 +1130,12 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
        {kRetrieveFailure + kPassiveHint + "Security: Bad IP connecting.",
         Login() + kPassiveRun + kClosed}},
       {"auto falls back at RETR too",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) { s.retr.connect = C::Ignore; },
        {"", Login() + kProbe + kRetrieve + kClosed + Login() +
                 std::vector<std::string>{kPasv, "RETR " + kName} + kClosed}},
       {"auto: both modes fail at RETR, and the hint does not say mode=auto",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        [](ScriptedSession& s) {
          s.retr.connect = C::Ignore;
          s.retr.preliminary = "425 Can't open data connection.\r\n";
@@ -1148,26 +1145,26 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
         Login() + std::vector<std::string>{kPort, "NLST " + kName, kPort, "RETR " + kName} +
             kClosed + Login() + std::vector<std::string>{kPasv, "RETR " + kName} + kClosed}},
       {"RETR answered 550 after a list without the name: not there, asked once",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.nlst.data = "other.txt\r\n";
          s.retr.preliminary = "550 No such file or directory.\r\n";
        },
        {kNotFound, Login() + kProbe + kRetrieve + kClosed}},
       {"a reply in UTF-8",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) { s.replies["PASS"] = "530 登录失败，用户名或密码错误\r\n"; },
        {kLoginRefused + "登录失败，用户名或密码错误",
         std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"colour codes and the reply's line break",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.replies["PASS"] = "530-\x1b[31mDenied\x1b[0m\r\n530 \x1b[1;33mGo away\x1b[m.\r\n";
        },
        {kLoginRefused + "Denied\r\nGo away.",
         std::vector<std::string>{"USER test", "PASS secret"} + kClosed}},
       {"a text cut at the box's limit ends in the ellipsis alone",
-       TFtpMode::Active,
+       FtpMode::Active,
        [](ScriptedSession& s) {
          s.replies["PASS"] =
              "530 " + std::string(505, 'x') + "......" + std::string(50, 'y') + "\r\n";
@@ -1185,14 +1182,14 @@ TEST(TFtpDownload, FieldServersAndNetworks) {
 
 // Passive mode: our connection to the port the server named never completes. The box says
 // the server did not open the data connection, not that we waited for the server.
-TEST(TFtpDownload, APassiveConnectionThatNeverCompletes) {
+TEST(FtpDownloaderDownload, APassiveConnectionThatNeverCompletes) {
   ScriptedSession session = Served();
   session.passivePortFull = true;
   ScriptedFtpServer server(session);
   TempDir dir("ftp-pasv-full");
   WriteLocal(dir / kName, kPrevious);
-  TFtp ftp;
-  ftp.SetMode(TFtpMode::Passive);
+  FtpDownloader ftp;
+  ftp.SetMode(FtpMode::Passive);
   ftp.Ftp().Port = server.Port();
   ftp.Ftp().ConnectTimeout = 1000;
   const std::string error =
@@ -1207,19 +1204,6 @@ TEST(TFtpDownload, APassiveConnectionThatNeverCompletes) {
   ASSERT_TRUE(server.WaitSessionsEnded(1));
   const std::vector<std::string> asked = {kPasv};  // no NLST without its data connection
   EXPECT_EQ(Seen(server), Login() + asked + kClosed);
-}
-
-TEST(UFtp, HooksCreateTheGlobalOnceAndFreeIt) {
-  ASSERT_EQ(FtpClient, nullptr);
-  UFtp_Initialize();
-  TFtp* first = FtpClient;
-  ASSERT_NE(first, nullptr);
-  EXPECT_FALSE(first->Connected());
-  EXPECT_EQ(first->Ftp().Port, 21);
-  UFtp_Initialize();
-  EXPECT_EQ(FtpClient, first);
-  UFtp_Finalize();
-  EXPECT_EQ(FtpClient, nullptr);
 }
 
 }  // namespace

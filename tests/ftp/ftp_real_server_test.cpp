@@ -1,5 +1,5 @@
-// TFtp against real FTP servers on loopback, started by the test fixtures: pyftpdlib for the
-// exchange, vsftpd (active mode switched off) and proftpd for the data-connection modes.
+// FtpDownloader against real FTP servers on loopback, started by the test fixtures: pyftpdlib for
+// the exchange, vsftpd (active mode switched off) and proftpd for the data-connection modes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "local_files.h"
 #include "net/texts.h"
 #include "net/tls.h"
@@ -88,7 +88,7 @@ TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
     TempDir dir("ftp-real");
     WriteLocal(dir / c.remote, kPrevious);
     const size_t logStart = LogSize();
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.Ftp().Port = port;
     const std::string error = test::FailureText(
         [&] { ftp.Download("127.0.0.1", "test", c.password, dir / c.remote, kNotFound); });
@@ -105,7 +105,7 @@ struct ModeCase {
   const char* server;
   std::string dir;
   const char* user;
-  TFtpMode mode;
+  FtpMode mode;
   bool succeeds;  // false: the connection failure with the advice to set passive mode
 };
 
@@ -113,20 +113,20 @@ TEST(TFtpRealServer, PassiveAndAutoModes) {
   const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_NOPORT;
   const std::string proftpd = AUTOREG_FTP_REAL_DIR_PROFTPD;
   const ModeCase cases[] = {
-      {"pyftpdlib, passive", kDir, "test", TFtpMode::Passive, true},
-      {"pyftpdlib, auto", kDir, "test", TFtpMode::Auto, true},
-      {"proftpd, active", proftpd, "test", TFtpMode::Active, true},
-      {"proftpd, passive", proftpd, "test", TFtpMode::Passive, true},
-      {"proftpd, auto", proftpd, "test", TFtpMode::Auto, true},
-      {"vsftpd without active mode, active", vsftpd, "anonymous", TFtpMode::Active, false},
-      {"vsftpd without active mode, passive", vsftpd, "anonymous", TFtpMode::Passive, true},
-      {"vsftpd without active mode, auto", vsftpd, "anonymous", TFtpMode::Auto, true},
+      {"pyftpdlib, passive", kDir, "test", FtpMode::Passive, true},
+      {"pyftpdlib, auto", kDir, "test", FtpMode::Auto, true},
+      {"proftpd, active", proftpd, "test", FtpMode::Active, true},
+      {"proftpd, passive", proftpd, "test", FtpMode::Passive, true},
+      {"proftpd, auto", proftpd, "test", FtpMode::Auto, true},
+      {"vsftpd without active mode, active", vsftpd, "anonymous", FtpMode::Active, false},
+      {"vsftpd without active mode, passive", vsftpd, "anonymous", FtpMode::Passive, true},
+      {"vsftpd without active mode, auto", vsftpd, "anonymous", FtpMode::Auto, true},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.server);
     TempDir dir("ftp-real-mode");
     WriteLocal(dir / kName, kPrevious);
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.SetMode(c.mode);
     ftp.Ftp().Port = ServerPort(c.dir);
     const auto start = std::chrono::steady_clock::now();
@@ -163,35 +163,35 @@ TEST(TFtpRealServer, EveryModeOverIPv6) {
     std::string dir;
     const char* host;
     const char* user;
-    TFtpMode mode;
+    FtpMode mode;
     bool succeeds;
     std::vector<std::string> sent;  // the data-connection commands, in order
   };
   const V6Case cases[] = {
-      {"pyftpdlib, active", pyftpdlib, "::1", "test", TFtpMode::Active, true, {"EPRT", "EPRT"}},
+      {"pyftpdlib, active", pyftpdlib, "::1", "test", FtpMode::Active, true, {"EPRT", "EPRT"}},
       {"pyftpdlib, passive, in brackets",
        pyftpdlib,
        "[::1]",
        "test",
-       TFtpMode::Passive,
+       FtpMode::Passive,
        true,
        {"EPSV", "EPSV"}},
-      {"pyftpdlib, auto", pyftpdlib, "::1", "test", TFtpMode::Auto, true, {"EPRT", "EPRT"}},
-      {"vsftpd, active", vsftpd, "::1", "anonymous", TFtpMode::Active, true, {"EPRT", "EPRT"}},
-      {"vsftpd, passive", vsftpd, "::1", "anonymous", TFtpMode::Passive, true, {"EPSV", "EPSV"}},
-      {"vsftpd, auto", vsftpd, "[::1]", "anonymous", TFtpMode::Auto, true, {"EPRT", "EPRT"}},
+      {"pyftpdlib, auto", pyftpdlib, "::1", "test", FtpMode::Auto, true, {"EPRT", "EPRT"}},
+      {"vsftpd, active", vsftpd, "::1", "anonymous", FtpMode::Active, true, {"EPRT", "EPRT"}},
+      {"vsftpd, passive", vsftpd, "::1", "anonymous", FtpMode::Passive, true, {"EPSV", "EPSV"}},
+      {"vsftpd, auto", vsftpd, "[::1]", "anonymous", FtpMode::Auto, true, {"EPRT", "EPRT"}},
       {"vsftpd without active mode, active",
        noport,
        "::1",
        "anonymous",
-       TFtpMode::Active,
+       FtpMode::Active,
        false,
        {"EPRT"}},
       {"vsftpd without active mode, auto",
        noport,
        "[::1]",
        "anonymous",
-       TFtpMode::Auto,
+       FtpMode::Auto,
        true,
        {"EPRT", "EPSV", "EPSV"}},
   };
@@ -200,7 +200,7 @@ TEST(TFtpRealServer, EveryModeOverIPv6) {
     TempDir dir("ftp-real-v6");
     WriteLocal(dir / kName, kPrevious);
     const size_t logStart = LogSize(c.dir);
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.SetMode(c.mode);
     ftp.Ftp().Port = ServerPort(c.dir);
     const std::string error =
@@ -247,7 +247,7 @@ TEST(TFtpRealServer, FtpOverTls) {
     const char* name;
     std::string dir;
     const char* user;
-    TFtpMode mode;
+    FtpMode mode;
     std::string pin;    // "" : the trust store decides
     std::string error;  // "" : succeeds; else how the failure text begins
   };
@@ -258,21 +258,20 @@ TEST(TFtpRealServer, FtpOverTls) {
   std::vector<TlsCase> cases;
   if (net::TlsAvailable()) {
     cases = {
-        {"pyftpdlib, pinned, active", pyftpdlib, "test", TFtpMode::Active, fingerprintOf(pyftpdlib),
+        {"pyftpdlib, pinned, active", pyftpdlib, "test", FtpMode::Active, fingerprintOf(pyftpdlib),
          ""},
-        {"pyftpdlib, pinned, passive", pyftpdlib, "test", TFtpMode::Passive,
+        {"pyftpdlib, pinned, passive", pyftpdlib, "test", FtpMode::Passive,
          fingerprintOf(pyftpdlib), ""},
-        {"vsftpd, pinned, passive", vsftpd, "anonymous", TFtpMode::Passive, fingerprintOf(vsftpd),
+        {"vsftpd, pinned, passive", vsftpd, "anonymous", FtpMode::Passive, fingerprintOf(vsftpd),
          ""},
-        {"vsftpd, pinned, active", vsftpd, "anonymous", TFtpMode::Active, fingerprintOf(vsftpd),
-         ""},
-        {"pyftpdlib, wrong pin", pyftpdlib, "test", TFtpMode::Passive, wrongPin, untrusted},
-        {"vsftpd, self-signed and no pin", vsftpd, "anonymous", TFtpMode::Passive, "", untrusted},
-        {"a server without TLS", kDir, "test", TFtpMode::Passive, "", noTls},
+        {"vsftpd, pinned, active", vsftpd, "anonymous", FtpMode::Active, fingerprintOf(vsftpd), ""},
+        {"pyftpdlib, wrong pin", pyftpdlib, "test", FtpMode::Passive, wrongPin, untrusted},
+        {"vsftpd, self-signed and no pin", vsftpd, "anonymous", FtpMode::Passive, "", untrusted},
+        {"a server without TLS", kDir, "test", FtpMode::Passive, "", noTls},
     };
   } else {
     // A build without TLS says so, and sends nothing at all.
-    cases = {{"this build has no TLS", pyftpdlib, "test", TFtpMode::Passive, "",
+    cases = {{"this build has no TLS", pyftpdlib, "test", FtpMode::Passive, "",
               std::string(ftp_texts::kConnectFailure) + "\r\r" + net_texts::kNoTls}};
   }
   for (const TlsCase& c : cases) {
@@ -280,7 +279,7 @@ TEST(TFtpRealServer, FtpOverTls) {
     TempDir dir("ftp-real-tls");
     WriteLocal(dir / kName, kPrevious);
     const size_t logStart = LogSize(c.dir);
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.SetMode(c.mode);
     ftp.SetTls(true, net::NormalizeFingerprint(c.pin));
     ftp.Ftp().Port = ServerPort(c.dir);
@@ -336,21 +335,17 @@ TEST(TFtpRealServer, PureFtpdWithItsDefaults) {
   struct PureCase {
     const char* name;
     std::string remote;
-    TFtpMode mode;
+    FtpMode mode;
     std::string error;
     std::vector<std::string> asked;  // the questions and the retrieval, in order
   };
   const PureCase cases[] = {
-      {"active", kName, TFtpMode::Active, "", {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
-      {"passive",
-       kName,
-       TFtpMode::Passive,
-       "",
-       {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
-      {"auto", kName, TFtpMode::Auto, "", {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
+      {"active", kName, FtpMode::Active, "", {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
+      {"passive", kName, FtpMode::Passive, "", {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
+      {"auto", kName, FtpMode::Auto, "", {"NLST " + kName, "SIZE " + kName, "RETR " + kName}},
       {"a file that is not there",
        missing,
-       TFtpMode::Active,
+       FtpMode::Active,
        kNotFound,
        {"NLST " + missing, "SIZE " + missing}},
   };
@@ -358,7 +353,7 @@ TEST(TFtpRealServer, PureFtpdWithItsDefaults) {
     SCOPED_TRACE(c.name);
     TempDir dir("ftp-real-pure");
     WriteLocal(dir / c.remote, kPrevious);
-    TFtp ftp;
+    FtpDownloader ftp;
     ftp.SetMode(c.mode);
     ftp.Ftp().Port = ServerPort(dirOf);
     std::vector<std::string> trace;
@@ -419,8 +414,8 @@ TEST(TFtpRealServer, ServersThatDemandTls) {
     SCOPED_TRACE(c.name);
     TempDir dir("ftp-real-demand");
     WriteLocal(dir / kName, kPrevious);
-    TFtp ftp;
-    ftp.SetMode(TFtpMode::Passive);
+    FtpDownloader ftp;
+    ftp.SetMode(FtpMode::Passive);
     ftp.SetTls(c.tls, c.tls ? net::NormalizeFingerprint(fingerprintOf(c.dir)) : "");
     ftp.Ftp().Port = ServerPort(c.dir);
     std::vector<std::string> trace;
@@ -454,7 +449,7 @@ TEST(TFtpRealServer, KeepsThePreviousFileWhileTheTransferRuns) {
   WriteLocal(dir / kName, kPrevious);
   std::filesystem::remove(FsPath(At("release")));
   const size_t logStart = LogSize();
-  TFtp ftp;
+  FtpDownloader ftp;
   ftp.Ftp().Port = ServerPort();
   std::atomic<bool> done{false};
   std::string error;
@@ -496,23 +491,24 @@ TEST(TFtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
     const char* name;
     uint16_t port;
     const char *user, *password, *remote;
-    TFtpFailure kind;
+    FtpFailureKind kind;
     int code;
     bool transient;
   } const cases[] = {
-      {"server full", ServerPort(one), "anonymous", "", kName.c_str(), TFtpFailure::Login, 421,
+      {"server full", ServerPort(one), "anonymous", "", kName.c_str(), FtpFailureKind::Login, 421,
        true},
-      {"connection refused", closed, "test", "secret", kName.c_str(), TFtpFailure::Login, 0, true},
-      {"wrong password", ServerPort(), "test", "wrong", kName.c_str(), TFtpFailure::Login, 530,
+      {"connection refused", closed, "test", "secret", kName.c_str(), FtpFailureKind::Login, 0,
+       true},
+      {"wrong password", ServerPort(), "test", "wrong", kName.c_str(), FtpFailureKind::Login, 530,
        false},
       {"missing file", ServerPort(), "test", "secret", "QW47TN9999999001.MZQD",
-       TFtpFailure::NotFound, 0, false},
+       FtpFailureKind::NotFound, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir("ftp-real-transient");
-    TFtp ftp;
-    ftp.SetMode(TFtpMode::Passive);
+    FtpDownloader ftp;
+    ftp.SetMode(FtpMode::Passive);
     ftp.Ftp().Port = c.port;
     try {
       ftp.Download("127.0.0.1", c.user, c.password, dir / c.remote, kNotFound);

@@ -57,8 +57,8 @@ TEST(RedirectedOpen, NeitherTheRegistrationFileNorATableIsTakenFromAPipe) {
   } cases[] = {
       {"registration file",
        [](const std::string& dir, const std::string& name) {
-         const TReplacementFolder folder(dir + "\\" + name);
-         TReplacementFile file(folder);
+         const ReplacementFolder folder(dir + "\\" + name);
+         ReplacementFile file(folder);
        },
        ftp_texts::kNotADiskFile},
       {"table", [](const std::string& dir, const std::string& name) { OpenTableFile(dir, name); },

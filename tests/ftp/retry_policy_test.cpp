@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "net/ftp_client.h"
 #include "net/run_deadline.h"
 #include "net/tls.h"

@@ -159,7 +159,7 @@ void SetAppPath(uint32_t type, const std::string& text, uint32_t number) {
 }
 
 void CreateAppPathsKeyOnly() {
-  autoreg::TRegistry reg;
+  autoreg::Registry reg;
   reg.SetRootKey(autoreg::RootKey::LocalMachine);
   reg.OpenKey(kAppPathsKey, true);
 }

@@ -187,7 +187,7 @@ TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {
       EXPECT_EQ(kpPath, WithRoot(c.kpPath, root));
     }
     if (c.registryError) {
-      EXPECT_THROW(kp.ProgramDirectory(), ERegistryException);
+      EXPECT_THROW(kp.ProgramDirectory(), RegistryError);
     }
 
     std::string dbPath;
@@ -199,7 +199,7 @@ TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {
       EXPECT_EQ(dbPath, WithRoot(c.dbPath, root));
     }
     if (c.registryError) {
-      EXPECT_THROW(kp.DatabaseDirectory(), ERegistryException);
+      EXPECT_THROW(kp.DatabaseDirectory(), RegistryError);
     }
 
     // Reading changed nothing: no key made, the value as it was, no directory made.

@@ -100,7 +100,7 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
 TEST_F(Status, FailuresKeepTheirKind) {
   const std::vector<std::pair<const char*, bool (*)(const Exception&)>> cases = {
       {"alpha-bad",
-       [](const Exception& e) { return dynamic_cast<const EConvertError*>(&e) != nullptr; }},
+       [](const Exception& e) { return dynamic_cast<const ConvertError*>(&e) != nullptr; }},
       {"missing-column",
        [](const Exception& e) { return dynamic_cast<const EDatabaseError*>(&e) != nullptr; }},
   };
@@ -163,15 +163,15 @@ TEST_F(Status, InstallationsInFoldersWithAnyName) {
 
 TEST(InvoicingDatabase, ReadsATableUnderTheSqlWaitCursorAndQuotesTheStatementWhenItFails) {
   const InvoicingDatabase database(Prepared("queries"));
-  std::vector<TCursor> seen;
+  std::vector<CursorShape> seen;
   Screen().SetCursor(crHourGlass);
-  Screen().OnChange = [&](TCursor c) { seen.push_back(c); };
+  Screen().OnChange = [&](CursorShape c) { seen.push_back(c); };
 
   {
     const TableRows rows = database.ReadTable("NULL");
     EXPECT_EQ(rows.RecordCount(), 2);
     EXPECT_EQ(rows.FieldByName("名称").AsString(), "一");
-    EXPECT_EQ(seen, (std::vector<TCursor>{crSQLWait, crDefault}));
+    EXPECT_EQ(seen, (std::vector<CursorShape>{crSQLWait, crDefault}));
     EXPECT_TRUE(HeldOpen(Prepared("queries") + "\\NULL.DB"));
   }
   EXPECT_FALSE(HeldOpen(Prepared("queries") + "\\NULL.DB"));
@@ -183,7 +183,7 @@ TEST(InvoicingDatabase, ReadsATableUnderTheSqlWaitCursorAndQuotesTheStatementWhe
   EXPECT_EQ(failure.rfind("执行语句时发生错误：找不到表“没有”：文件“", 0), 0u) << failure;
   const std::string tail = "没有.DB”不存在\r\r相关语句：select * from 没有";
   EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail);
-  EXPECT_EQ(seen, (std::vector<TCursor>{crSQLWait, crDefault}));
+  EXPECT_EQ(seen, (std::vector<CursorShape>{crSQLWait, crDefault}));
   Screen().OnChange = nullptr;
 }
 
@@ -192,27 +192,6 @@ TEST(InvoicingDatabase, AMissingDirectoryIsTheDataLayersFailureUnwrapped) {
   EXPECT_EQ(FailureText([&] { InvoicingDatabase database(dir); }),
             "数据源“" + dir + "”不是可读取的目录");
   EXPECT_THROW(InvoicingDatabase database(dir), EDatabaseError);
-}
-
-TEST(InvoicingSystemModule, HooksCreateAndFreeTheInstanceWithComAroundIt) {
-  ASSERT_EQ(InstalledInvoicingSystem, nullptr);
-  InvoicingSystem_Initialize();
-  ASSERT_NE(InstalledInvoicingSystem, nullptr);
-  InvoicingSystem* first = InstalledInvoicingSystem;
-  InvoicingSystem_Initialize();  // an existing instance is kept
-  EXPECT_EQ(InstalledInvoicingSystem, first);
-#ifdef _WIN32
-  // COM is already initialised on this thread: a further call says so.
-  EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
-  CoUninitialize();  // this test's own
-#endif
-  InvoicingSystem_Finalize();
-  EXPECT_EQ(InstalledInvoicingSystem, nullptr);
-#ifdef _WIN32
-  // One finalisation undoes what the module started, however often it was initialised.
-  EXPECT_EQ(CoInitialize(nullptr), S_OK);
-  CoUninitialize();
-#endif
 }
 
 // The update needs a taxpayer to name the registration file after, and a name Windows takes.

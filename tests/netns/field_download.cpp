@@ -1,4 +1,4 @@
-// One download as the tool makes it (TFtp, in the mode given), for the network-namespace
+// One download as the tool makes it (FtpDownloader, in the mode given), for the network-namespace
 // tests: run inside the PC's namespace against a server behind a firewall or a router. Prints
 // what came of it on one line and exits 0 when the file came, 1 when it did not.
 //   field_download HOST PORT USER PASSWORD MODE LOCALFILE WAIT_MS
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ftp/UFtp.h"
+#include "ftp/downloader.h"
 #include "ftp/retry_policy.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[5];
-  TFtp ftp;
-  ftp.SetMode(mode == "auto"      ? TFtpMode::Auto
-              : mode == "passive" ? TFtpMode::Passive
-                                  : TFtpMode::Active);
+  FtpDownloader ftp;
+  ftp.SetMode(mode == "auto"      ? FtpMode::Auto
+              : mode == "passive" ? FtpMode::Passive
+                                  : FtpMode::Active);
   ftp.Ftp().Port = static_cast<uint16_t>(std::atoi(argv[2]));
   const int wait = std::atoi(argv[7]);
   ftp.Ftp().AcceptTimeout = wait;

@@ -1,6 +1,6 @@
 #include "box_watch.h"
 
-#include "ui/Application.h"
+#include "ui/application.h"
 
 namespace autoreg::test {
 namespace {

@@ -3,12 +3,13 @@
 // the application's window and modal for the program; then the loop goes on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "box_watch.h"
 #include "common/errors.h"
-#include "ui/Application.h"
-#include "ui/Controls.h"
+#include "ui/application.h"
+#include "ui/controls.h"
 
 using namespace autoreg;
 using namespace autoreg::test;
@@ -98,7 +99,7 @@ TEST_F(FailureDisplay, ShowsTheTextWithThePeriodRuleInAnErrorBoxCaptionedWithThe
        "在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。"},
       {[] { throw Exception("没有找到[ 开票系统 ]！"); }, "没有找到[ 开票系统 ]！"},
       {[] { throw EDatabaseError("执行语句时发生错误：\r\r"); }, "执行语句时发生错误：\r\r"},
-      {[] { throw ERegistryException("Failed to set data for 'regyccb'."); },
+      {[] { throw RegistryError("Failed to set data for 'regyccb'."); },
        "Failed to set data for 'regyccb'."},
       {[] { throw Exception("Connection refused (10061)"); }, "Connection refused (10061)"},
       {[] { throw Exception("注册表写入失败：regyccb；2013"); }, "注册表写入失败：regyccb；2013."},
@@ -107,7 +108,7 @@ TEST_F(FailureDisplay, ShowsTheTextWithThePeriodRuleInAnErrorBoxCaptionedWithThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    form_->fail->OnClick = [&](TObject*) {
+    form_->fail->OnClick = [&] {
       handled_ = true;
       c.raise();
     };
@@ -131,20 +132,9 @@ TEST_F(FailureDisplay, ShowsTheTextWithThePeriodRuleInAnErrorBoxCaptionedWithThe
   }
 }
 
-TEST_F(FailureDisplay, SilentAbortShowsNothing) {
-  BoxCounter boxes;
-  form_->fail->OnClick = [&](TObject*) {
-    handled_ = true;
-    throw EAbort("Operation aborted");
-  };
-  ClickFail();
-  EXPECT_EQ(boxes.Count(), 0);
-  EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
-}
-
 TEST_F(FailureDisplay, CancelsTheMouseCaptureBeforeTheBox) {
   int cancelModesWhenRaised = -1;
-  form_->fail->OnClick = [&](TObject*) {
+  form_->fail->OnClick = [&] {
     handled_ = true;
     SetCapture(form_->probe->Handle());
     cancelModesWhenRaised = form_->probe->cancelModes;
@@ -162,12 +152,12 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
   // Run the real loop: a failing click is waiting; after its box the next click (queued by
   // the watcher) closes the window, which ends the loop.
   int failures = 0;
-  form_->fail->OnClick = [&](TObject*) {
+  form_->fail->OnClick = [&] {
     ++failures;
     throw Exception("第一次失败");
   };
   bool closed = false;
-  form_->other->OnClick = [&](TObject*) {
+  form_->other->OnClick = [&] {
     closed = true;
     form_->Close();
   };
@@ -180,9 +170,12 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
   // Should the loop not end, the watchdog ends it, and the checks below fail.
   const DWORD tid = GetCurrentThreadId();
   const autoreg::Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<bool> watchdogFired{false};
   std::thread watchdog([&] {
-    if (WaitForSingleObject(stop.get(), 30000) == WAIT_TIMEOUT)
+    if (WaitForSingleObject(stop.get(), 30000) == WAIT_TIMEOUT) {
+      watchdogFired = true;
       PostThreadMessageW(tid, WM_QUIT, 99, 0);
+    }
   });
   app_->Run();
   SetEvent(stop.get());
@@ -191,12 +184,12 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
   EXPECT_TRUE(watcher.Result().seen);
   EXPECT_EQ(failures, 1);
   EXPECT_TRUE(closed);
-  EXPECT_TRUE(app_->Terminated());
+  EXPECT_FALSE(watchdogFired) << "the loop ended by itself, when the window closed";
 }
 
 TEST_F(FailureDisplay, AFailureInTheShowHandlerIsShownAndTheWindowAppearsAnyway) {
   auto* second = new TTestForm(app_.get());
-  second->OnShow = [](TObject*) { throw Exception("显示失败"); };
+  second->OnShow = [] { throw Exception("显示失败"); };
   BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk);
   second->Show();
   const BoxSeen& seen = watcher.Result();

@@ -7,8 +7,8 @@
 
 #include "box_watch.h"
 #include "common/screen.h"
-#include "ui/Application.h"
-#include "ui/Controls.h"
+#include "ui/application.h"
+#include "ui/controls.h"
 
 using namespace autoreg;
 using namespace autoreg::test;
@@ -80,7 +80,7 @@ class ScreenCursor : public ::testing::Test {
 
 TEST_F(ScreenCursor, ChangesShowAtOnceOverEveryKindOfWindow) {
   struct Case {
-    TCursor screen;
+    CursorShape screen;
     const wchar_t* shown;
   } cases[] = {{crHourGlass, IDC_WAIT}, {crSQLWait, IDC_APPSTARTING}, {crHourGlass, IDC_WAIT}};
   for (TWinControl* over :

@@ -1,7 +1,7 @@
 // The switches a provider's script gives the tool.
-#include <gtest/gtest.h>
+#include "app/command_line.h"
 
-#include "app/CommandLine.h"
+#include <gtest/gtest.h>
 
 using namespace autoreg;
 

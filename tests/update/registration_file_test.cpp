@@ -1,6 +1,7 @@
+#include "app/registration_file.h"
+
 #include <gtest/gtest.h>
 
-#include "app/RegistrationFile.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "tests/support/failure_text.h"

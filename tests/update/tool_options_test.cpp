@@ -74,7 +74,7 @@ TEST(ToolOptions, UsableValuesAreTypedWithTheirDefaults) {
   EXPECT_EQ(plain.ftp->host, "ftp.example.test");
   EXPECT_EQ(plain.ftp->user, "test");
   EXPECT_EQ(plain.ftp->password, "p");
-  EXPECT_EQ(plain.ftp->mode, TFtpMode::Active);
+  EXPECT_EQ(plain.ftp->mode, FtpMode::Active);
   EXPECT_EQ(plain.ftp->modeWritten, "active");
   EXPECT_FALSE(plain.ftp->tls);
   EXPECT_EQ(plain.ftp->fingerprint, "");
@@ -86,7 +86,7 @@ TEST(ToolOptions, UsableValuesAreTypedWithTheirDefaults) {
            "\n[help]\nurl=https://help.example.test/autoreg\n");
   ASSERT_TRUE(full.ftp.has_value());
   EXPECT_EQ(full.ftp->user, "me");
-  EXPECT_EQ(full.ftp->mode, TFtpMode::Auto);
+  EXPECT_EQ(full.ftp->mode, FtpMode::Auto);
   EXPECT_EQ(full.ftp->modeWritten, "Auto");
   EXPECT_TRUE(full.ftp->tls);
   EXPECT_EQ(full.ftp->fingerprint, pin);

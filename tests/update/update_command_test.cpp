@@ -11,22 +11,22 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/Presenters.h"
-#include "app/Startup.h"
-#include "app/ToolServices.h"
+#include "app/app_settings.h"
 #include "app/main_window.h"
+#include "app/presenters.h"
+#include "app/process_objects.h"
+#include "app/tool_services.h"
 #include "common/registry.h"
 #include "common/scoped.h"
 #include "common/screen.h"
 #include "common/wide.h"
-#include "desktop/WaitHint.h"
 #include "desktop/busy_cursor.h"
-#include "ftp/UFtp.h"
+#include "desktop/wait_hint.h"
+#include "ftp/downloader.h"
 #include "installation.h"
 #include "kp/invoicing_system.h"
 #include "scripted_ftp_server.h"
-#include "ui/Application.h"
+#include "ui/application.h"
 
 using namespace autoreg;
 
@@ -39,10 +39,13 @@ struct BoxMoment {
   std::wstring text;
   bool bannerWindow;
   bool bannerObject;
-  TCursor cursor;
+  CursorShape cursor;
   int busyCount;
 };
 std::vector<BoxMoment>* boxes = nullptr;
+// The test's process-wide objects, for the box hook to read the busy count.
+ProcessObjects* theObjects = nullptr;
+int busyCount() { return theObjects ? theObjects->busyCursor.WaitCount() : 0; }
 // How many boxes have come up, for other threads to read.
 std::atomic<int> boxesShown{0};
 // While set, the window system refuses to make the banner's window.
@@ -71,8 +74,8 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       GetWindowTextW(h, caption, 256);
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
-      boxes->push_back({caption, text, banner, WaitHint != nullptr, Screen().Cursor(),
-                        AppBusyCursor->WaitCount()});
+      boxes->push_back(
+          {caption, text, banner, FindWaitHint() != nullptr, Screen().Cursor(), busyCount()});
       ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
@@ -97,14 +100,16 @@ class UpdateCommand : public ::testing::Test {
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE,
                     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe",
                     KEY_WOW64_32KEY, 0);
-    modules_ = std::make_unique<ModuleStartup>(ToolModules());
+    objects_ = MakeRealProcessObjects();
+    theObjects = objects_.get();
     app_ = std::make_unique<TApplication>();
     app_->Initialize();
     app_->SetTitle("update test");
-    LoadAppSettingsFrom("Z:\\nonexistent\\autoreg.ini");
-    services_ = std::make_unique<ToolServices>(AppSettings(), *FtpClient, *InstalledInvoicingSystem,
-                                               *AppBusyCursor);
-    form_ = app_->CreateForm<MainWindow>(AppSettings().helpUrl, services_.get());
+    options_ = ReadAppSettings("Z:\\nonexistent\\autoreg.ini");
+    // The services see options_ as it stands when a run starts: a case may read another file.
+    services_ = std::make_unique<ToolServices>(options_, objects_->ftp, objects_->invoicingSystem,
+                                               objects_->busyCursor);
+    form_ = app_->CreateForm<MainWindow>(options_.helpUrl, services_.get());
     form_->Show();
     boxes = &seen_;
     hook_ = SetWindowsHookExW(WH_CBT, OnBox, nullptr, GetCurrentThreadId());
@@ -116,10 +121,12 @@ class UpdateCommand : public ::testing::Test {
     boxes = nullptr;
     app_.reset();
     services_.reset();
-    modules_.reset();
+    theObjects = nullptr;
+    objects_.reset();
   }
 
-  std::unique_ptr<ModuleStartup> modules_;
+  std::unique_ptr<ProcessObjects> objects_;
+  ToolOptions options_;
   std::unique_ptr<TApplication> app_;
   std::unique_ptr<ToolServices> services_;
   MainWindow* form_ = nullptr;
@@ -153,7 +160,7 @@ TEST_F(UpdateCommand, APressAlreadyQueuedWhenARunStartsDoesNotStartASecondRun) {
   MSG msg;
   ASSERT_TRUE(Pump([&] { return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); }));
   EXPECT_EQ(seen_.size(), 1u);
-  EXPECT_EQ(AppBusyCursor->WaitCount(), 0);
+  EXPECT_EQ(busyCount(), 0);
 }
 
 TEST_F(UpdateCommand, ABannerThatCannotComeUpTakesTheHourglassDownWithIt) {
@@ -215,7 +222,7 @@ class RunInWindow : public UpdateCommand {
     session_.retr.data = std::string("registration\0\r\n\x1a", 17) + std::string(3000, 'r');
     WriteFile(root_ + "\\autoreg.ini",
               "[ftp]\nhost=127.0.0.1\nuser=test\npassword=" + std::string(kPassword) + "\n");
-    LoadAppSettingsFrom(root_ + "\\autoreg.ini");
+    options_ = ReadAppSettings(root_ + "\\autoreg.ini");
     DeleteYearKey();
   }
   void TearDown() override {
@@ -225,7 +232,7 @@ class RunInWindow : public UpdateCommand {
 
   // Serves session_ on loopback and presses the button; true once the run's box came up.
   bool RunAgainst(autoreg::testing::ScriptedFtpServer& server) {
-    FtpClient->Ftp().Port = server.Port();
+    objects_->ftp.Ftp().Port = server.Port();
     PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
     return Pump([&] { return !seen_.empty(); });
   }
@@ -334,7 +341,7 @@ TEST_F(RunInWindow, ARecordOfARunWithPasswordAReadsAsItCame) {
   const std::string log = ExecutableDirectory() + "autoreg.log";
   DeleteFileW(Widen(log).c_str());
   WriteFile(root_ + "\\autoreg.ini", "[ftp]\nhost=127.0.0.1\nuser=test\npassword=a\n");
-  LoadAppSettingsFrom(root_ + "\\autoreg.ini");
+  options_ = ReadAppSettings(root_ + "\\autoreg.ini");
   autoreg::testing::ScriptedFtpServer server(session_);
   ASSERT_TRUE(RunAgainst(server));
   EXPECT_EQ(seen_.front().text, L"恭喜，远程抄报文件注册成功！");
@@ -369,7 +376,7 @@ TEST_F(RunInWindow, ARunEndsAtItsBoundWhateverTheServerDoes) {
 // answers sent messages while the exchange runs aside), so another thread may not read them.
 struct WaitMoment {
   bool taken = false, bannerVisible = false;
-  TCursor cursor = crHourGlass;
+  CursorShape cursor = crHourGlass;
   int busyCount = -1;
 };
 
@@ -385,7 +392,7 @@ LRESULT CALLBACK MomentWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
   m.bannerVisible = banner;
   m.cursor = Screen().Cursor();
-  m.busyCount = AppBusyCursor->WaitCount();
+  m.busyCount = busyCount();
   m.taken = true;
   return 0;
 }
@@ -407,7 +414,7 @@ TEST_F(RunInWindow, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays)
   // window thread what the user sees. The run then fails on its reply deadline.
   session_.replies["USER"] = "";
   autoreg::testing::ScriptedFtpServer server(session_);
-  FtpClient->Ftp().ReplyTimeout = 3000;
+  objects_->ftp.Ftp().ReplyTimeout = 3000;
   const HWND momentWindow = MakeMomentWindow();
   ASSERT_NE(momentWindow, nullptr);
   const ScopeExit destroyMomentWindow([momentWindow] { DestroyWindow(momentWindow); });
@@ -483,8 +490,8 @@ TEST_F(RunInWindow, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStar
     autoreg::testing::ScriptedSession session = session_;
     c.hold(session);
     autoreg::testing::ScriptedFtpServer server(session);
-    FtpClient->Ftp().ReplyTimeout = 3000;
-    FtpClient->Ftp().ReadTimeout = 3000;
+    objects_->ftp.Ftp().ReplyTimeout = 3000;
+    objects_->ftp.Ftp().ReadTimeout = 3000;
     const Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Probe probe;
     std::thread prober([&] {
@@ -541,11 +548,11 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
     session.nlst.data = "QW47TN000.MZQD\r\nQW47TN91110108MA01ABCD2X001.MZQD\r\n";
     session.retr.data = "belongs to nobody";
     autoreg::testing::ScriptedFtpServer server(session);
-    FtpClient->Ftp().Port = server.Port();
+    objects_->ftp.Ftp().Port = server.Port();
     const std::string ini = root + "\\autoreg.ini";
     WriteFile(ini, "[ftp]\nhost=127.0.0.1\nuser=test\npassword=secret\n;" +
                        std::string(c.settingsPadding, 'x'));
-    LoadAppSettingsFrom(ini);
+    options_ = ReadAppSettings(ini);
     const std::wstring yearBefore = YearRecord();
 
     PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);

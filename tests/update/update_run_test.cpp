@@ -171,7 +171,7 @@ struct Fixture {
 
 // A failure as the downloader raises it.
 std::function<void()> Raise(UpdateStage stage, const std::string& text, bool transient = false) {
-  return [=] { throw EUpdateFailed(stage, text, transient); };
+  return [=] { throw UpdateFailure(stage, text, transient); };
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ TEST(UpdateRun, ASuccessfulUpdateReadsTheTaxpayerThenDownloadsThenWritesTheYearO
 
 TEST(UpdateRun, TheOutcomeNamesTheModeTheDataConnectionsTook) {
   Fixture f;
-  f.options.ftp->mode = TFtpMode::Auto;
+  f.options.ftp->mode = FtpMode::Auto;
   f.server.report.mode = {true, true};
   EXPECT_EQ(f.Update().modeUsed, "自动：主动模式不通，被动模式（EPSV，IPv6）可用");
   f.server.fail = Raise(UpdateStage::Transfer, "lost");
@@ -303,7 +303,7 @@ TEST(UpdateRun, EachKindOfFailureGivesItsStageTextAndExitCodeAndNeverTheYear) {
 
 TEST(UpdateRun, TheRecordHasTheRunsLinesInOrder) {
   Fixture f;
-  f.options.ftp->mode = TFtpMode::Passive;
+  f.options.ftp->mode = FtpMode::Passive;
   f.options.ftp->modeWritten = "Passive";
   f.options.ftp->tls = true;
   f.options.ftp->fingerprint = std::string(64, 'a');
@@ -350,7 +350,7 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
        "主动模式（PORT）"},
       {"auto went passive over IPv6, found by SIZE",
        [](Fixture& f) {
-         f.options.ftp->mode = TFtpMode::Auto;
+         f.options.ftp->mode = FtpMode::Auto;
          f.server.report = {true, true, true, "", {true, true}};
        },
        kExitSuccess,
@@ -518,7 +518,7 @@ void WaitOnTheNetwork() {
   try {
     listener.Accept(net::Deadline::AfterMs(60000));
   } catch (const net::ECancelled&) {
-    throw EUpdateFailed(UpdateStage::Cancelled, app_texts::kCancelled);
+    throw UpdateFailure(UpdateStage::Cancelled, app_texts::kCancelled);
   }
   throw std::runtime_error("the wait ran its full length: nothing ended it");
 }

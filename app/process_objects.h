@@ -1,0 +1,31 @@
+// The objects that live as long as the process: the FTP client, the busy cursor and the
+// invoicing system's access, made by the program's entry in that order and freed in reverse,
+// and handed to whatever uses them. Nothing else holds them. Windows only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "common/scoped.h"
+#include "desktop/busy_cursor.h"
+#include "ftp/downloader.h"
+#include "kp/invoicing_system.h"
+
+namespace autoreg {
+
+// Members are made in the order they are declared and destroyed in the reverse one, so a
+// failure making one frees those already made, newest first.
+struct ProcessObjects {
+  FtpDownloader ftp;
+  BusyCursor busyCursor;
+  // COM on the window's thread, for the shell's handlers the help link reaches; up before the
+  // invoicing system's access and down after it, as it has always been.
+  ComInit com{COINIT_APARTMENTTHREADED};
+  InvoicingSystem invoicingSystem;
+};
+
+// How start-up makes them: the real ones, or (tests) a maker that fails.
+using MakeProcessObjects = std::function<std::unique_ptr<ProcessObjects>()>;
+std::unique_ptr<ProcessObjects> MakeRealProcessObjects();
+
+}  // namespace autoreg

@@ -1,0 +1,56 @@
+#include "app/startup.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "app/app_settings.h"
+#include "app/command_run.h"
+#include "app/event_record.h"
+#include "app/main_window.h"
+#include "app/texts.h"
+#include "app/tool_services.h"
+#include "ui/application.h"
+
+namespace autoreg {
+
+std::unique_ptr<ProcessObjects> MakeRealProcessObjects() {
+  return std::make_unique<ProcessObjects>();
+}
+
+namespace {
+
+int ReportFatalError() {
+  RecordInEventLog(app_texts::event::kStartup, 1, app_texts::event::kStartFailed);
+  MessageBoxW(nullptr, app_texts::kFatalErrorText, app_texts::kFatalErrorCaption,
+              MB_OK | MB_ICONERROR);
+  return 1;
+}
+
+}  // namespace
+
+int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
+  std::unique_ptr<ProcessObjects> objects;
+  try {
+    objects = make();
+  } catch (...) {
+    return ReportFatalError();
+  }
+  try {
+    TApplication app;
+    Application->Initialize();
+    const ToolOptions options = ReadAppSettings();
+    Application->SetTitle(app_texts::kApplicationTitle);
+    // The real parts over the objects just made, for every run this process makes.
+    const ToolServices services(options, objects->ftp, objects->invoicingSystem,
+                                objects->busyCursor);
+    if (line.kind != RunKind::Window) return RunCommand(line, services.Run());
+    Application->CreateForm<MainWindow>(options.helpUrl, &services);
+    Application->Run();
+  } catch (...) {
+    return ReportFatalError();
+  }
+  return 0;
+}
+
+}  // namespace autoreg

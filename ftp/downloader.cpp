@@ -1,0 +1,369 @@
+#include "ftp/downloader.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/scoped.h"
+#include "common/text.h"
+#include "ftp/replacement_file.h"
+#include "ftp/retry_policy.h"
+#include "net/texts.h"
+
+namespace autoreg {
+
+namespace {
+
+using Kind = net::NetFailureKind;
+
+std::string Parts(const std::string& a, const std::string& b) { return a + kPartSeparator + b; }
+
+// How a failure of the network layer is told: the lead it brings of its own (TLS) or none (the
+// step's), whether it is a data connection that could not be made, what follows the lead, and
+// the reply code behind it.
+struct Account {
+  const char* ownLead = nullptr;
+  bool dataConnection = false;
+  bool busy = false;  // the server full or closing down (421), not a data connection's matter
+  bool brokenProtocol = false;  // the server broke the protocol: neither the network nor a wait
+  std::string cause;
+  int code = 0;
+};
+
+// The one place that reads a failure's kind for the user's text. What follows a lead: a
+// Chinese sentence where the server's words alone would not tell the user what happened and
+// what to do, then those words (or our own account of a wait or a lost connection). dataHint
+// is the advice for a data connection that cannot be made in the mode at hand; pinned says the
+// settings name the certificate's fingerprint.
+Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
+  Account told;
+  told.cause = e.what();
+  switch (e.Kind()) {
+    case Kind::TlsSessionNotResumed:
+      told.code = e.Code();
+      told.dataConnection = true;
+      told.cause = Parts(ftp_texts::kTlsSessionNotResumed, e.what());
+      break;
+    case Kind::DataConnection:
+      told.code = e.Code();
+      told.dataConnection = true;
+      // A 421 says the server is closing down, whichever command it answered.
+      told.busy = e.Code() == 421;
+      told.cause = Parts(told.busy ? ftp_texts::kServerBusy : dataHint, e.what());
+      break;
+    case Kind::ConnectBack:
+      // Active mode: the server could not connect back, a 421 that says so included.
+      told.code = e.Code();
+      told.dataConnection = true;
+      told.cause = Parts(dataHint, e.what());
+      break;
+    case Kind::ForeignDataConnection:
+      // Not a router's doing: the server's connection came from elsewhere.
+      told.dataConnection = true;
+      told.cause = Parts(ftp_texts::kForeignDataConnection, e.what());
+      break;
+    case Kind::Reply:
+      told.code = e.Code();
+      told.busy = e.Code() == 421;
+      if (told.busy) told.cause = Parts(ftp_texts::kServerBusy, e.what());
+      break;
+    case Kind::TlsRefused:
+      // The server would not begin TLS: no network fault, and waiting will not mend it.
+      told.code = e.Code();
+      told.ownLead = ftp_texts::kTlsNotStarted;
+      break;
+    case Kind::Protocol:
+      told.code = e.Code();
+      told.brokenProtocol = true;
+      break;
+    case Kind::TlsWrongName:
+      // Issued by a trusted authority for another name: the host name in the settings or the
+      // server's certificate is at fault, and pinning it would only hide that.
+      told.ownLead = ftp_texts::kCertificateRejected;
+      told.cause = Parts(e.what(), ftp_texts::kCertificateForAnotherName);
+      break;
+    case Kind::TlsHandshake:
+      told.ownLead = ftp_texts::kTlsHandshakeFailure;
+      break;
+    case Kind::TlsUntrusted:
+    case Kind::TlsRevoked:
+      // A certificate that is not the pinned one may be an impostor's: its fingerprint is
+      // never to be pinned.
+      told.ownLead = ftp_texts::kCertificateRejected;
+      told.cause =
+          Parts(e.what(), pinned ? ftp_texts::kWrongCertificate : ftp_texts::kConfirmFingerprint);
+      break;
+    case Kind::Cancelled:
+    case Kind::TimedOut:
+    case Kind::PeerGone:
+    case Kind::SocketError:
+    case Kind::TlsUnavailable:
+    case Kind::Local:
+      break;
+  }
+  return told;
+}
+
+// The lead of a failure: a TLS failure has its own, whatever the step; a data connection
+// that cannot be made is not a failure to connect (unless the server is closing down); else
+// the step's own.
+const char* Lead(const Account& told, const char* stepLead) {
+  if (told.ownLead) return told.ownLead;
+  if (stepLead == ftp_texts::kConnectFailure && told.dataConnection && !told.busy)
+    return ftp_texts::kDataConnectionFailure;
+  // The connect-failure text sends the user to the network and to waiting: neither mends a
+  // server that breaks the protocol.
+  if (stepLead == ftp_texts::kConnectFailure && told.brokenProtocol)
+    return ftp_texts::kServerBrokeProtocol;
+  return stepLead;
+}
+
+// A server that demands TLS says so at the login in words of its own: vsftpd "530
+// Non-anonymous sessions must use encryption.", pure-ftpd "421 ... reconnect using TLS
+// security mechanisms.", proftpd "550 SSL/TLS required on the control channel".
+bool DemandsTls(const net::ENetFailure& e) {
+  if (e.Kind() != Kind::Reply) return false;
+  const std::string text = AsciiLower(e.what());
+  for (const char* word : {"tls", "ssl", "encrypt", "加密"})
+    if (text.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// Whether the reply behind a failure is the server's own word for code.
+bool RepliedWith(const net::ENetFailure& e, int code) {
+  return e.Kind() == Kind::Reply && e.Code() == code;
+}
+
+// The advice for a data connection that cannot be made, worded for the mode the user set:
+// auto has tried both already.
+const char* DataHint(bool passive, FtpMode mode) {
+  if (mode == FtpMode::Auto) return ftp_texts::kNoDataConnection;
+  return passive ? ftp_texts::kPassiveDataConnection : ftp_texts::kActiveDataConnection;
+}
+
+// Whether auto mode tries passive after this: every sign that the server cannot connect back
+// (its 421 saying so included), a data connection that could not be made, but not for a
+// server closing down, nor for a TLS session the server wanted resumed, which no mode changes.
+bool FallsBack(const net::ENetFailure& e) {
+  return e.Kind() == Kind::ConnectBack || e.Kind() == Kind::ForeignDataConnection ||
+         (e.Kind() == Kind::DataConnection && e.Code() != 421);
+}
+
+// Runs a step of the exchange and hands a failure of the network layer to failed, which
+// raises what the user reads (or notes it). The user's cancel passes through untouched: it is
+// said as such, not as a failure of the exchange. Anything else (the downloader's own
+// EFtpFailure, from a new login or the local file) passes through as it is.
+template <typename Step, typename OnFailure>
+void Guarded(Step&& step, OnFailure&& failed) {
+  try {
+    step();
+  } catch (const net::ECancelled&) {
+    throw;
+  } catch (const net::ENetFailure& e) {
+    failed(e);
+  }
+}
+
+// The local file's own failures, told as they are, as the retrieval's.
+template <typename Step>
+void LocalStep(Step&& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    throw EFtpFailure(FtpFailureKind::Retrieval, e.what());
+  }
+}
+
+// The file being written, with the size limit. Its failures (the local file, the limit) are
+// the retrieval's, told as they are, and pass through the network layer as such.
+class LimitedFile : public net::DataSink {
+ public:
+  LimitedFile(ReplacementFile& file, unsigned long long limit) : file_(file), limit_(limit) {}
+  // A server that announces more than the limit is refused at its 1xx, before any byte.
+  void Announced(unsigned long long size) override {
+    if (size > limit_)
+      throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::FileTooLarge(limit_));
+  }
+  void Write(const char* data, size_t size) override {
+    if (size > limit_ - std::min(limit_, file_.Size()))
+      throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::FileTooLarge(limit_));
+    LocalStep([&] { file_.Write(data, size); });
+  }
+
+ private:
+  ReplacementFile& file_;
+  unsigned long long limit_;
+};
+
+}  // namespace
+
+FtpDownloader::FtpDownloader() : session_(std::make_unique<net::FtpSession>()), connected_(false) {}
+
+// The component closes a socket that is still open, without sending anything.
+FtpDownloader::~FtpDownloader() = default;
+
+void FtpDownloader::Connect(const std::string& host, const std::string& user,
+                            const std::string& password) {
+  session_->Username = user;
+  session_->Password = password;
+  session_->Host = host;
+  LogIn();
+}
+
+EFtpFailure FtpDownloader::Failed(FtpFailureKind kind, const char* stepLead,
+                                  const net::ENetFailure& cause) const {
+  const Account told = Explain(cause, DataHint(session_->Passive, mode_), Pinned());
+  return EFtpFailure(kind, Parts(Lead(told, stepLead), told.cause), told.code,
+                     TransientCause(cause));
+}
+
+void FtpDownloader::LogIn() {
+  connected_ = false;
+  Guarded([&] { session_->Connect(); },
+          [&](const net::ENetFailure& e) {
+            // Refused at the login for want of TLS: no user name or password is at fault.
+            if (!session_->Tls && DemandsTls(e))
+              throw EFtpFailure(FtpFailureKind::Login, Parts(ftp_texts::kTlsRequired, e.what()));
+            // Only the login is answered 530: the server does not take the user name or
+            // password.
+            throw Failed(
+                FtpFailureKind::Login,
+                RepliedWith(e, 530) ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure, e);
+          });
+  connected_ = true;
+  loggedIn_ = true;
+}
+
+bool FtpDownloader::ProbeOnce(const std::string& remote) {
+  std::vector<std::string> listed;
+  try {
+    session_->List(remote, listed);
+  } catch (const net::ENetFailure& e) {
+    // The server's own answer that there is no such file, or so it seems: every other reply,
+    // a lost connection or a wait that ran out says nothing about the file.
+    if (!RepliedWith(e, 550) && !RepliedWith(e, 450)) throw;
+  }
+  if (!listed.empty()) {
+    foundBy_ = FileFoundBy::NameList;
+    return true;
+  }
+  // pure-ftpd (since 1.0.48) takes NLST's argument for a directory and answers 550 for every
+  // file, while it answers SIZE as it should: asked once before "not there" is said.
+  try {
+    session_->Size(remote);
+  } catch (const net::ENetFailure& e) {
+    // 550: not there; 500/502: not understood, and the name list's answer holds.
+    if (e.Kind() != Kind::Reply || e.Code() == 421) throw;
+    return false;
+  }
+  foundBy_ = FileFoundBy::Size;
+  return true;
+}
+
+void FtpDownloader::InMode(const std::function<void()>& transfer) {
+  if (mode_ == FtpMode::Auto && !session_->Passive) {
+    const int acceptTimeout = session_->AcceptTimeout;
+    ScopeExit restore([&] { session_->AcceptTimeout = acceptTimeout; });
+    session_->AcceptTimeout = std::min(acceptTimeout, AutoAcceptTimeout);
+    try {
+      return transfer();
+    } catch (const net::ENetFailure& e) {
+      if (!FallsBack(e)) throw;
+    }
+    // The data connection could not be made in active mode. A server may still be trying to
+    // connect back and read no command meanwhile, so the same request goes on a new control
+    // connection in passive mode, which the rest of the run keeps.
+    session_->Disconnect();
+    connected_ = false;
+    session_->Passive = true;
+    LogIn();
+  }
+  transfer();
+}
+
+bool FtpDownloader::Probe(const std::string& remote) {
+  session_->Passive = mode_ == FtpMode::Passive;
+  bool found = false;
+  Guarded([&] { InMode([&] { found = ProbeOnce(remote); }); },
+          [&](const net::ENetFailure& e) {
+            throw Failed(FtpFailureKind::Connection, ftp_texts::kConnectFailure, e);
+          });
+  return found;
+}
+
+bool FtpDownloader::Check(const std::string& host, const std::string& user,
+                          const std::string& password, const std::string& remote) {
+  ScopeExit disconnect([this] {
+    session_->Disconnect();
+    connected_ = false;
+  });
+  loggedIn_ = connected_;
+  if (remote.find_first_of("\r\n") != std::string::npos)
+    throw EFtpFailure(FtpFailureKind::Connection, net_texts::LineBreakIn(net_texts::kFileName));
+  if (!connected_) Connect(host, user, password);
+  dataTested_ = false;
+  dataUntested_.clear();
+  const bool found = Probe(remote);
+  dataTested_ = session_->DataConnectionProven();
+  if (dataTested_) return found;
+  // The question went without data (a 550 to NLST, and SIZE): a name list of the directory
+  // shows whether a data connection can be made at all.
+  Guarded(
+      [&] {
+        std::vector<std::string> names;
+        InMode([&] { session_->List("", names); });
+        dataTested_ = true;
+      },
+      [&](const net::ENetFailure& e) {
+        const Account told = Explain(e, DataHint(session_->Passive, mode_), Pinned());
+        if (told.dataConnection)
+          throw Failed(FtpFailureKind::Connection, ftp_texts::kDataConnectionFailure, e);
+        dataUntested_ = told.cause;
+      });
+  return found;
+}
+
+void FtpDownloader::Download(const std::string& host, const std::string& user,
+                             const std::string& password, const std::string& localFile,
+                             const std::string& notFoundText) {
+  // Whatever happens below, the connection ends with this call.
+  ScopeExit disconnect([this] {
+    session_->Disconnect();
+    connected_ = false;
+  });
+  loggedIn_ = connected_;
+
+  // The server is asked for the file's own name only: the login directory is where it lives.
+  const std::string remote = FileNamePart(localFile);
+  if (remote.find_first_of("\r\n") != std::string::npos)
+    throw EFtpFailure(FtpFailureKind::Connection, net_texts::LineBreakIn(net_texts::kFileName));
+  // The folder is opened once; every step in it below goes through this open folder.
+  ReplacementFolder folder(localFile);
+  folder.RemoveLeftovers();
+  if (!connected_) Connect(host, user, password);
+
+  if (!Probe(remote)) throw EFtpFailure(FtpFailureKind::NotFound, notFoundText);
+
+  // On any failure the file's destructor removes what was written; the earlier file stays.
+  std::optional<ReplacementFile> file;
+  LocalStep([&] { file.emplace(folder); });
+  LimitedFile sink(*file, MaxFileSize);
+  Guarded([&] { InMode([&] { session_->Get(remote, sink); }); },
+          [&](const net::ENetFailure& e) {
+            // The file's data connection could not be made: a connection matter, as at the
+            // probe.
+            if (Explain(e, DataHint(session_->Passive, mode_), Pinned()).dataConnection)
+              throw Failed(FtpFailureKind::Connection, ftp_texts::kRetrieveFailure, e);
+            // The server's own word that there is no such file (a name list without the exact
+            // name led here): not a failure to try again.
+            if (RepliedWith(e, 550) && file->Size() == 0)
+              throw EFtpFailure(FtpFailureKind::NotFound, notFoundText);
+            throw Failed(FtpFailureKind::Retrieval, ftp_texts::kRetrieveFailure, e);
+          });
+  if (file->Size() == 0) throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::kEmptyFile);
+  LocalStep([&] { file->Commit(); });
+}
+
+}  // namespace autoreg

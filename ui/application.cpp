@@ -1,0 +1,187 @@
+#include "ui/application.h"
+
+#include <vector>
+
+#include "common/errors.h"
+#include "common/run_stop.h"
+#include "common/text.h"
+#include "common/wide.h"
+#include "ui/screen_cursor.h"
+
+namespace autoreg {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TApplication";
+
+LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // Without a main window (the command line's runs), Windows ending the session still ends
+  // a run, tidied, before the process goes.
+  if (msg == WM_ENDSESSION && wp && RunStop::Request(StopRequest::Close))
+    RunStop::AwaitWorkDone(5000);
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+struct TaskWindows {
+  DWORD thread;
+  HWND except;
+  std::vector<HWND> disabled;
+};
+
+BOOL CALLBACK DisableOne(HWND hwnd, LPARAM lp) {
+  auto* tw = reinterpret_cast<TaskWindows*>(lp);
+  if (hwnd != tw->except && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    EnableWindow(hwnd, FALSE);
+    tw->disabled.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void HandleCallbackFailure(const std::exception* e) {
+  try {
+    if (!Application) return;
+    if (e)
+      Application->HandleException(*e);
+    else
+      Application->HandleUnknownException();
+  } catch (...) {
+    // Nothing may leave a window procedure; a failure inside the display itself is dropped.
+  }
+}
+
+TApplication::TApplication() : TComponent(nullptr) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  if (!GetClassInfoExW(inst, kClassName, &wc)) {
+    wc = WNDCLASSEXW{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = AppWndProc;
+    wc.hInstance = inst;
+    wc.hIcon = LoadIconW(inst, L"MAINICON");
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);
+  }
+  // Never shown: a zero-size window at the middle of the screen, so that boxes it owns are
+  // centred there.
+  hwnd_ = CreateWindowExW(0, kClassName, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                          GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                          0, nullptr, nullptr, inst, nullptr);
+  if (!hwnd_) throw Exception("cannot create the application window");
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  mainForm_ = nullptr;
+  if (hwnd_) DestroyWindow(hwnd_);
+  UninstallScreenCursor();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() { InstallScreenCursor(); }
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  SetWindowTextW(hwnd_, Widen(title_).c_str());
+}
+
+int TApplication::StartupShowCommand() {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+  return (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
+}
+
+void TApplication::ShowMainForm() {
+  const int cmd = StartupShowCommand();
+  if (cmd == SW_SHOWMAXIMIZED)
+    mainForm_->Show(SW_SHOWMAXIMIZED);
+  else if (cmd == SW_SHOWMINNOACTIVE)
+    mainForm_->Show(SW_SHOWMINNOACTIVE);
+  else
+    mainForm_->Show(SW_SHOWNORMAL);
+}
+
+void TApplication::Run() {
+  if (!mainForm_) return;
+  ShowMainForm();
+  MSG msg;
+  while (!terminated_) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      terminated_ = true;
+      break;
+    }
+    Dispatch(msg);
+  }
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (!terminated_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      terminated_ = true;
+      break;
+    }
+    Dispatch(msg);
+  }
+}
+
+void TApplication::Dispatch(MSG& msg) {
+  try {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) {
+      HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+      if (auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(root)))
+        if (form->DialogKey(msg)) return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  } catch (const std::exception& e) {
+    HandleException(e);
+  } catch (...) {
+    HandleUnknownException();
+  }
+}
+
+void TApplication::HandleException(const std::exception& e) { ShowFailure(e.what()); }
+
+void TApplication::HandleUnknownException() { ShowFailure("Unknown failure"); }
+
+void TApplication::ShowFailure(const std::string& message) {
+  // A mouse capture would keep the box from its clicks.
+  if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
+  MessageBox(WithClosingPeriod(message), title_, MB_OK | MB_ICONERROR);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+  HWND active = GetActiveWindow();
+  HWND focus = GetFocus();
+  // The box comes up in the middle of the monitor the user was working on.
+  HMONITOR monitor = MonitorFromWindow(active ? active : hwnd_, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoW(monitor, &mi)) {
+    SetWindowPos(hwnd_, nullptr, (mi.rcWork.left + mi.rcWork.right) / 2,
+                 (mi.rcWork.top + mi.rcWork.bottom) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  TaskWindows tw{GetCurrentThreadId(), hwnd_, {}};
+  EnumThreadWindows(tw.thread, DisableOne, reinterpret_cast<LPARAM>(&tw));
+  const std::wstring wtext = Widen(text);
+  const std::wstring wcaption = Widen(caption);
+  const int result = ::MessageBoxW(hwnd_, wtext.c_str(), wcaption.c_str(), flags);
+  for (auto it = tw.disabled.rbegin(); it != tw.disabled.rend(); ++it)
+    if (IsWindow(*it)) EnableWindow(*it, TRUE);
+  if (active && IsWindow(active)) SetActiveWindow(active);
+  if (focus && IsWindow(focus)) ::SetFocus(focus);
+  return result;
+}
+
+}  // namespace autoreg
