@@ -515,7 +515,7 @@ TEST(TFtpDownload, LeavesALeftoverThatIsAHardLinkToAnotherFile) {
   EXPECT_EQ(ReadLocal(target), "precious content");
   EXPECT_EQ(fs::status(testing::FsPath(target)).permissions(), before);
   EXPECT_EQ(fs::status(testing::FsPath(target)).permissions() & writable, fs::perms::none);
-  EXPECT_EQ(fs::hard_link_count(testing::FsPath(target)), 2u) << "the link was removed";
+  EXPECT_EQ(ReadLocal(dir / leftover), "precious content") << "the link was removed";
   fs::permissions(testing::FsPath(target), fs::perms::owner_write, fs::perm_options::add);
 }
 
