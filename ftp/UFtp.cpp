@@ -37,8 +37,9 @@ struct Account {
 // Chinese sentence where the server's words alone would not tell the user what happened and
 // what to do, then those words (or our own account of a wait or a lost connection). dataHint
 // is the advice for a data connection that cannot be made in the mode at hand; pinned says the
-// settings name the certificate's fingerprint.
-Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
+// settings name the certificate's fingerprint; loggedIn that the login on this connection
+// went through, so a TLS failure now is a data connection's.
+Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned, bool loggedIn) {
   Account told;
   told.cause = e.what();
   switch (e.Kind()) {
@@ -86,10 +87,16 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
       told.cause = Parts(e.what(), ftp_texts::kCertificateForAnotherName);
       break;
     case Kind::TlsHandshake:
-      told.ownLead = ftp_texts::kTlsHandshakeFailure;
+      told.ownLead = loggedIn ? ftp_texts::kDataTlsFailure : ftp_texts::kTlsHandshakeFailure;
       break;
     case Kind::TlsUntrusted:
     case Kind::TlsRevoked:
+      // The control connection's certificate passed, and the data connection shows another
+      // that does not: someone's on the way, and nothing of theirs is to be pinned.
+      if (loggedIn) {
+        told.ownLead = ftp_texts::kDataCertificateRejected;
+        break;
+      }
       // A certificate that is not the pinned one may be an impostor's: its fingerprint is
       // never to be pinned.
       told.ownLead = ftp_texts::kCertificateRejected;
@@ -213,7 +220,7 @@ void TFtp::Connect(const std::string& host, const std::string& user, const std::
 
 EFtpFailure TFtp::Failed(TFtpFailure kind, const char* stepLead,
                          const net::ENetFailure& cause) const {
-  const Account told = Explain(cause, DataHint(FFtp->Passive, FMode), Pinned());
+  const Account told = Explain(cause, DataHint(FFtp->Passive, FMode), Pinned(), FConnected);
   return EFtpFailure(kind, Parts(Lead(told, stepLead), told.cause), told.code,
                      TransientCause(cause));
 }
@@ -316,7 +323,7 @@ bool TFtp::Check(const std::string& host, const std::string& user, const std::st
         FDataTested = true;
       },
       [&](const net::ENetFailure& e) {
-        const Account told = Explain(e, DataHint(FFtp->Passive, FMode), Pinned());
+        const Account told = Explain(e, DataHint(FFtp->Passive, FMode), Pinned(), FConnected);
         if (told.dataConnection)
           throw Failed(TFtpFailure::Connection, ftp_texts::kDataConnectionFailure, e);
         FDataUntested = told.cause;
@@ -352,7 +359,7 @@ void TFtp::Download(const std::string& host, const std::string& user, const std:
           [&](const net::ENetFailure& e) {
             // The file's data connection could not be made: a connection matter, as at the
             // probe.
-            if (Explain(e, DataHint(FFtp->Passive, FMode), Pinned()).dataConnection)
+            if (Explain(e, DataHint(FFtp->Passive, FMode), Pinned(), FConnected).dataConnection)
               throw Failed(TFtpFailure::Connection, ftp_texts::kRetrieveFailure, e);
             // The server's own word that there is no such file (a name list without the exact
             // name led here): not a failure to try again.
