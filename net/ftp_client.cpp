@@ -365,7 +365,11 @@ FtpReply FtpSession::ReadReply(Deadline deadline) {
   stream_->SetDeadline(deadline);
   FtpReply reply = reader_->Next();
   // Before anyone reads it: the record, a box, the parsers.
-  WithholdSecret(reply, sentPassword_, Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine));
+  // The password as it went on the wire, and in UTF-8, which a server that takes names in
+  // UTF-8 (RFC 2640) may have turned it into when it repeats it.
+  const WithheldNote note{net_texts::kWithheldLine,
+                          Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine), IsValidUtf8};
+  WithholdSecret(reply, {sentPassword_, sentPasswordUtf8_}, note);
   if (Trace)
     for (const std::string& line : reply.lines) Note("< " + DecodeServerBytes(line));
   return reply;
@@ -405,6 +409,7 @@ void FtpSession::Connect() {
   const std::string user = WireText(Username, net_texts::kUserName);
   const std::string password = WireText(Password, net_texts::kPassword);
   sentPassword_ = password;
+  sentPasswordUtf8_ = Password;
   // Asked for TLS where it cannot be used (a build without it, a Windows 7 without
   // KB2533623): nothing is sent at all.
   if (Tls) CheckTlsUsable();

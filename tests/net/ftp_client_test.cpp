@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/codepage.h"
 #include "net/run_deadline.h"
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
@@ -490,6 +491,7 @@ TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Chara
 // Nothing else is touched: with the password "a" the exchange reads as it came.
 TEST(FtpSession, WithholdsTheServersLinesThatHoldThePasswordAndNothingElse) {
   const std::string kNote = "（服务器的这行应答含有密码，已略去。）";
+  const auto GbkOf = [](const std::string& utf8) { return Utf8ToCodePage(936, utf8); };
   const struct {
     const char* name;
     std::string password;
@@ -506,6 +508,13 @@ TEST(FtpSession, WithholdsTheServersLinesThatHoldThePasswordAndNothingElse) {
       {"an echo split over a continuation line", "s3cret-Pw",
        "530-Login incorrect: s3cr\r\n et-Pw\r\n530 Bye.\r\n", kNote + "\r\n" + kNote + "\r\nBye.",
        2},
+      // Sent in the wire's code page (GBK), echoed by a server that speaks UTF-8; the note
+      // is in the reply's UTF-8, so its other lines read as they came.
+      {"a Chinese password echoed in UTF-8", "密码Abc123",
+       "530-登录失败\r\n530 密码Abc123 不对\r\n", "登录失败\r\n" + kNote, 1},
+      {"a Chinese password echoed as sent", "密码Abc123",
+       "530-" + GbkOf("登录失败") + "\r\n530 " + GbkOf("密码Abc123") + "\r\n",
+       "登录失败\r\n" + kNote, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
