@@ -52,6 +52,12 @@ memo_status longest-taxpayer M:20 S A:100 "$longest,2,最长税号公司"
 memo_status long-machine A:20 M:20 A:100 "110000000000011,$long,长机号公司"
 memo_status long-company A:20 S M:20 "110000000000012,3,$long"
 
+# A status table that is a hard link to a file elsewhere, which begins "AZ".
+install hardlinked --row '110000000000013,4,硬链接公司'
+f="$out/hardlinked/KP/DATABASE/SYSTEM/SUIT/系统状态信息.DB"
+{ printf 'AZ'; head -c 4094 /dev/zero; } >"$out/hardlinked/elsewhere.bin"
+rm "$f" && ln "$out/hardlinked/elsewhere.bin" "$f"
+
 # Two versions of one table, for reading twice with a change in between.
 install swap
 "$mk" status "$out/swap/KP" --row '110000000000009,9,之前'

@@ -107,6 +107,18 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
   }
 }
 
+// A status table with a second name elsewhere (a hard link a user planted to another file) is
+// not read: the elevated tool shows nothing of that file, not even its first bytes.
+TEST_F(Status, AStatusTableThatIsALinkToAnotherFileIsRefused) {
+  Install(Prepared("hardlinked"));
+  const std::string failure = FailureText([&] { kp.ReadSystemStatus(); });
+  EXPECT_EQ(failure.rfind(kWrap + "表“系统状态信息”无法读取：“", 0), 0u) << failure;
+  const std::string tail = "系统状态信息.DB”是指向其他文件的链接，为安全起见不予读取" + kQuoted;
+  ASSERT_GE(failure.size(), tail.size()) << failure;
+  EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail) << failure;
+  EXPECT_EQ(failure.find("65"), std::string::npos) << failure;
+}
+
 TEST_F(Status, FailuresKeepTheirKind) {
   const std::vector<std::pair<const char*, bool (*)(const Exception&)>> cases = {
       {"alpha-bad",
