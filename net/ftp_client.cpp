@@ -123,11 +123,18 @@ size_t SequenceLength(unsigned char c) {
   return c < 0xF8 ? 4 : 1;
 }
 
-// C0 controls, DEL and C1 controls (U+0080 to U+009F), except CR and LF.
+// C0 controls, DEL and C1 controls (U+0080 to U+009F), except CR and LF; and the controls
+// of the writing direction (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069),
+// with which a server's text could show in a box in another order than it was sent.
 bool IsControl(const std::string& s, size_t i, size_t length) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   if (length == 1) return (c < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
-  return length == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
+  const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+  if (length == 2) return (c == 0xC2 && c1 < 0xA0) || (c == 0xD8 && c1 == 0x9C);
+  if (length != 3 || c != 0xE2) return false;
+  const unsigned char c2 = static_cast<unsigned char>(s[i + 2]);
+  return (c1 == 0x80 && (c2 == 0x8E || c2 == 0x8F || (c2 >= 0xAA && c2 <= 0xAE))) ||
+         (c1 == 0x81 && c2 >= 0xA6 && c2 <= 0xA9);
 }
 
 }  // namespace
