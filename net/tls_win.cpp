@@ -7,12 +7,13 @@
 #define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #include <wincrypt.h>
 #define SECURITY_WIN32
-// The newer credentials (SCH_CREDENTIALS, TLS_PARAMETERS) and the UNICODE_STRING they name.
+// The newer credentials (SCH_CREDENTIALS, TLS_PARAMETERS) need the UNICODE_STRING of
+// subauth.h before them.
+#include <subauth.h>
 #define SCHANNEL_USE_BLACKLISTS
 #include <schannel.h>
 #include <security.h>
 #include <sspi.h>
-#include <subauth.h>
 
 #include <algorithm>
 #include <chrono>
