@@ -81,6 +81,11 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned, bo
       told.brokenProtocol = true;
       break;
     case Kind::TlsWrongName:
+      // On a data connection, after the login: not the certificate the login was made with.
+      if (loggedIn) {
+        told.ownLead = ftp_texts::kDataCertificateRejected;
+        break;
+      }
       // Issued by a trusted authority for another name: the host name in the settings or the
       // server's certificate is at fault, and pinning it would only hide that.
       told.ownLead = ftp_texts::kCertificateRejected;
