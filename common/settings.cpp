@@ -139,6 +139,18 @@ Settings ParseSettings(std::string_view bytes) {
     return it == values.end() ? std::string() : it->second;
   };
 
+  // A value with a NUL inside would reach the resolver or the wire cut short at it.
+  for (const char* name : {"ftp/host", "ftp/user", "ftp/password", "ftp/mode", "ftp/tls",
+                           "ftp/fingerprint", "help/url"}) {
+    if (value(name).find('\0') == std::string::npos) continue;
+    const std::string key(name);
+    const size_t slash = key.find('/');
+    Settings refused;
+    refused.fileFound = true;
+    refused.refusal = SettingHoldsNul("[" + key.substr(0, slash) + "] " + key.substr(slash + 1));
+    return refused;
+  }
+
   Settings s;
   s.fileFound = true;
   s.ftpHost = value("ftp/host");
@@ -189,7 +201,9 @@ Settings LoadSettingsFile(const std::string& path) {
     refused.refusal = kSettingsFileTooLarge + path;
     return refused;
   }
-  return ParseSettings(bytes);
+  Settings settings = ParseSettings(bytes);
+  if (!settings.refusal.empty()) settings.refusal += path;
+  return settings;
 }
 
 }  // namespace autoreg

@@ -25,6 +25,12 @@ inline constexpr size_t kMaxSettingsFileSize = 64 * 1024;
 inline constexpr const char* kSettingsFileTooLarge =
     "设置文件超过 64 KB，不是本程序的设置文件，未读取：";
 
+// The user's text when a setting's value holds a NUL character (a UTF-16 file can hold one,
+// and the name or password would be cut short there): "[section] key", then the file's path.
+inline std::string SettingHoldsNul(const std::string& sectionAndKey) {
+  return "设置文件中 " + sectionAndKey + " 的值含有空字符（NUL），未读取：";
+}
+
 struct Settings {
   bool fileFound = false;  // false: the file was missing or could not be opened
   std::string refusal;     // why a file that exists was not read (for the user), or ""
@@ -38,7 +44,9 @@ struct Settings {
   std::string helpUrl;         // "" when the file gives no well-formed web address (IsWebAddress)
 };
 
-// Parses the bytes of an ini file (any of the encodings above).
+// Parses the bytes of an ini file (any of the encodings above). A value of the tool's own
+// settings that holds a NUL character gives the defaults with a refusal SettingHoldsNul
+// (without the path, which LoadSettingsFile adds).
 Settings ParseSettings(std::string_view bytes);
 
 // Reads the file at path: missing or unopenable gives the defaults with fileFound false; one

@@ -123,6 +123,11 @@ std::string ParadoxTable::Text(size_t i) const {
   }
 }
 
+uint64_t ParadoxTable::StoredLength(size_t i) const {
+  const uint8_t* p = Field(i);
+  return ParadoxStoredLength(header_.fields[i], p);
+}
+
 int32_t ParadoxTable::Integer(size_t i) const {
   const uint8_t* p = Field(i);
   try {

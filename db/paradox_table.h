@@ -36,6 +36,8 @@ class ParadoxTable {
   bool IsNull(size_t i) const;
   std::string Text(size_t i) const;
   int32_t Integer(size_t i) const;
+  // The bytes field i's text is stored in, read from the record alone.
+  uint64_t StoredLength(size_t i) const;
 
   // Wraps a message in the table's context: "表“NAME”无法读取：detail".
   std::string Describe(const std::string& detail) const;

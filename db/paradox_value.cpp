@@ -1,5 +1,6 @@
 #include "db/paradox_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -185,6 +186,24 @@ bool ParadoxIsNull(const ParadoxField& f, const uint8_t* p) {
   }
 }
 
+uint64_t ParadoxStoredLength(const ParadoxField& f, const uint8_t* p) {
+  if (ParadoxIsNull(f, p)) return 0;
+  switch (f.type) {
+    case kPxAlpha:
+      return strnlen(reinterpret_cast<const char*>(p), f.size);
+    case kPxMemo:
+    case kPxBlob:
+    case kPxFmtMemo:
+    case kPxOle:
+    case kPxGraphic: {
+      ByteDecoder in(p + f.size - 10 + 4, 4);
+      return in.U32LE();
+    }
+    default:
+      return f.size;
+  }
+}
+
 std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePage,
                         BlobFile* blobs) {
   if (ParadoxIsNull(f, p)) return {};
@@ -254,8 +273,19 @@ int32_t ParadoxInteger(const ParadoxField& f, const uint8_t* p, unsigned codePag
     case kPxBcd:
       if (ParadoxIsNull(f, p)) return 0;
       return BcdToInt32(DecodeBcd(f, p), ParadoxText(f, p, codePage));
-    default:
+    default: {
+      // No whole number in range is written in more than a few dozen characters; a memo of
+      // megabytes is refused from its length, never read from the .MB file to find that out.
+      constexpr uint64_t kLongestNumberText = 64;
+      if (ParadoxStoredLength(f, p) > kLongestNumberText) {
+        const size_t inRecord = f.type == kPxAlpha ? f.size : f.size - 10;
+        const size_t shown = std::min<size_t>(inRecord, 16);
+        NotAnInteger(
+            CodePageToUtf8(codePage, std::string_view(reinterpret_cast<const char*>(p), shown)) +
+            "…");
+      }
       return TextToInteger(ParadoxText(f, p, codePage, blobs));
+    }
   }
 }
 

@@ -24,6 +24,12 @@ bool ParadoxIsNull(const ParadoxField& f, const uint8_t* p);
 std::string ParadoxText(const ParadoxField& f, const uint8_t* p, unsigned codePage,
                         BlobFile* blobs = nullptr);
 
+// How many bytes the value's text is stored in, without reading them: the text's bytes for
+// Alpha, the length its reference gives for memo and BLOB kinds (which may lie in the .MB
+// file), the field's width for the rest; 0 for NULL. A caller that needs only short values
+// refuses longer ones before anything is read or decoded.
+uint64_t ParadoxStoredLength(const ParadoxField& f, const uint8_t* p);
+
 // The value as a 32-bit integer. Short, Long and Autoincrement give their value, Number,
 // Currency and BCD their value rounded half to even; all of them give 0 for NULL. Every
 // other type is converted from its text, which must be a whole number. Throws ConvertError

@@ -58,7 +58,8 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   std::string host = HostPath(shown);
   // Without blocking: a FIFO or a device named like a table would otherwise hold the open
   // until someone writes to it. The type check below refuses such a file.
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  // A symbolic link is not followed: ELOOP, refused below.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
   FileDescriptor fd(open(host.c_str(), kFlags));
   if (!fd && errno == ENOENT) {
     const std::string other = FindIgnoringCase(HostPath(dir), fileName);
@@ -71,12 +72,14 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   }
   if (!fd) {
     const int err = errno;
+    if (err == ELOOP) throw TableFileError(db_texts::TableIsALink(shown), false);
     throw TableFileError(db_texts::CannotOpen(shown, std::strerror(err)),
                          err == ENOENT || err == ENOTDIR);
   }
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
     throw TableFileError(db_texts::NotARegularFile(shown), false);
+  if (st.st_nlink != 1) throw TableFileError(db_texts::TableIsALink(shown), false);
   // A regular file reads the same either way; the flag goes so that nothing depends on it.
   fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(std::move(fd), static_cast<uint64_t>(st.st_size));

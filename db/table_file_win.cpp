@@ -55,9 +55,12 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   const std::string path = JoinPath(dir, fileName);
   // Read-only, and every kind of sharing: the invoicing system keeps its tables open and must
   // be able to go on writing, renaming and deleting them while we look.
+  // The folder's own path may pass through junctions, as an installation may have set it up;
+  // the table itself is opened as it is, a link or junction in its place included, and such
+  // a link is refused below: an elevated process reads no other file through it.
   FileHandle h(OpenFileAsIdentifyOnly(Widen(path), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
   if (!h) {
     const DWORD err = GetLastError();
     throw TableFileError(db_texts::CannotOpen(path, SystemMessage(err)),
@@ -67,6 +70,12 @@ std::unique_ptr<ByteSource> OpenTableFile(const std::string& dir, const std::str
   LARGE_INTEGER size;
   if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileSizeEx(h.get(), &size))
     throw TableFileError(db_texts::NotARegularFile(path), false);
+  // A hard link shares every byte with a file elsewhere, whatever its name here.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      info.nNumberOfLinks != 1)
+    throw TableFileError(db_texts::TableIsALink(path), false);
   return std::make_unique<WinFile>(std::move(h), static_cast<uint64_t>(size.QuadPart));
 }
 

@@ -52,5 +52,6 @@ const std::string& FieldValue::FieldName() const { return table_->Header().field
 bool FieldValue::IsNull() const { return table_->IsNull(index_); }
 std::string FieldValue::AsString() const { return table_->Text(index_); }
 int32_t FieldValue::AsInteger() const { return table_->Integer(index_); }
+uint64_t FieldValue::StoredLength() const { return table_->StoredLength(index_); }
 
 }  // namespace autoreg

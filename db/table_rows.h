@@ -21,6 +21,9 @@ class FieldValue {
   std::string AsString() const;
   // 0 for NULL in a numeric column; text must hold a whole number (ConvertError otherwise).
   int32_t AsInteger() const;
+  // The bytes the value is stored in (0 for NULL), known from the record without reading a
+  // memo's .MB file: enough to refuse a value far longer than any the caller could use.
+  uint64_t StoredLength() const;
 
  private:
   const ParadoxTable* table_;

@@ -34,6 +34,11 @@ inline std::string CannotOpen(const std::string& path, const std::string& why) {
   return "无法打开文件“" + path + "”：" + why;
 }
 inline std::string NotARegularFile(const std::string& path) { return "“" + path + "”不是普通文件"; }
+// A symbolic link, junction or other reparse point, or a file with a second hard link: it may
+// be another file's name planted beside the tables, and none of its bytes are read.
+inline std::string TableIsALink(const std::string& path) {
+  return "“" + path + "”是指向其他文件的链接，为安全起见不予读取";
+}
 inline const char* const kReadPastEnd = "读取位置超出文件末尾";
 inline std::string ReadFailed(const std::string& why) { return "读取文件失败：" + why; }
 inline const char* const kFileShrank = "文件已变短";

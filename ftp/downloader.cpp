@@ -36,8 +36,9 @@ struct Account {
 // Chinese sentence where the server's words alone would not tell the user what happened and
 // what to do, then those words (or our own account of a wait or a lost connection). dataHint
 // is the advice for a data connection that cannot be made in the mode at hand; pinned says the
-// settings name the certificate's fingerprint.
-Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
+// settings name the certificate's fingerprint; loggedIn that the login on this connection
+// went through, so a TLS failure now is a data connection's.
+Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned, bool loggedIn) {
   Account told;
   told.cause = e.what();
   switch (e.Kind()) {
@@ -79,16 +80,27 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned) {
       told.brokenProtocol = true;
       break;
     case Kind::TlsWrongName:
+      // On a data connection, after the login: not the certificate the login was made with.
+      if (loggedIn) {
+        told.ownLead = ftp_texts::kDataCertificateRejected;
+        break;
+      }
       // Issued by a trusted authority for another name: the host name in the settings or the
       // server's certificate is at fault, and pinning it would only hide that.
       told.ownLead = ftp_texts::kCertificateRejected;
       told.cause = Parts(e.what(), ftp_texts::kCertificateForAnotherName);
       break;
     case Kind::TlsHandshake:
-      told.ownLead = ftp_texts::kTlsHandshakeFailure;
+      told.ownLead = loggedIn ? ftp_texts::kDataTlsFailure : ftp_texts::kTlsHandshakeFailure;
       break;
     case Kind::TlsUntrusted:
     case Kind::TlsRevoked:
+      // The control connection's certificate passed, and the data connection shows another
+      // that does not: someone's on the way, and nothing of theirs is to be pinned.
+      if (loggedIn) {
+        told.ownLead = ftp_texts::kDataCertificateRejected;
+        break;
+      }
       // A certificate that is not the pinned one may be an impostor's: its fingerprint is
       // never to be pinned.
       told.ownLead = ftp_texts::kCertificateRejected;
@@ -214,7 +226,7 @@ void FtpDownloader::Connect(const std::string& host, const std::string& user,
 
 EFtpFailure FtpDownloader::Failed(FtpFailureKind kind, const char* stepLead,
                                   const net::ENetFailure& cause) const {
-  const Account told = Explain(cause, DataHint(session_->Passive, mode_), Pinned());
+  const Account told = Explain(cause, DataHint(session_->Passive, mode_), Pinned(), connected_);
   return EFtpFailure(kind, Parts(Lead(told, stepLead), told.cause), told.code,
                      TransientCause(cause));
 }
@@ -317,7 +329,7 @@ bool FtpDownloader::Check(const std::string& host, const std::string& user,
         dataTested_ = true;
       },
       [&](const net::ENetFailure& e) {
-        const Account told = Explain(e, DataHint(session_->Passive, mode_), Pinned());
+        const Account told = Explain(e, DataHint(session_->Passive, mode_), Pinned(), connected_);
         if (told.dataConnection)
           throw Failed(FtpFailureKind::Connection, ftp_texts::kDataConnectionFailure, e);
         dataUntested_ = told.cause;
@@ -354,7 +366,7 @@ void FtpDownloader::Download(const std::string& host, const std::string& user,
           [&](const net::ENetFailure& e) {
             // The file's data connection could not be made: a connection matter, as at the
             // probe.
-            if (Explain(e, DataHint(session_->Passive, mode_), Pinned()).dataConnection)
+            if (Explain(e, DataHint(session_->Passive, mode_), Pinned(), connected_).dataConnection)
               throw Failed(FtpFailureKind::Connection, ftp_texts::kRetrieveFailure, e);
             // The server's own word that there is no such file (a name list without the exact
             // name led here): not a failure to try again.

@@ -50,7 +50,12 @@ std::vector<std::string> ReplacementFolder::ListFiles() const {
 }
 
 void ReplacementFolder::RemoveEntry(const std::string& name) const {
-  // unlinkat removes the name in the open folder, a link itself included.
+  // unlinkat removes the name in the open folder, a symbolic link itself included. A file
+  // with a second hard link may be another file's name planted here: as on Windows, where
+  // removing a read-only one would change that file's attributes, it is left as it is.
+  struct stat st;
+  if (fstatat(handle_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISLNK(st.st_mode) && st.st_nlink != 1) return;
   ::unlinkat(handle_.get(), name.c_str(), 0);
 }
 

@@ -113,9 +113,17 @@ void ReplacementFolder::RemoveEntry(const std::string& name) const {
       handle_.get(), Widen(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
       FILE_OPEN, FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE));
   if (!file || GetFileType(file.get()) != FILE_TYPE_DISK || !HoldsDirectly(file.get())) return;
-  FILE_BASIC_INFO basic = {};
-  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
+  // Attributes belong to the file, not to its name: every hard link of it shares them. A
+  // leftover with a second link may be another file's name planted here, whose attributes
+  // this elevated process must not touch, nor its link count: it is left as it is. Our own
+  // temporaries are only ever created here, under one name.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1) return;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
+  }
   MarkForDeletion(file.get());
 }
 

@@ -31,6 +31,16 @@ inline constexpr const char* kCertificateRejected =
 inline constexpr const char* kTlsHandshakeFailure =
     "无法与服务器建立加密连接（TLS 握手失败），没有发送用户名和密码。请与服务单位联系，"
     "请其检查服务器的 TLS 设置和证书。";
+// The same after the login, on a data connection: the user name and password went out on the
+// encrypted control connection. A data connection's certificate that fails the check is not
+// the one the control connection showed, so it is never offered for pinning.
+inline constexpr const char* kDataTlsFailure =
+    "已登录服务器（用户名和密码已在加密的连接中发送），但数据连接的加密（TLS）没有建立，"
+    "下载已停止，本机原有的注册文件没有改动。请与服务单位联系，请其检查服务器数据连接的 TLS 设置。";
+inline constexpr const char* kDataCertificateRejected =
+    "已登录服务器（用户名和密码已在加密的连接中发送），但服务器在数据连接上出示的证书没有通过检查，"
+    "与登录时的证书不同，可能有人冒充服务器。下载已停止，本机原有的注册文件没有改动。"
+    "请不要把下面的指纹写入设置文件，请与服务单位联系。";
 inline constexpr const char* kRetrieveFailure =
     "从远程服务器下载注册文件失败，请稍候再试；多次出现请与服务单位联系。本机原有的注册文件没有改动"
     "。";

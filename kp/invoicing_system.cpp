@@ -63,9 +63,17 @@ std::optional<TaxpayerIdentity> InvoicingSystem::ReadSystemStatus() const {
   const TableRows rows = database.ReadTable(kStatusTable);
   if (rows.IsEmpty()) return std::nullopt;
   TaxpayerIdentity identity;
-  identity.taxpayerNumber = Trim(rows.FieldByName("税号").AsString());
+  // A taxpayer number is a few dozen characters at most; a longer value (a memo column may
+  // hold megabytes) is refused from its stored length before a byte of it is read.
+  const FieldValue taxpayerNumber = rows.FieldByName("税号");
+  if (taxpayerNumber.StoredLength() > kLongestTaxpayerNumber)
+    throw Exception(kp_texts::kTaxpayerNumberTooLong);
+  identity.taxpayerNumber = Trim(taxpayerNumber.AsString());
   identity.machineNumber = rows.FieldByName("开票机号").AsInteger();
-  identity.companyName = rows.FieldByName("企业名称").AsString();
+  // Nothing of the run needs the company's name: a name of more than a few lines is not
+  // read at all rather than held in memory.
+  const FieldValue company = rows.FieldByName("企业名称");
+  if (company.StoredLength() <= kLongestCompanyName) identity.companyName = company.AsString();
   return identity;
 }
 

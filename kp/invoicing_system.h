@@ -15,6 +15,11 @@ namespace autoreg {
 // The status table the taxpayer identity is read from.
 extern const char* const kStatusTable;
 
+// The longest taxpayer number taken, in the table's bytes (a number is 15 to 20 characters),
+// and the longest company name read.
+inline constexpr uint64_t kLongestTaxpayerNumber = 64;
+inline constexpr uint64_t kLongestCompanyName = 4096;
+
 // A string value below HKEY_LOCAL_MACHINE (32-bit view): "" when the key does not open or the
 // value is missing or holds no data. Throws RegistryError "Invalid data type for
 // '<name>'" for a value of a non-string type. Creates and changes nothing.
@@ -49,7 +54,9 @@ class InvoicingSystem {
   std::string DatabaseDirectory() const;
 
   // The first row of the status table: the taxpayer number (trimmed), the machine number and
-  // the company name (as stored); nothing when the table has no row. The table is opened,
+  // the company name (as stored; empty when it is longer than kLongestCompanyName); nothing
+  // when the table has no row. Throws Exception kTaxpayerNumberTooLong, before reading it,
+  // for a taxpayer number stored in more than kLongestTaxpayerNumber bytes. The table is opened,
   // read and closed again within the call, so each call sees the table as it is then.
   std::optional<TaxpayerIdentity> ReadSystemStatus() const;
 };

@@ -25,4 +25,9 @@ inline constexpr const char* kTaxpayerNumberUnusable =
     "开票系统中的税号含有不能用于文件名的字符（\\ / : * ? \" < > | 或控制字符），"
     "无法确定注册文件名。\r请在开票系统中核对税号后再试。";
 
+// The taxpayer number is far longer than any taxpayer number (a memo of megabytes, say).
+inline constexpr const char* kTaxpayerNumberTooLong =
+    "开票系统中的税号过长（系统状态信息表中的税号超过 64 个字节），不是有效的税号，"
+    "无法确定注册文件名。\r请在开票系统中核对税号后再试。";
+
 }  // namespace autoreg::kp_texts

@@ -123,11 +123,18 @@ size_t SequenceLength(unsigned char c) {
   return c < 0xF8 ? 4 : 1;
 }
 
-// C0 controls, DEL and C1 controls (U+0080 to U+009F), except CR and LF.
+// C0 controls, DEL and C1 controls (U+0080 to U+009F), except CR and LF; and the controls
+// of the writing direction (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069),
+// with which a server's text could show in a box in another order than it was sent.
 bool IsControl(const std::string& s, size_t i, size_t length) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   if (length == 1) return (c < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
-  return length == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
+  const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+  if (length == 2) return (c == 0xC2 && c1 < 0xA0) || (c == 0xD8 && c1 == 0x9C);
+  if (length != 3 || c != 0xE2) return false;
+  const unsigned char c2 = static_cast<unsigned char>(s[i + 2]);
+  return (c1 == 0x80 && (c2 == 0x8E || c2 == 0x8F || (c2 >= 0xAA && c2 <= 0xAE))) ||
+         (c1 == 0x81 && c2 >= 0xA6 && c2 <= 0xA9);
 }
 
 }  // namespace
@@ -365,7 +372,11 @@ FtpReply FtpSession::ReadReply(Deadline deadline) {
   stream_->SetDeadline(deadline);
   FtpReply reply = reader_->Next();
   // Before anyone reads it: the record, a box, the parsers.
-  WithholdSecret(reply, sentPassword_, Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine));
+  // The password as it went on the wire, and in UTF-8, which a server that takes names in
+  // UTF-8 (RFC 2640) may have turned it into when it repeats it.
+  const WithheldNote note{net_texts::kWithheldLine,
+                          Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine), IsValidUtf8};
+  WithholdSecret(reply, {sentPassword_, sentPasswordUtf8_}, note);
   if (Trace)
     for (const std::string& line : reply.lines) Note("< " + DecodeServerBytes(line));
   return reply;
@@ -405,6 +416,7 @@ void FtpSession::Connect() {
   const std::string user = WireText(Username, net_texts::kUserName);
   const std::string password = WireText(Password, net_texts::kPassword);
   sentPassword_ = password;
+  sentPasswordUtf8_ = Password;
   // Asked for TLS where it cannot be used (a build without it, a Windows 7 without
   // KB2533623): nothing is sent at all.
   if (Tls) CheckTlsUsable();

@@ -160,6 +160,7 @@ class FtpSession {
   bool overIPv6_ = false;
   // The password's bytes as they go on the wire: a reply line that holds them is withheld.
   std::string sentPassword_;
+  std::string sentPasswordUtf8_;  // the same text in UTF-8, as a server may repeat it
   bool dataProven_ = false;
 };
 

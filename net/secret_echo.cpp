@@ -68,24 +68,32 @@ void MarkSpans(const Joined& joined, const std::string& secret, std::vector<bool
 
 }  // namespace
 
-size_t WithholdSecret(FtpReply& reply, const std::string& secret, const std::string& note) {
-  if (secret.empty()) return 0;
+size_t WithholdSecret(FtpReply& reply, const std::vector<std::string>& forms,
+                      const WithheldNote& note) {
   std::vector<bool> marked(reply.lines.size(), false);
-  for (size_t i = 0; i < reply.lines.size(); ++i) {
-    const std::string& line = reply.lines[i];
-    for (size_t at = line.find(secret); at != std::string::npos && !marked[i];
-         at = line.find(secret, at + 1))
-      marked[i] = Counts(line, at, secret);
+  for (const std::string& secret : forms) {
+    if (secret.empty()) continue;
+    for (size_t i = 0; i < reply.lines.size(); ++i) {
+      const std::string& line = reply.lines[i];
+      for (size_t at = line.find(secret); at != std::string::npos && !marked[i];
+           at = line.find(secret, at + 1))
+        marked[i] = Counts(line, at, secret);
+    }
+    if (reply.lines.size() > 1) {
+      MarkSpans(Join(reply, false), secret, marked);
+      MarkSpans(Join(reply, true), secret, marked);
+    }
   }
-  if (reply.lines.size() > 1) {
-    MarkSpans(Join(reply, false), secret, marked);
-    MarkSpans(Join(reply, true), secret, marked);
-  }
+  // The lines that stay decide the encoding: a UTF-8 reply keeps reading as UTF-8.
+  std::string kept;
+  for (size_t i = 0; i < reply.lines.size(); ++i)
+    if (!marked[i]) kept += reply.lines[i];
+  const std::string& text = note.readsAsUtf8(kept) ? note.utf8 : note.codePage;
   size_t withheld = 0;
   for (size_t i = 0; i < reply.lines.size(); ++i) {
     if (!marked[i]) continue;
     std::string& line = reply.lines[i];
-    line = line.substr(0, CodePrefix(line, reply.code)) + note;
+    line = line.substr(0, CodePrefix(line, reply.code)) + text;
     ++withheld;
   }
   return withheld;

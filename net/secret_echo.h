@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "net/ftp_reply.h"
 
@@ -17,9 +18,19 @@ namespace autoreg::net {
 // apart from letters and digits: the password "a" is no reason to withhold "220 ready".
 inline constexpr size_t kSecretAnywhere = 4;
 
-// Replaces each line of reply that holds secret (its bytes as sent) with note (in the same
-// code page), keeping the reply code that starts the line; returns how many were replaced.
-// An empty secret changes nothing.
-size_t WithholdSecret(FtpReply& reply, const std::string& secret, const std::string& note);
+// The note that replaces a withheld line, in each encoding a reply may be in.
+struct WithheldNote {
+  std::string utf8;
+  std::string codePage;                           // the wire's code page
+  bool (*readsAsUtf8)(const std::string& bytes);  // how the reply's text will be decoded
+};
+
+// Replaces each line of reply that holds any of forms (the secret's bytes as sent, and as the
+// server may have turned them: the same text in UTF-8) with the note, keeping the reply code
+// that starts the line; returns how many were replaced. The note is in the encoding the rest
+// of the reply reads in, so that the reply is decoded as it would have been. Empty forms
+// change nothing.
+size_t WithholdSecret(FtpReply& reply, const std::vector<std::string>& forms,
+                      const WithheldNote& note);
 
 }  // namespace autoreg::net

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "net/failure.h"
 #include "net/socket.h"
@@ -72,6 +73,9 @@ class TlsContext {
 
   const std::string& Host() const { return host_; }
   const std::string& PinnedSha256() const { return pin_; }
+  // The protocols the system will offer with these credentials ("TLS 1.2", "TLS 1.3"), as it
+  // reports them; empty when it does not say.
+  std::vector<std::string> Protocols() const;
 
   struct Impl;
 

@@ -24,6 +24,8 @@ TlsContext::TlsContext(std::string host, std::string pinnedSha256)
 
 TlsContext::~TlsContext() = default;
 
+std::vector<std::string> TlsContext::Protocols() const { return {}; }
+
 TlsStream::TlsStream(TlsContext&, Socket&) { throw NoTls(); }
 
 TlsStream::~TlsStream() = default;

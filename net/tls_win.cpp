@@ -7,6 +7,10 @@
 #define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #include <wincrypt.h>
 #define SECURITY_WIN32
+// The newer credentials (SCH_CREDENTIALS, TLS_PARAMETERS) need the UNICODE_STRING of
+// subauth.h before them.
+#include <subauth.h>
+#define SCHANNEL_USE_BLACKLISTS
 #include <schannel.h>
 #include <security.h>
 #include <sspi.h>
@@ -229,21 +233,73 @@ TlsContext::TlsContext(std::string host, std::string pinnedSha256)
   if (pin_.empty() && !pinnedSha256.empty()) throw Unavailable(net_texts::kTlsBadPin);
   CheckTlsUsable();
   const SystemTls& system = System();
-  SCHANNEL_CRED cred{};
-  cred.dwVersion = SCHANNEL_CRED_VERSION;
-  // Protocols: the system's defaults, so the machine's own policy (and its updates) decide.
-  cred.grbitEnabledProtocols = 0;
-  cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+  constexpr DWORD kFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
   CredHandle handle{};
   TimeStamp expiry{};
-  const SECURITY_STATUS status = system.sspi->AcquireCredentialsHandleW(
-      nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr, &cred, nullptr,
-      nullptr, &handle, &expiry);
+  const auto acquire = [&](void* credentials) {
+    return system.sspi->AcquireCredentialsHandleW(nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W),
+                                                  SECPKG_CRED_OUTBOUND, nullptr, credentials,
+                                                  nullptr, nullptr, &handle, &expiry);
+  };
+  // TLS 1.2 and 1.3, asked for by name: the system's defaults are TLS 1.0 at best on a
+  // Windows 7, which has 1.1 and 1.2 but leaves them off unless a program asks. In the order
+  // the systems understand them: the newer credentials (Windows 10 1809 and later, where
+  // TLS 1.3 lives) with everything older switched off; the older credentials with TLS 1.2
+  // (and 1.3, for systems that take it there); TLS 1.2 alone; and only on a system that has
+  // none of these, its own defaults, since nothing better is there to ask for. Credentials
+  // that still offer something older than TLS 1.2 (a system that took the newer form but not
+  // its switches, as Wine does) are given back and the next form is tried.
+  constexpr DWORD kOlderThanTls12 =
+      SP_PROT_SSL2_CLIENT | SP_PROT_SSL3_CLIENT | SP_PROT_TLS1_0_CLIENT | SP_PROT_TLS1_1_CLIENT;
+  const auto offersOnlyNewer = [&] {
+    SecPkgCred_SupportedProtocols supported{};
+    if (system.sspi->QueryCredentialsAttributesW(&handle, SECPKG_ATTR_SUPPORTED_PROTOCOLS,
+                                                 &supported) != SEC_E_OK)
+      return true;  // the system does not say: taken as asked for
+    return (supported.grbitProtocol & kOlderThanTls12) == 0;
+  };
+  TLS_PARAMETERS oldProtocolsOff{};
+  oldProtocolsOff.grbitDisabledProtocols = kOlderThanTls12;
+  SCH_CREDENTIALS modern{};
+  modern.dwVersion = SCH_CREDENTIALS_VERSION;
+  modern.dwFlags = kFlags;
+  modern.cTlsParameters = 1;
+  modern.pTlsParameters = &oldProtocolsOff;
+  SECURITY_STATUS status = acquire(&modern);
+  for (const DWORD protocols : {DWORD{SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT},
+                                DWORD{SP_PROT_TLS1_2_CLIENT}, DWORD{0}}) {
+    if (status == SEC_E_OK) {
+      if (offersOnlyNewer()) break;
+      system.sspi->FreeCredentialsHandle(&handle);
+      handle = CredHandle{};
+    }
+    SCHANNEL_CRED legacy{};
+    legacy.dwVersion = SCHANNEL_CRED_VERSION;
+    legacy.grbitEnabledProtocols = protocols;
+    legacy.dwFlags = kFlags;
+    status = acquire(&legacy);
+  }
   if (status != SEC_E_OK)
     throw Unavailable(std::string(net_texts::kTlsUnavailable) + "：" +
                       Explain(static_cast<DWORD>(status)));
   impl_ = std::make_unique<Impl>();
   impl_->credentials = handle;
+}
+
+std::vector<std::string> TlsContext::Protocols() const {
+  SecPkgCred_SupportedProtocols supported{};
+  if (Sspi().QueryCredentialsAttributesW(&impl_->credentials, SECPKG_ATTR_SUPPORTED_PROTOCOLS,
+                                         &supported) != SEC_E_OK)
+    return {};
+  std::vector<std::string> names;
+  for (const auto& [bit, name] : {std::pair<DWORD, const char*>{SP_PROT_SSL2_CLIENT, "SSL 2.0"},
+                                  {SP_PROT_SSL3_CLIENT, "SSL 3.0"},
+                                  {SP_PROT_TLS1_0_CLIENT, "TLS 1.0"},
+                                  {SP_PROT_TLS1_1_CLIENT, "TLS 1.1"},
+                                  {SP_PROT_TLS1_2_CLIENT, "TLS 1.2"},
+                                  {SP_PROT_TLS1_3_CLIENT, "TLS 1.3"}})
+    if (supported.grbitProtocol & bit) names.push_back(name);
+  return names;
 }
 
 TlsContext::~TlsContext() = default;

@@ -22,6 +22,10 @@ std::string DroppedText(size_t count) {
   return "…… 另有 " + std::to_string(count) + " 行没有记下（每次运行的记录最多 256 KiB）";
 }
 
+std::string LineCutText(size_t bytes) {
+  return "……（这一行共 " + std::to_string(bytes) + " 字节，只记下开头）";
+}
+
 }  // namespace
 
 std::vector<std::string> RunRecord::Lines(const std::string& text) const {
@@ -37,7 +41,16 @@ std::vector<std::string> RunRecord::Lines(const std::string& text) const {
     }
   }
   const std::string indent(stamp.size(), ' ');
-  for (size_t i = 0; i < lines.size(); ++i) lines[i] = (i == 0 ? stamp : indent) + lines[i];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    if (line.size() > kMaxLineBytes) {
+      // Cut at a character's start, so the line is still valid UTF-8.
+      size_t keep = kMaxLineBytes;
+      while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
+      line = line.substr(0, keep) + LineCutText(line.size());
+    }
+    line = (i == 0 ? stamp : indent) + line;
+  }
   return lines;
 }
 

@@ -30,6 +30,9 @@ class RunRecord {
   // A server that floods the exchange cannot make the log (or the memory) grow past this.
   static constexpr size_t kMaxBytes = 256 * 1024 - 8 * 1024;
   static constexpr size_t kMaxFinalBytes = 4 * 1024;
+  // One line longer than this keeps its start only: a single endless line (a reply, a value
+  // from the table) must not take the whole record's room and push every later line out.
+  static constexpr size_t kMaxLineBytes = 8 * 1024;
 
   double SecondsSinceStart() const;
 

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as the settings file. The parser must not crash, and what it
-// gives must be what a settings file can give: one-line values, a user name, a help address
-// only when it is a web address. Two ways of saving the same text must read the same: with
+// gives must be what a settings file can give: one-line values without a NUL (a file with one
+// in a value is refused, with the defaults), a user name, a help address only when it is a
+// web address. Two ways of saving the same text must read the same: with
 // or without a UTF-8 BOM, and as little- or big-endian UTF-16.
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +24,17 @@ bool SameSettings(const Settings& a, const Settings& b) {
 bool OneLine(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
 
 void Check(const Settings& s) {
-  if (!s.fileFound || !s.refusal.empty() || s.ftpUser.empty()) abort();
+  if (!s.fileFound || s.ftpUser.empty()) abort();
+  // The one refusal of the parser: a value holding a NUL, which gives the defaults only.
+  if (!s.refusal.empty()) {
+    if (s.refusal.rfind("设置文件中 [", 0) != 0 || !s.ftpHost.empty() ||
+        s.ftpUser != autoreg::kDefaultFtpUser || !s.ftpPassword.empty() || !s.ftpMode.empty() ||
+        !s.helpUrl.empty())
+      abort();
+    return;
+  }
   for (const std::string* v : {&s.ftpHost, &s.ftpUser, &s.ftpPassword, &s.ftpMode, &s.helpUrl})
-    if (!OneLine(*v)) abort();
+    if (!OneLine(*v) || v->find('\0') != std::string::npos) abort();
   if (!s.helpUrl.empty() && !autoreg::IsWebAddress(s.helpUrl)) abort();
 }
 

@@ -130,6 +130,40 @@ TEST(Settings, AFileOver64KiBIsRefusedWithItsNameAndNothingOfItIsUsed) {
   std::remove(path.c_str());
 }
 
+// A NUL character inside a value, as a UTF-16 file can hold one: the host or password would
+// reach the resolver or the wire cut short at it, so the file is refused, naming the setting.
+// A NUL where nothing of the tool's is read changes nothing.
+TEST(Settings, AValueWithANulInsideIsRefusedNotCutShort) {
+  const std::string path = TempPath("autoreg_settings_nul.ini");
+  const std::string nul(1, '\0');
+  const struct {
+    std::string text;
+    std::string refused;  // the setting named, or "" when the file is taken
+  } cases[] = {
+      {"[ftp]\nhost=192.0.2.10" + nul + ".example\n", "[ftp] host"},
+      {"[ftp]\nhost=192.0.2.10\npassword=ab" + nul + "cd\n", "[ftp] password"},
+      {"[help]\nurl=http://a.example/" + nul + "x\n[ftp]\nhost=192.0.2.10\n", "[help] url"},
+      {"; a comment" + nul + "\n[ftp]\nhost=192.0.2.10\nother=x" + nul + "y\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    for (const bool bigEndian : {false, true}) {
+      WriteFile(path, Utf16(WithLineEnds(c.text, "\r\n"), bigEndian));
+      const Settings s = LoadSettingsFile(path);
+      EXPECT_TRUE(s.fileFound);
+      if (c.refused.empty()) {
+        EXPECT_EQ(s.refusal, "");
+        EXPECT_EQ(s.ftpHost, "192.0.2.10");
+      } else {
+        EXPECT_EQ(s.refusal, "设置文件中 " + c.refused + " 的值含有空字符（NUL），未读取：" + path);
+        EXPECT_EQ(s.ftpHost, "");
+        EXPECT_EQ(s.ftpPassword, "");
+      }
+    }
+  }
+  std::remove(path.c_str());
+}
+
 #ifndef _WIN32
 // A file that never ends: the refusal must come after the first 64 KiB, not at the end of it.
 TEST(Settings, AnOversizedFileIsNotReadToItsEnd) {

@@ -48,6 +48,37 @@ TEST(TableDirectory, OpensAnExistingDirectoryWhateverItsNameHolds) {
   }
 }
 
+// A table that is a symbolic link, or a hard link, to another file: the elevated tool reads
+// nothing through it, and no byte of the other file reaches the text (a file beginning "AZ"
+// once showed as "文件类型 65" and "版本号 90").
+TEST(TableDirectory, ATableThatIsALinkToAnotherFileIsRefused) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string other = dir / "other.bin";
+  std::vector<uint8_t> bytes(4096, 0);
+  bytes[0] = 'A';
+  bytes[1] = 'Z';
+  WriteBytes(other, bytes);
+  fixtures::WriteTable(dir / "real.DB", Status({{Cell("9111"), Cell("1"), Cell("公司")}}));
+  fs::create_symlink(other, dir / "symlinked.DB");
+  fs::create_symlink(dir / "real.DB", dir / "to-a-table.DB");
+  fs::create_hard_link(other, dir / "hardlinked.DB");
+  const TableDirectory tables(dir.Path());
+  for (const char* name : {"symlinked", "to-a-table", "hardlinked"}) {
+    SCOPED_TRACE(name);
+    const std::string failure = FailureText([&] { tables.Open(name); });
+    const std::string lead = std::string("表“") + name + "”无法读取：“";
+    EXPECT_EQ(failure.rfind(lead, 0), 0u) << failure;
+    EXPECT_NE(failure.find(std::string(name) + ".DB”是指向其他文件的链接，为安全起见不予读取"),
+              std::string::npos)
+        << failure;
+    EXPECT_EQ(failure.find("65"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("90"), std::string::npos) << failure;
+  }
+  // The table itself, which has one name only, reads as ever.
+  EXPECT_EQ(tables.Open("real").FieldByName("税号").AsString(), "9111");
+}
+
 class RowsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -490,6 +490,35 @@ TEST(FtpDownloaderDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
 }
 
+// A hard link planted under a temporary's name to a read-only file elsewhere: that file's
+// attributes are the link's too, so clearing them to remove the leftover would make the other
+// file writable. The leftover is left, and the other file keeps its content and attributes.
+TEST(TFtpDownload, LeavesALeftoverThatIsAHardLinkToAnotherFile) {
+  namespace fs = std::filesystem;
+  TempDir dir("ftp-hardlink");
+  TempDir elsewhere("ftp-hardlink-target");
+  const std::string target = elsewhere / "precious";
+  const std::string leftover = kName + ".0123456789abcdef.download";
+  WriteLocal(target, "precious content");
+  const fs::perms writable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(testing::FsPath(target), writable, fs::perm_options::remove);
+  const fs::perms before = fs::status(testing::FsPath(target)).permissions();
+  std::error_code ec;
+  fs::create_hard_link(testing::FsPath(target), testing::FsPath(dir / leftover), ec);
+  if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+  ScriptedFtpServer server(Served());
+  FtpDownloader ftp;
+  ftp.Ftp().Port = server.Port();
+  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  EXPECT_EQ(ReadLocal(dir / kName), kServed);
+  EXPECT_EQ(ReadLocal(target), "precious content");
+  EXPECT_EQ(fs::status(testing::FsPath(target)).permissions(), before);
+  EXPECT_EQ(fs::status(testing::FsPath(target)).permissions() & writable, fs::perms::none);
+  EXPECT_EQ(ReadLocal(dir / leftover), "precious content") << "the link was removed";
+  fs::permissions(testing::FsPath(target), fs::perms::owner_write, fs::perm_options::add);
+}
+
 #ifndef _WIN32
 // A user who may change the program's folder swaps it, while the run is in it, for a link to
 // another folder: after the leftovers were listed, and after the file was downloaded. The

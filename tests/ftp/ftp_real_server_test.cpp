@@ -318,6 +318,35 @@ TEST(TFtpRealServer, FtpOverTls) {
   }
 }
 
+// A server whose data connection stays in the clear after PROT P, once the login went through
+// inside TLS: the text says that the login happened and the data connection's encryption did
+// not, never that no user name or password was sent; the earlier file stays.
+TEST(TFtpRealServer, ClearDataAfterProtPIsToldAsTheDataConnectionsFailure) {
+  if (!net::TlsAvailable()) GTEST_SKIP() << "this build has no TLS";
+  const std::string server = AUTOREG_FTP_REAL_DIR_PYFTPDLIB_TLS_CLEAR_DATA;
+  std::string pin = ReadLocal(At("fingerprint", server)).value_or("");
+  while (!pin.empty() && (pin.back() == '\n' || pin.back() == '\r')) pin.pop_back();
+  for (const FtpMode mode : {FtpMode::Passive, FtpMode::Active}) {
+    SCOPED_TRACE(mode == FtpMode::Passive ? "passive" : "active");
+    TempDir dir("ftp-real-clear-data");
+    WriteLocal(dir / kName, kPrevious);
+    FtpDownloader ftp;
+    ftp.SetMode(mode);
+    ftp.SetTls(true, net::NormalizeFingerprint(pin));
+    ftp.Ftp().Port = ServerPort(server);
+    const std::string error = test::FailureText(
+        [&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+    const std::string lead = std::string(ftp_texts::kDataTlsFailure) + "\r\r";
+    EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
+    EXPECT_EQ(error.find("没有发送用户名和密码"), std::string::npos) << error;
+    EXPECT_EQ(error.find(ftp_texts::kConfirmFingerprint), std::string::npos) << error;
+    EXPECT_EQ(ReadLocal(dir / kName), kPrevious);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{kName});
+  }
+  const std::string log = ReadLocal(At("commands.log", server)).value_or("");
+  EXPECT_NE(log.find("tls PROT P\n"), std::string::npos) << log;
+}
+
 // The lines the client sent, from its trace (the password is never in it).
 std::vector<std::string> Sent(const std::vector<std::string>& trace) {
   std::vector<std::string> sent;

@@ -17,6 +17,8 @@
 #                          certificate made here for the name ftp.autoreg.test: DIR/cert.pem,
 #                          its SHA-256 fingerprint in DIR/fingerprint ("AB:CD:..."); vsftpd
 #                          with both modes
+#   fixture.sh start DIR pyftpdlib-tls-clear-data
+#                          pyftpdlib-tls whose data connections stay in the clear after PROT P
 #   fixture.sh start DIR vsftpd-tls-reuse
 #                          vsftpd-tls with vsftpd's default require_ssl_reuse=YES: a data
 #                          connection that does not resume the control connection's TLS
@@ -155,7 +157,10 @@ make_certificate() {
 start_pyftpdlib() {
   touch "$dir/release"
   tls=""
-  case "$kind" in *-tls) make_certificate; tls="--tls-cert $dir/cert.pem" ;; esac
+  case "$kind" in
+  *-tls) make_certificate; tls="--tls-cert $dir/cert.pem" ;;
+  *-tls-clear-data) make_certificate; tls="--tls-cert $dir/cert.pem --clear-data" ;;
+  esac
   # Detached from our output so that CTest does not wait for it; the lifetime ends a server
   # whose stop never came.
   "$python" "$here/ftpserver.py" --address "$loopback" --port 0 --root "$dir/root" \
@@ -356,7 +361,7 @@ r = random.Random(4711)
 data = bytes(range(256)) + b"\r\n\n\r\x1a" + bytes(r.getrandbits(8) for _ in range(2 * 1024 * 1024 + 4093))
 open(sys.argv[1], "wb").write(data)' "$dir/root/QW47TN1234001.MZQD"
   case "$kind" in
-  pyftpdlib | pyftpdlib-v6 | pyftpdlib-tls) start_pyftpdlib ;;
+  pyftpdlib | pyftpdlib-v6 | pyftpdlib-tls | pyftpdlib-tls-clear-data) start_pyftpdlib ;;
   vsftpd-noport | vsftpd-noport-v6 | vsftpd-v6 | vsftpd-tls | vsftpd-tls-reuse | vsftpd-one) start_on_a_free_port vsftpd ;;
   proftpd | proftpd-tls) start_on_a_free_port proftpd ;;
   pure-ftpd | pure-ftpd-tls) start_on_a_free_port pureftpd ;;

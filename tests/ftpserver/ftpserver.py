@@ -94,6 +94,9 @@ def main():
     # FTP over TLS (explicit), required on the control and the data connections: the
     # certificate and its key in one PEM file.
     parser.add_argument("--tls-cert")
+    # With --tls-cert: the data connections stay in the clear after PROT P, as a broken or
+    # meddled-with server's would, once the login has gone through inside TLS.
+    parser.add_argument("--clear-data", action="store_true")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -110,7 +113,7 @@ def main():
             pass
 
         handler = TlsLoggingHandler
-        dtp_handler = TlsHoldingDTPHandler
+        dtp_handler = HoldingDTPHandler if args.clear_data else TlsHoldingDTPHandler
         handler.certfile = args.tls_cert
         handler.tls_control_required = True
         handler.tls_data_required = True

@@ -38,6 +38,26 @@ head -c 2100 "$f" > "$f.part" && mv "$f.part" "$f"
 install corrupted --row '110000000000008,8,损坏公司'
 printf '\177' | dd of="$out/corrupted/KP/DATABASE/SYSTEM/SUIT/系统状态信息.DB" bs=1 seek=122 conv=notrunc 2>/dev/null
 
+# Values far longer than any taxpayer number, machine number or company name, in memo columns
+# whose text lies in the .MB file; and a taxpayer number exactly as long as one is taken.
+memo_status() {  # memo_status CASE TAXNO-TYPE MACHINE-TYPE COMPANY-TYPE ROW
+  mkdir -p "$out/$1/KP/Bin" "$out/$1/KP/DATABASE/SYSTEM/SUIT"
+  "$mk" table "$out/$1/KP/DATABASE/SYSTEM/SUIT/系统状态信息.DB" --mb \
+    --field "税号:$2" --field "开票机号:$3" --field "企业名称:$4" --row "$5"
+}
+long=$(head -c 100000 /dev/zero | tr '\0' 9)
+longest=$(head -c 64 /dev/zero | tr '\0' 1)
+memo_status long-taxpayer M:20 S A:100 "$long,1,长税号公司"
+memo_status longest-taxpayer M:20 S A:100 "$longest,2,最长税号公司"
+memo_status long-machine A:20 M:20 A:100 "110000000000011,$long,长机号公司"
+memo_status long-company A:20 S M:20 "110000000000012,3,$long"
+
+# A status table that is a hard link to a file elsewhere, which begins "AZ".
+install hardlinked --row '110000000000013,4,硬链接公司'
+f="$out/hardlinked/KP/DATABASE/SYSTEM/SUIT/系统状态信息.DB"
+{ printf 'AZ'; head -c 4094 /dev/zero; } >"$out/hardlinked/elsewhere.bin"
+rm "$f" && ln "$out/hardlinked/elsewhere.bin" "$f"
+
 # Two versions of one table, for reading twice with a change in between.
 install swap
 "$mk" status "$out/swap/KP" --row '110000000000009,9,之前'

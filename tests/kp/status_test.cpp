@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <objbase.h>
+#else
+#include "tests/db/largest_allocation.h"
 #endif
 
 using namespace autoreg;
@@ -54,6 +56,14 @@ std::vector<StatusCase> Cases() {
       {"truncated", std::nullopt,
        kWrap + table + "文件已截断：数据块 1 的记录需要 2176 字节，文件只有 2100 字节" + kQuoted},
       {"corrupted", std::nullopt, kWrap + table + "第 2 个字段的类型未知（0x7F）" + kQuoted},
+      // Memo values of 100000 bytes: refused, or not read, from their stored length.
+      {"long-taxpayer", std::nullopt,
+       "开票系统中的税号过长（系统状态信息表中的税号超过 64 个字节），不是有效的税号，"
+       "无法确定注册文件名。\r请在开票系统中核对税号后再试。"},
+      {"longest-taxpayer", Identity(std::string(64, '1').c_str(), 2, "最长税号公司"), ""},
+      {"long-machine", std::nullopt,
+       "'" + std::string(10, '9') + "…' is not a valid integer value"},
+      {"long-company", Identity("110000000000012", 3, ""), ""},
   };
 }
 
@@ -95,6 +105,18 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
     }
     EXPECT_EQ(Screen().Cursor(), crDefault);
   }
+}
+
+// A status table with a second name elsewhere (a hard link a user planted to another file) is
+// not read: the elevated tool shows nothing of that file, not even its first bytes.
+TEST_F(Status, AStatusTableThatIsALinkToAnotherFileIsRefused) {
+  Install(Prepared("hardlinked"));
+  const std::string failure = FailureText([&] { kp.ReadSystemStatus(); });
+  EXPECT_EQ(failure.rfind(kWrap + "表“系统状态信息”无法读取：“", 0), 0u) << failure;
+  const std::string tail = "系统状态信息.DB”是指向其他文件的链接，为安全起见不予读取" + kQuoted;
+  ASSERT_GE(failure.size(), tail.size()) << failure;
+  EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail) << failure;
+  EXPECT_EQ(failure.find("65"), std::string::npos) << failure;
 }
 
 TEST_F(Status, FailuresKeepTheirKind) {
@@ -140,6 +162,22 @@ TEST_F(Status, EachCallReadsTheTableAfresh) {
     EXPECT_FALSE(HeldOpen(table));
   }
 }
+
+#ifndef _WIN32
+// A memo of 100000 bytes where a taxpayer number, a machine number or a company name belongs
+// is judged by its stored length: its bytes are never read into memory (a memo of hundreds
+// of megabytes made the run take gigabytes).
+TEST_F(Status, AValueFarLongerThanItsColumnCouldMeanIsNeverReadWhole) {
+  for (const char* name : {"long-taxpayer", "long-machine", "long-company"}) {
+    SCOPED_TRACE(name);
+    Install(Prepared(name));
+    std::string failure;
+    const size_t largest = autoreg::test::LargestAllocationDuring(
+        [&] { failure = FailureText([&] { kp.ReadSystemStatus(); }); });
+    EXPECT_LT(largest, 100000u) << failure;
+  }
+}
+#endif
 
 // Installation folders are named by whoever installed the system: the database directory
 // reaches the table reader as it is, whatever its name holds.

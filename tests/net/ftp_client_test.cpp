@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/codepage.h"
 #include "net/run_deadline.h"
 #include "scripted_ftp_server.h"
 #include "tests/support/failure_text.h"
@@ -454,6 +455,9 @@ TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Chara
       {"colour sequences go whole",
        {"550 \x1b[31mred\x1b[0m and \x1b[1;32mgreen\x1b[m"},
        "red and green"},
+      {"the controls of the writing direction go",
+       {"550 file\u202Egpj.exe\u202C is \u2066x\u2069 \u200Fy\u200E \u061Cz\u202A"},
+       "filegpj.exe is x y z"},
       {"GBK text is decoded first", {"550 \xB4\xED\xCE\xF3"}, "错误"},
       {"valid UTF-8 (RFC 2640) is taken as it is", {"550 文件不存在"}, "文件不存在"},
       {"512 characters pass whole", {"550 " + std::string(512, 'x')}, std::string(512, 'x')},
@@ -490,6 +494,7 @@ TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Chara
 // Nothing else is touched: with the password "a" the exchange reads as it came.
 TEST(FtpSession, WithholdsTheServersLinesThatHoldThePasswordAndNothingElse) {
   const std::string kNote = "（服务器的这行应答含有密码，已略去。）";
+  const auto GbkOf = [](const std::string& utf8) { return Utf8ToCodePage(936, utf8); };
   const struct {
     const char* name;
     std::string password;
@@ -506,6 +511,13 @@ TEST(FtpSession, WithholdsTheServersLinesThatHoldThePasswordAndNothingElse) {
       {"an echo split over a continuation line", "s3cret-Pw",
        "530-Login incorrect: s3cr\r\n et-Pw\r\n530 Bye.\r\n", kNote + "\r\n" + kNote + "\r\nBye.",
        2},
+      // Sent in the wire's code page (GBK), echoed by a server that speaks UTF-8; the note
+      // is in the reply's UTF-8, so its other lines read as they came.
+      {"a Chinese password echoed in UTF-8", "密码Abc123",
+       "530-登录失败\r\n530 密码Abc123 不对\r\n", "登录失败\r\n" + kNote, 1},
+      {"a Chinese password echoed as sent", "密码Abc123",
+       "530-" + GbkOf("登录失败") + "\r\n530 " + GbkOf("密码Abc123") + "\r\n",
+       "登录失败\r\n" + kNote, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -132,6 +133,29 @@ std::string WrongPin() {
   std::string pin = NormalizeFingerprint(PeerFingerprint());
   pin[0] = pin[0] == '0' ? '1' : '0';
   return pin;
+}
+
+// SChannel is asked for TLS 1.2 (and 1.3) by name, never left to its defaults, which on a
+// Windows 7 are TLS 1.0 at best; nothing older than TLS 1.2 is on offer where the system has
+// it. What the system reports the credentials allow, and a handshake made with them.
+TEST(TlsTest, CredentialsOfferTls12AndNewerOnly) {
+  Watchdog watchdog("protocols on offer", kCaseLimit);
+  TlsContext context(PeerName(), PeerFingerprint());
+  const std::vector<std::string> offered = context.Protocols();
+  std::string shown;
+  for (const std::string& name : offered) shown += name + " ";
+  std::printf("protocols on offer: %s\n", shown.c_str());
+  ASSERT_FALSE(offered.empty()) << "the system did not say what it offers";
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "TLS 1.2"), offered.end()) << shown;
+  for (const char* old : {"SSL 2.0", "SSL 3.0", "TLS 1.0", "TLS 1.1"})
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), old), offered.end()) << shown;
+  const size_t id = PeerConnections();
+  Socket socket = ConnectTo("AUTOREG_TLS_PORT");
+  TlsStream tls(context, socket);
+  tls.Handshake(Deadline::AfterMs(kWaitMs));
+  EchoAndClose(tls, Payload(1000), 1000);
+  const std::string version = FinishedPeerEntry(id).at("version");
+  EXPECT_TRUE(version == "TLSv1.2" || version == "TLSv1.3") << version;
 }
 
 // The pin alone decides: the certificate is self-signed and carries another name than the

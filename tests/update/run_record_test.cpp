@@ -45,6 +45,22 @@ TEST(RunRecord, SecondsHaveThreeDecimals) {
 
 }  // namespace
 
+// One endless line (a reply, or a value the table holds) keeps its start only, and the
+// lines after it are still recorded: one line of 248 KiB once pushed every later line out.
+TEST(RunRecord, AnEndlessLineKeepsItsStartAndTheLinesAfterItStay) {
+  RunRecord record;
+  record.Add("< 220 " + std::string(300 * 1024, 'x'));
+  record.Add("> USER test");
+  record.AddFinal("显示给用户：done");
+  const std::string text = record.Text();
+  EXPECT_LT(text.size(), 16u * 1024u);
+  EXPECT_NE(
+      text.find("xxxx……（这一行共 " + std::to_string(6 + 300 * 1024) + " 字节，只记下开头）\r\n"),
+      std::string::npos);
+  EXPECT_NE(text.find("> USER test\r\n"), std::string::npos) << "the later line was lost";
+  EXPECT_EQ(text.find("没有记下（"), std::string::npos);
+}
+
 // A server that floods the exchange: the record keeps its first 256 KiB, says how many lines
 // it dropped, and still ends with what the user was told.
 TEST(RunRecord, KeepsAtMost256KiBAndCountsTheLinesItDropped) {
