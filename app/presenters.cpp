@@ -5,6 +5,7 @@
 #include "app/adapters.h"
 #include "app/run_log.h"
 #include "app/texts.h"
+#include "app/update/taxpayer_box.h"
 #include "common/errors.h"
 #include "common/run_stop.h"
 #include "common/scoped.h"
@@ -45,7 +46,8 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
       if (RunStop::Requested() == StopRequest::Close)
         close();
       else
-        ShowNotice(app_texts::kCancelled);
+        ShowNotice(TaxpayerBoxText(FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled),
+                                   tool.Run().options.helpPhone, log.Record()));
       return;
     }
     if (outcome.Succeeded()) {
@@ -60,8 +62,8 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
       ShowNotice(app_texts::kSuccess);
       return;
     }
-    log.Shown(outcome.text);
-    failure = outcome.text;
+    failure = TaxpayerBoxText(outcome, tool.Run().options.helpPhone, log.Record());
+    log.Shown(failure);
   }
   // After the record is in the log, as a failure has always been.
   Application->ShowFailure(failure);
