@@ -34,7 +34,8 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
     try {
       // Down on the way out of the block, so the banner and the hourglass are gone before any
       // box appears.
-      const BusySigns busy(app_texts::kBanner, tool.Cursor());
+      const BusySigns busy(std::string(app_texts::kBanner) + app_texts::kBannerCancelHint,
+                           tool.Cursor());
       outcome = run.Update();
     } catch (const std::exception& e) {
       // The banner could not come up; nothing ran.

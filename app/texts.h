@@ -27,6 +27,8 @@ inline constexpr const char* kStep3 = "3、若注册文件更新不成功，请�
 
 // The update command.
 inline constexpr const char* kBanner = "正在自动更新远程抄报注册文件，请稍后...";
+// After the banner's own text: the window answers nothing visible during a run but Esc.
+inline constexpr const char* kBannerCancelHint = "（按 Esc 键可取消）";
 inline constexpr const char* kSuccess = "恭喜，远程抄报文件注册成功！";
 // The run took longer than its bound (RunDeadline): bound as "5 分钟".
 // After the bound's text, when an earlier attempt of the run had failed: what it met.

@@ -1,8 +1,8 @@
 #include "app/update/taxpayer_box.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
-#include <regex>
 #include <string_view>
 #include <vector>
 
@@ -18,13 +18,18 @@ namespace next = app_texts::next_step;
 // with its value. Only our own (Chinese) sentences are looked at; a server's English words
 // stay as they came.
 bool IsSettingsAdvice(const std::string& sentence) {
-  static const std::regex key("[A-Za-z_]+=");
   const bool ours = std::any_of(sentence.begin(), sentence.end(),
                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (!ours) return false;
   for (const char* mark : {"autoreg.ini", "设置文件", "[ftp]", "[help]"})
     if (sentence.find(mark) != std::string::npos) return true;
-  return std::regex_search(sentence, key);
+  // A key with its value: a name of letters (or "_") right before "=". No <regex>: it would
+  // more than double the size of the shipped program.
+  for (size_t eq = sentence.find('='); eq != std::string::npos; eq = sentence.find('=', eq + 1)) {
+    const char before = eq > 0 ? sentence[eq - 1] : ' ';
+    if (std::isalpha(static_cast<unsigned char>(before)) || before == '_') return true;
+  }
+  return false;
 }
 
 // Our sentences end with a full-width mark or a line break; what follows a mark up to the

@@ -24,7 +24,7 @@ std::string TaxpayerBoxText(const UpdateOutcome& outcome, const std::string& pho
 // The hotline as written in the settings, made fit for a box and a label: control and
 // writing-direction characters dropped (a box must not be made to read otherwise than it
 // says), blanks at the ends trimmed, at most kMaxHotlineChars characters.
-inline constexpr size_t kMaxHotlineChars = 64;
+inline constexpr size_t kMaxHotlineChars = 40;
 std::string HotlineText(const std::string& written);
 
 }  // namespace autoreg

@@ -64,8 +64,8 @@ class TaxpayerBoxes(unittest.TestCase):
         self.stop_server()
         self.__class__.server = FtpServer(ADDRESS, self.root, password=password, hold_file=hold)
 
-    def start(self, settings=None, template=False):
-        tool = Tool(EXE, DRIVER, ini=settings)
+    def start(self, settings=None, template=False, workdir=None):
+        tool = Tool(EXE, DRIVER, ini=settings, workdir=workdir)
         self.addCleanup(tool.stop)
         if template:
             shutil.copyfile(TEMPLATE, os.path.join(tool.dir, "autoreg.ini"))
@@ -114,6 +114,16 @@ class TaxpayerBoxes(unittest.TestCase):
         # With the hotline set, user test: the invoicing system, the network, the login, the
         # file, the cancel.
         tool = self.start(ini())
+        # The hotline under the instructions: below the group, above the buttons, inside the
+        # window, and wide enough for its text.
+        form = tool.main_window()
+        hotline = tool.control("TLabel", f"服务热线：{PHONE}", form["hwnd"])
+        rect = hotline["rect_in_parent"]
+        self.assertGreaterEqual(rect["top"], 16 + 169, rect)
+        self.assertLessEqual(rect["top"] + rect["height"], 208, rect)
+        self.assertLessEqual(rect["left"] + rect["width"], 588, rect)
+        (width,), _ = tool.text_widths("宋体", 12, [f"服务热线：{PHONE}"])
+        self.assertGreaterEqual(rect["width"], width, rect)
         set_app_path(None)
         self.assert_box("no invoicing system", self.click_and_read(tool), 2, PHONE,
                         "请在装有开票系统的电脑上运行本程序")
@@ -146,6 +156,10 @@ class TaxpayerBoxes(unittest.TestCase):
 
         def cancel(tool):
             wait_until(lambda: f"RETR {NAME}" in self.server.commands(), timeout=60, what="the held RETR")
+            # The banner says, after its own text, that Esc cancels.
+            banner = DRIVER("wait-window", "--class", "TWndHint", "--exe", tool.win_exe, "--visible",
+                            "--timeout", 30000)
+            self.assertEqual(banner["text"], "正在自动更新远程抄报注册文件，请稍后...（按 Esc 键可取消）")
             tool.key("escape")
         self.assert_box("cancelled", self.click_and_read(tool, during=cancel), None, PHONE)
         self.stop_server()
@@ -170,8 +184,19 @@ class TaxpayerBoxes(unittest.TestCase):
 
     def test_without_settings_or_with_the_template_the_taxpayer_calls_the_provider(self):
         self.inst.register()
-        for case, settings, template in (("no settings", None, False), ("template settings", None, True)):
-            tool = self.start(settings, template=template)
+        # The template's copy sits in a deep folder: the help link shows the guide's name, whole,
+        # inside the group box, whatever the path.
+        deep = os.path.join(self.work, *["远程抄报注册文件更新工具的文件夹"] * 6)
+        os.makedirs(deep)
+        for case, settings, template, workdir in (("no settings", None, False, None),
+                                                  ("template settings", None, True, deep)):
+            tool = self.start(settings, template=template, workdir=workdir)
+            form = tool.main_window()
+            labels = [c["text"] for c in tool.children(form["hwnd"]) if c["class"] == "TLabel"]
+            self.assertFalse([t for t in labels if t.startswith("服务热线")], "no hotline, no line for it")
+            group = tool.control("TGroupBox", "", form["hwnd"])
+            link = tool.control("TLabel", "使用说明.html", group["hwnd"])["rect_in_parent"]
+            self.assertLessEqual(link["left"] + link["width"], group["rect_in_parent"]["width"], link)
             message = self.click_and_read(tool)
             self.assertTrue(message.startswith("本程序的设置不完整或有误，无法连接服务器。\r\r"), message)
             # The template's hotline is commented out: the box reads as without one.

@@ -202,7 +202,7 @@ class Update(unittest.TestCase):
         # The transfer is held: the banner must be up, centred and painted meanwhile.
         banner = DRIVER("wait-window", "--class", "TWndHint", "--exe", self.tool.win_exe, "--visible",
                         "--timeout", 60000)
-        self.assertEqual(banner["text"], "正在自动更新远程抄报注册文件，请稍后...")
+        self.assertEqual(banner["text"], "正在自动更新远程抄报注册文件，请稍后...（按 Esc 键可取消）")
         self.assertEqual((banner["rect"]["left"], banner["rect"]["top"]), (1024 // 2 - 250, 768 // 2 - 15))
         self.assertEqual((banner["rect"]["width"], banner["rect"]["height"]), (500, 34))
         wait_until(lambda: any(c.startswith("RETR") for c in server.commands()), timeout=30,
