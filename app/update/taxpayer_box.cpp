@@ -14,22 +14,25 @@ namespace {
 
 namespace next = app_texts::next_step;
 
-// A sentence written for whoever keeps the settings: it names the file, a section, or a key
-// with its value. Only our own (Chinese) sentences are looked at; a server's English words
-// stay as they came.
-bool IsSettingsAdvice(const std::string& sentence) {
-  const bool ours = std::any_of(sentence.begin(), sentence.end(),
-                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (!ours) return false;
+// Names the settings file, a section, or a key with its value ("mode=passive").
+bool NamesSetting(const std::string& text) {
   for (const char* mark : {"autoreg.ini", "设置文件", "[ftp]", "[help]"})
-    if (sentence.find(mark) != std::string::npos) return true;
+    if (text.find(mark) != std::string::npos) return true;
   // A key with its value: a name of letters (or "_") right before "=". No <regex>: it would
   // more than double the size of the shipped program.
-  for (size_t eq = sentence.find('='); eq != std::string::npos; eq = sentence.find('=', eq + 1)) {
-    const char before = eq > 0 ? sentence[eq - 1] : ' ';
+  for (size_t eq = text.find('='); eq != std::string::npos; eq = text.find('=', eq + 1)) {
+    const char before = eq > 0 ? text[eq - 1] : ' ';
     if (std::isalpha(static_cast<unsigned char>(before)) || before == '_') return true;
   }
   return false;
+}
+
+// A sentence written for whoever keeps the settings. Only our own (Chinese) sentences are
+// looked at; a server's English words stay as they came.
+bool IsSettingsAdvice(const std::string& sentence) {
+  const bool ours = std::any_of(sentence.begin(), sentence.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return ours && NamesSetting(sentence);
 }
 
 // Our sentences end with a full-width mark or a line break; what follows a mark up to the
@@ -61,13 +64,38 @@ void AddAdvice(std::string& advice, const std::string& sentence) {
   advice += clean;
 }
 
+// The sentence without a remark in brackets that names a setting ("按设置（tls=explicit）开始"
+// reads "按设置开始"); the rest of the sentence may tell of the failure.
+std::string WithoutBracketedSettings(const std::string& sentence) {
+  const std::string open = "（", close = "）";
+  std::string out = sentence;
+  size_t from = 0;
+  while ((from = out.find(open, from)) != std::string::npos) {
+    const size_t end = out.find(close, from);
+    if (end == std::string::npos) break;
+    const std::string inner = out.substr(from + open.size(), end - from - open.size());
+    if (NamesSetting(inner))
+      out.erase(from, end + close.size() - from);
+    else
+      from = end;
+  }
+  return out;
+}
+
 // One part of the failure's text with the settings advice taken out. A sentence that tells
 // of the failure and then says "，请…" keeps its telling and loses the request.
 std::string WithoutAdvice(const std::string& part, std::string& advice) {
   std::string kept;
-  for (const std::string& sentence : Sentences(part)) {
+  for (const std::string& written : Sentences(part)) {
+    if (!IsSettingsAdvice(written)) {
+      kept += written;
+      continue;
+    }
+    // The staff read the sentence whole, with its remark.
+    const std::string sentence = WithoutBracketedSettings(written);
     if (!IsSettingsAdvice(sentence)) {
       kept += sentence;
+      AddAdvice(advice, written);
       continue;
     }
     const size_t request = sentence.find("，请");
