@@ -439,9 +439,9 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        },
        {},
        kExitInvoicingSystem,
-       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
-        "✓ 连接服务器并登录：ftp.example.test", "✓ 数据连接可用：主动模式（PORT）",
-        std::string("✗ ") + app_texts::check::kNoFileToAskAbout},
+       {"× 没有找到开票系统：没有找到[ 开票系统 ]！", "√ 读取设置文件：C:\\Tool\\autoreg.ini",
+        "√ 连接服务器并登录：ftp.example.test", "√ 数据连接可用：主动模式（PORT）",
+        std::string("× ") + app_texts::check::kNoFileToAskAbout},
        ""},
       {"no invoicing system, wrong password",
        [&](Fixture& f) {
@@ -451,8 +451,8 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        },
        {},
        kExitInvoicingSystem,
-       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
-        "✗ 无法连接服务器或登录：530 Login incorrect."},
+       {"× 没有找到开票系统：没有找到[ 开票系统 ]！", "√ 读取设置文件：C:\\Tool\\autoreg.ini",
+        "× 无法连接服务器或登录：530 Login incorrect."},
        ""},
       {"no invoicing system, the session ended during the check",
        [&](Fixture& f) {
@@ -462,8 +462,8 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        },
        {},
        kExitCancelled,
-       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
-        std::string("✗ 无法连接服务器或登录：") + app_texts::kCancelled},
+       {"× 没有找到开票系统：没有找到[ 开票系统 ]！", "√ 读取设置文件：C:\\Tool\\autoreg.ini",
+        std::string("× 无法连接服务器或登录：") + app_texts::kCancelled},
        ""},
       {"taxpayer given, file there",
        [&](Fixture& f) {
@@ -473,18 +473,18 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        },
        TaxpayerIdentity{"91440300MA5F00001K", 3, ""},
        kExitSuccess,
-       {"✓ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
-        "✓ 读取设置文件：C:\\Tool\\autoreg.ini", "✓ 连接服务器并登录：ftp.example.test",
-        "✓ 数据连接可用：主动模式（PORT）",
-        "✓ 服务器上有注册文件：" + given + "（按名称列表 NLST 找到）"},
+       {"√ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
+        "√ 读取设置文件：C:\\Tool\\autoreg.ini", "√ 连接服务器并登录：ftp.example.test",
+        "√ 数据连接可用：主动模式（PORT）",
+        "√ 服务器上有注册文件：" + given + "（按名称列表 NLST 找到）"},
        given},
       {"taxpayer given, file missing",
        [&](Fixture& f) { f.server.report.dataTested = true; },
        TaxpayerIdentity{"91440300MA5F00001K", 3, ""},
        kExitNotOnServer,
-       {"✓ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
-        "✓ 读取设置文件：C:\\Tool\\autoreg.ini", "✓ 连接服务器并登录：ftp.example.test",
-        "✓ 数据连接可用：主动模式（PORT）", "✗ 服务器上没有注册文件：" + given},
+       {"√ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
+        "√ 读取设置文件：C:\\Tool\\autoreg.ini", "√ 连接服务器并登录：ftp.example.test",
+        "√ 数据连接可用：主动模式（PORT）", "× 服务器上没有注册文件：" + given},
        given},
   };
   for (const Case& c : cases) {
@@ -495,7 +495,7 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
     EXPECT_EQ(outcome.exitCode, c.exit);
     std::vector<std::string> texts;
     for (const CheckItem& item : outcome.items)
-      texts.push_back((item.ok ? "✓ " : "✗ ") + item.text);
+      texts.push_back((item.ok ? "√ " : "× ") + item.text);
     EXPECT_EQ(texts, c.lines);
     EXPECT_EQ(f.events.list.back(), "check " + c.asked);
     if (c.taxpayer) {
