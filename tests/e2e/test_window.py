@@ -103,7 +103,7 @@ class MainWindow(unittest.TestCase):
 
     def test_only_the_two_buttons_and_the_help_link_take_the_tab_key(self):
         stops = sorted(c["text"] for c in self.kids if int(c["style"], 16) & WS_TABSTOP)
-        self.assertEqual(stops, sorted(["更新注册文件", "退出", win_path(os.path.join(self.tool.dir, GUIDE))]))
+        self.assertEqual(stops, sorted(["更新注册文件", "退出", GUIDE]))
         # The focus goes to the first control when the window becomes active, which can be a
         # moment after it first shows: wait for the window to report a focus at all.
         def focused():
