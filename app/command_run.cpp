@@ -14,6 +14,7 @@
 #include "app/renewal_state_win.h"
 #include "app/run_log.h"
 #include "app/texts.h"
+#include "app/update/taxpayer_box.h"
 #include "app/update/yearly_renewal.h"
 #include "common/run_stop.h"
 #include "ftp/retry_policy.h"
@@ -86,13 +87,16 @@ int RunUpdate(const CommandLine& line, const RunServices& services) {
     run.StartBound();
     outcome = quiet ? UpdateWithRetries(run, log.Record(), env) : run.Update();
   }
-  log.Shown(quiet ? app_texts::log::NotShown(outcome.text) : outcome.text);
-  RecordInEventLog(How("/update", line), outcome.exitCode, outcome.text);
+  const std::string shown =
+      outcome.Succeeded() ? outcome.text
+                          : TaxpayerBoxText(outcome, services.options.helpPhone, log.Record());
+  log.Shown(quiet ? app_texts::log::NotShown(shown) : shown);
+  RecordInEventLog(How("/update", line), outcome.exitCode, shown);
   if (!quiet) {
     if (outcome.Succeeded())
-      ShowNotice(outcome.text);
+      ShowNotice(shown);
     else
-      Application->ShowFailure(outcome.text);
+      Application->ShowFailure(shown);
   }
   return outcome.exitCode;
 }

@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/next_step_texts.h"
 #include "app/presenters.h"
 #include "app/texts.h"
+#include "common/settings.h"
+#include "common/text.h"
 #include "desktop/version_info.h"
 #include "ui/application.h"
 #include "ui/shell.h"
@@ -25,6 +28,11 @@ bool HighContrastOn() {
          (hc.dwFlags & HCF_HIGHCONTRASTON);
 }
 
+// A web address is shown as it is; the guide beside the executable by its file name.
+std::string HelpLinkText(const std::string& address) {
+  return IsWebAddress(address) ? address : FileNamePart(address);
+}
+
 TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top,
                   const std::string& text, bool instruction) {
   auto* label = new TLabel(owner);
@@ -40,8 +48,9 @@ TLabel* MakeLabel(TComponent* owner, TWinControl* parent, int left, int top,
 // The window class stays "TForm1", the name by which other programs (and the end-to-end tests)
 // find this window. The controls are made in the order Windows has always listed them, step
 // 1's second line last.
-MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const ToolServices* tool)
-    : TForm(Owner, L"TForm1"), tool_(tool) {
+MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const ToolServices* tool,
+                       const std::string& hotline)
+    : TForm(Owner, L"TForm1"), tool_(tool), helpAddress_(helpAddress) {
   Font().SetName(kSongTi);
   Font().SetHeight(12);
   Font().SetColor(TFont::SysColor(COLOR_WINDOWTEXT));
@@ -74,11 +83,17 @@ MainWindow::MainWindow(TComponent* Owner, const std::string& helpAddress, const 
   step1Label = MakeLabel(this, stepsGroup, 24, 20, app_texts::kStep1, true);
   step2Label = MakeLabel(this, stepsGroup, 24, 78, app_texts::kStep2, true);
   step3Label = MakeLabel(this, stepsGroup, 24, 110, app_texts::kStep3, true);
-  helpLink = MakeLabel(this, stepsGroup, 49, 134, helpAddress, true);
+  helpLink = MakeLabel(this, stepsGroup, 49, 134, HelpLinkText(helpAddress), true);
   helpLink->Font().SetUnderline(true);
   helpLink->SetCursor(crHandPoint);
   helpLink->OnClick = [this] { HelpLinkClick(); };
   step1MoreLabel = MakeLabel(this, stepsGroup, 49, 44, app_texts::kStep1More, true);
+  // Under the group, in line with the steps' text, in the window's own font (in the
+  // instructions' colour, ShowInHighContrast): the hotline is at most kMaxHotlineChars
+  // characters, so the line stays inside the window.
+  if (!hotline.empty())
+    hotlineLabel =
+        MakeLabel(this, this, 48, 190, app_texts::next_step::HotlineLabel(hotline), false);
 
   // The help link is the third stop of the Tab key, after the two buttons.
   helpLink->SetTabStop(true);
@@ -93,6 +108,7 @@ void MainWindow::ShowInHighContrast(bool on) {
   const COLORREF ink = on ? TFont::SysColor(COLOR_BTNTEXT) : kMaroon;
   for (TLabel* label : {step1Label, step1MoreLabel, step2Label, step3Label, helpLink})
     label->Font().SetColor(ink);
+  if (hotlineLabel) hotlineLabel->Font().SetColor(ink);
 }
 
 LRESULT MainWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -116,8 +132,8 @@ void MainWindow::ExitClick() { Close(); }
 
 void MainWindow::HelpLinkClick() {
   // Without the desktop's shell, the user gets the address to open as themselves.
-  if (!ShellOpen(helpLink->Text()) && Application)
-    Application->MessageBox(app_texts::HelpNotOpened(helpLink->Text()), Application->Title(),
+  if (!ShellOpen(helpAddress_) && Application)
+    Application->MessageBox(app_texts::HelpNotOpened(helpAddress_), Application->Title(),
                             MB_OK | MB_ICONINFORMATION);
 }
 

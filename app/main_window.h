@@ -11,9 +11,13 @@ class ToolServices;
 
 class MainWindow : public TForm {
  public:
-  // helpAddress: what the help link shows and opens. tool: what the update button runs with;
-  // without it (a window made only to be looked at) the button does nothing.
-  MainWindow(TComponent* Owner, const std::string& helpAddress, const ToolServices* tool);
+  // helpAddress: what the help link opens; it shows a web address as it is, and the guide
+  // beside the executable by its name (its path may be longer than the window is wide).
+  // tool: what the update button runs with; without it (a window made only to be looked at)
+  // the button does nothing. hotline: the provider's hotline, shown under the instructions;
+  // "" shows none.
+  MainWindow(TComponent* Owner, const std::string& helpAddress, const ToolServices* tool,
+             const std::string& hotline = "");
 
   TButton* updateButton;
   TButton* exitButton;
@@ -26,6 +30,8 @@ class MainWindow : public TForm {
   TLabel* step2Label;
   TLabel* step3Label;
   TLabel* helpLink;
+  // Under the instructions, when the settings give the provider's hotline; else null.
+  TLabel* hotlineLabel = nullptr;
 
   // The update (presenters.cpp).
   void UpdateClick();
@@ -44,6 +50,7 @@ class MainWindow : public TForm {
 
  private:
   const ToolServices* tool_;
+  std::string helpAddress_;
 };
 
 }  // namespace autoreg

@@ -5,6 +5,7 @@
 #include "app/adapters.h"
 #include "app/run_log.h"
 #include "app/texts.h"
+#include "app/update/taxpayer_box.h"
 #include "common/errors.h"
 #include "common/run_stop.h"
 #include "common/scoped.h"
@@ -33,7 +34,8 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
     try {
       // Down on the way out of the block, so the banner and the hourglass are gone before any
       // box appears.
-      const BusySigns busy(app_texts::kBanner, tool.Cursor());
+      const BusySigns busy(std::string(app_texts::kBanner) + app_texts::kBannerCancelHint,
+                           tool.Cursor());
       outcome = run.Update();
     } catch (const std::exception& e) {
       // The banner could not come up; nothing ran.
@@ -45,7 +47,8 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
       if (RunStop::Requested() == StopRequest::Close)
         close();
       else
-        ShowNotice(app_texts::kCancelled);
+        ShowNotice(TaxpayerBoxText(FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled),
+                                   tool.Run().options.helpPhone, log.Record()));
       return;
     }
     if (outcome.Succeeded()) {
@@ -60,8 +63,8 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
       ShowNotice(app_texts::kSuccess);
       return;
     }
-    log.Shown(outcome.text);
-    failure = outcome.text;
+    failure = TaxpayerBoxText(outcome, tool.Run().options.helpPhone, log.Record());
+    log.Shown(failure);
   }
   // After the record is in the log, as a failure has always been.
   Application->ShowFailure(failure);

@@ -45,7 +45,7 @@ int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
     const ToolServices services(options, objects->ftp, objects->invoicingSystem,
                                 objects->busyCursor);
     if (line.kind != RunKind::Window) return RunCommand(line, services.Run());
-    Application->CreateForm<MainWindow>(options.helpUrl, &services);
+    Application->CreateForm<MainWindow>(options.helpUrl, &services, options.helpPhone);
     Application->Run();
   } catch (...) {
     return ReportFatalError();

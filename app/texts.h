@@ -27,6 +27,8 @@ inline constexpr const char* kStep3 = "3、若注册文件更新不成功，请�
 
 // The update command.
 inline constexpr const char* kBanner = "正在自动更新远程抄报注册文件，请稍后...";
+// After the banner's own text: the window answers nothing visible during a run but Esc.
+inline constexpr const char* kBannerCancelHint = "（按 Esc 键可取消）";
 inline constexpr const char* kSuccess = "恭喜，远程抄报文件注册成功！";
 // The run took longer than its bound (RunDeadline): bound as "5 分钟".
 // After the bound's text, when an earlier attempt of the run had failed: what it met.
@@ -118,10 +120,11 @@ inline std::string NoRetryOutOfTime(long long boundSeconds) {
 }
 }  // namespace log
 
-// The check's list (/check): one line per step, each "✓ " or "✗ " and what came of it.
+// The check's list (/check): one line per step, each "√ " or "× " and what came of it. These
+// two are in GB2312, so the Chinese fonts draw them; ✓ and ✗ came out as two empty boxes.
 namespace check {
-inline constexpr const char* kPassed = "✓ ";
-inline constexpr const char* kFailed = "✗ ";
+inline constexpr const char* kPassed = "√ ";
+inline constexpr const char* kFailed = "× ";
 inline std::string InvoicingSystem(bool ok, const std::string& detail) {
   return (ok ? "找到开票系统：" : "没有找到开票系统：") + detail;
 }
@@ -167,7 +170,7 @@ inline std::string AutoWentPassive(bool ipv6) {
   return "自动：主动模式不通，" + Passive(ipv6) + "可用";
 }
 inline constexpr const char* kAllPassed = "检查通过：可以更新注册文件。";
-inline constexpr const char* kSomeFailed = "检查未通过，请按上面打“✗”的一项处理。";
+inline constexpr const char* kSomeFailed = "检查未通过，请按上面打“×”的一项处理。";
 }  // namespace check
 
 // The Windows Application event log's record of a run from the command line (event_record.h).
@@ -180,32 +183,52 @@ inline constexpr const char* kStartup = "启动";
 inline constexpr const char* kBadCommandLine = "命令行";
 }  // namespace event
 
-// The command line (/?): what each switch does and what each exit code means.
+// The command line (/?): what each switch does and what each exit code means. A message box
+// wraps a line that is too long for it where it finds room, after a "/" too ("[/" on one line,
+// "delay:分钟]" on the next), and Wine's box holds about 40 columns (a Chinese character
+// takes two): every line here is at most that long, so the box never breaks one.
 inline constexpr const char* kUsage =
-    "用法：autoreg.exe [/update [/yearly] | /check [/taxpayer:税号 /machine:开票机号] "
-    "[/report:文件]] [/quiet] [/delay:分钟]\r\r"
-    "不带参数：显示窗口，由用户点击【更新注册文件】。\r"
-    "/update：不显示窗口，直接更新注册文件，只显示最后的结果。\r"
-    "/yearly：与 /update 一起使用，本年度已更新过（年份记录是今年，注册文件也在）时立即成功退出，"
-    "不连接服务器；每天运行的计划任务因此一年只下载一次。\r"
-    "/check：只检查，不改动任何文件和注册表：开票系统、税号和开票机号、设置文件、"
-    "连接和登录、数据连接、服务器上是否有注册文件。没有开票系统时仍检查设置、服务器、登录和数据连接"
-    "。\r"
-    "/taxpayer:税号 /machine:开票机号：与 /check 一起使用，检查服务器上是否有这个纳税人的注册文件，"
-    "不读取开票系统。\r"
-    "/report:文件：与 /check 一起使用，把检查结果另写入该文件（UTF-8）；写成 /report:- "
-    "则写到标准输出。\r"
-    "/quiet：与 /update 或 /check 一起使用，什么也不显示，只用退出码说明结果。\r"
-    "/delay:N：与 /update 或 /check 一起使用，先随机等待 0 到 N 分钟（N 为 0 到 30）再开始，"
-    "让同一时间的计划任务分散开；等待的时间记在 autoreg.log 中。\r"
-    "/update /quiet 遇到服务器忙（421）、连接被拒绝、断开或超时等暂时性的问题时，"
-    "会等待一段随机的时间后重试，全部在 5 分钟之内。\r"
-    "/?：显示本说明。开关也可以写成 -update 等，不分大小写。\r"
-    "每次 /update 和 /check 以及有误的命令行都在 Windows 的“应用程序”事件日志中记一条，"
-    "来源 autoreg，事件 ID 为 1000 加退出码。\r\r"
-    "退出码：0 成功；1 程序无法启动；2 没有找到开票系统或无法读取其数据库；3 设置文件缺失或有误；"
-    "4 无法连接服务器、登录或建立数据连接；5 服务器上没有注册文件；6 文件传输或写入失败；"
-    "7 无法写入年份；8 已取消；9 命令行有误；10 超过 5 分钟的时限。";
+    "用法：autoreg.exe [/update [/yearly]\r"
+    "  | /check [/taxpayer:税号\r"
+    "  /machine:机号] [/report:文件]]\r"
+    "  [/quiet] [/delay:N]\r"
+    "\r"
+    "不带参数：显示窗口，由用户点击更新。\r"
+    "/update：不显示窗口，直接更新，\r"
+    "  只显示最后的结果。\r"
+    "/yearly：与 /update 一起用，本年度已\r"
+    "  更新过（年份是今年，注册文件也在）\r"
+    "  时立即成功退出，不连接服务器。\r"
+    "/check：只检查，不改动文件和注册表：\r"
+    "  开票系统、税号和机号、设置文件、连接\r"
+    "  和登录、数据连接、服务器上的文件；没有\r"
+    "  开票系统时仍检查设置到数据连接。\r"
+    "/taxpayer:税号 /machine:机号：\r"
+    "  与 /check 一起用，不读开票系统，\r"
+    "  检查这个纳税人的注册文件。\r"
+    "/report:文件：与 /check 一起用，把结果\r"
+    "  另写入该文件（UTF-8）；/report:-\r"
+    "  写到标准输出。\r"
+    "/quiet：与 /update 或 /check 一起用，\r"
+    "  什么也不显示，只用退出码说明结果。\r"
+    "/delay:N：先随机等待 0 到 N 分钟再开始\r"
+    "  （N 为 0 到 30），等待时间记在日志中。\r"
+    "/update /quiet：遇到服务器忙（421）、\r"
+    "  连接被拒绝、断开或超时，随机等待后\r"
+    "  重试，全部在 5 分钟之内。\r"
+    "/?：显示本说明。开关也可写成 -update，\r"
+    "  不分大小写。每次运行都记入“应用程序”\r"
+    "  事件日志：来源 autoreg，事件 ID 为\r"
+    "  1000 加退出码。\r"
+    "\r"
+    "退出码：0 成功；1 程序无法启动；\r"
+    "2 没有找到开票系统或无法读取其数据库；\r"
+    "3 设置文件缺失或有误；\r"
+    "4 无法连接服务器、登录或建立数据连接；\r"
+    "5 服务器上没有注册文件；\r"
+    "6 文件传输或写入失败；7 无法写入年份；\r"
+    "8 已取消；9 命令行有误；\r"
+    "10 超过 5 分钟的时限，已停止。";
 inline std::string BadSwitch(const std::string& offending) {
   return "命令行有误：“" + offending + "”";
 }

@@ -160,6 +160,7 @@ Settings ParseSettings(std::string_view bytes) {
   s.ftpTls = value("ftp/tls");
   s.ftpFingerprint = value("ftp/fingerprint");
   if (IsWebAddress(value("help/url"))) s.helpUrl = value("help/url");
+  s.helpPhone = value("help/phone");
   return s;
 }
 

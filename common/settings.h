@@ -1,7 +1,7 @@
 // The tool's settings, from autoreg.ini beside the executable:
 //   [ftp] host=, user= (default "test"), password= (no default), mode= (default active),
 //         tls= (default off), fingerprint= (no default)
-//   [help] url=
+//   [help] url=, phone=
 // The file is read the way Windows users write it: UTF-8 with or without a BOM, or UTF-16
 // (little- or big-endian) with a BOM; CR LF, LF or lone CR line ends; ";" and "#" comment
 // lines; section and key names in any case; of a repeated key, the first value counts, as with
@@ -42,6 +42,7 @@ struct Settings {
   std::string ftpTls;  // [ftp] tls=: off (also when empty) or explicit; ParseFtpTls reads it
   std::string ftpFingerprint;  // [ftp] fingerprint=: ParseFtpFingerprint reads it
   std::string helpUrl;         // "" when the file gives no well-formed web address (IsWebAddress)
+  std::string helpPhone;       // [help] phone=: the provider's hotline, free text; "" when absent
 };
 
 // Parses the bytes of an ini file (any of the encodings above). A value of the tool's own

@@ -120,8 +120,10 @@ std::string WithClosingPeriod(std::string_view message) {
     if (last > '.') text += '.';
     return text;
   }
-  // A sentence of ours already ends in its full-width mark: a "." after it is a stray dot.
-  for (const std::string_view mark : {"。", "！", "？"})
+  // A sentence of ours already ends in its full-width mark, or in the closing bracket or
+  // quote after one: a "." after it is a stray dot.
+  for (const std::string_view mark : {"。", "！", "？", "）", "」", "』", "】", "》", "〉", "”",
+                                      "’", "；", "：", "…", "，", "、"})
     if (text.size() >= mark.size() &&
         text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
       return text;

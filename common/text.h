@@ -52,9 +52,9 @@ std::string DirectoryPart(const std::string& path);
 bool ForbiddenInFileName(char c);
 
 // The text the failure display shows: "." appended unless the last character is an ASCII
-// character at or below '.' (control characters, space, "!" to ".") or a full-width full
-// stop, exclamation or question mark ("。", "！", "？"). Any other non-ASCII last character
-// (a Chinese character, "”", "）") gets the ".".
+// character at or below '.' (control characters, space, "!" to ".") or full-width
+// punctuation that closes or stops a sentence ("。", "！", "？", "）", "」", "”", "；", "…" and
+// the like). Any other last character (a Chinese character, a letter, a digit) gets the ".".
 std::string WithClosingPeriod(std::string_view message);
 
 // Two CR characters: the separator between a message of ours and an underlying one.

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/texts.h"
+#include "app/update/taxpayer_box.h"
 
 namespace autoreg {
 
@@ -14,6 +15,7 @@ ToolOptions ToolOptionsFrom(const Settings& settings, const std::string& setting
   // Our own local file, opened through the shell like any address: it works out of the box,
   // where a placeholder web address would lead nowhere.
   options.helpUrl = settings.helpUrl.empty() ? helpGuide : settings.helpUrl;
+  options.helpPhone = HotlineText(settings.helpPhone);
   // Without the file, or without a server in it, there is nothing to connect to: say what is
   // missing and where, rather than a network error about an empty address.
   if (!settings.refusal.empty())

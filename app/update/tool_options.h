@@ -21,6 +21,8 @@ struct ToolOptions {
   std::optional<FtpOptions> ftp;
   std::string ftpProblem;
   std::string helpUrl;  // the file's web address, else the guide beside the executable
+  // The provider's hotline as the window and the boxes show it (HotlineText), or "".
+  std::string helpPhone;
 };
 
 // The options of a file that was read (or not: Settings' defaults). helpGuide is what the

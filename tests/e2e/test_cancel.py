@@ -112,7 +112,8 @@ class Cancel(unittest.TestCase):
                 box = tool.msgbox(timeout=PROMPT)
                 self.assertLess(time.monotonic() - began, PROMPT)
                 try:
-                    self.assertEqual(box["message"], "注册文件更新已取消。本机原有的注册文件和年份记录没有改动。")
+                    self.assertEqual(box["message"], "注册文件更新已取消。本机原有的注册文件和年份记录没有改动。"
+                                                     "\r\r需要时请重新点击【更新注册文件】。")
                     self.assertEqual(box["icon"], "information")
                 finally:
                     tool.press(box, 1)

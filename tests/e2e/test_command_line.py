@@ -227,8 +227,8 @@ class CommandLine(unittest.TestCase):
                         os.rename(moved, os.path.join(self.server_root, NAME))
                 self.assertEqual(code, EXIT["success"] if present else EXIT["not_found"])
                 lines = box["message"].split("\r")
-                marks = [line[0] for line in lines if line and line[0] in "✓✗"]
-                self.assertEqual(marks, ["✓"] * 5 + ["✓" if present else "✗"], box["message"])
+                marks = [line[0] for line in lines if line and line[0] in "√×"]
+                self.assertEqual(marks, ["√"] * 5 + ["√" if present else "×"], box["message"])
                 self.assertIn(self.inst.win_bin, lines[0])
                 self.assertIn(NAME, lines[1])
                 self.assertIn("主动模式", lines[4])
@@ -256,8 +256,8 @@ class CommandLine(unittest.TestCase):
                                                          mode="active"))
         self.assertEqual(code, EXIT["connection"], box["message"])
         lines = box["message"].split("\r")
-        self.assertIn(f"✓ 连接服务器并登录：{NOPORT_ADDRESS}", lines, box["message"])
-        self.assertTrue(any(line.startswith("✗ 无法建立数据连接：服务器无法与本机建立主动方式的数据连接")
+        self.assertIn(f"√ 连接服务器并登录：{NOPORT_ADDRESS}", lines, box["message"])
+        self.assertTrue(any(line.startswith("× 无法建立数据连接：服务器无法与本机建立主动方式的数据连接")
                             for line in lines), box["message"])
         self.assertNotIn("远程服务器连接失败", box["message"])
         self.assert_unchanged()
@@ -278,8 +278,8 @@ class CommandLine(unittest.TestCase):
         code, box, _ = self.run_with_box(["/check"], settings)
         self.assertEqual(code, EXIT["success"], box["message"])
         lines = box["message"].split("\r")
-        self.assertIn("✓ 数据连接可用：被动模式（PASV）", lines, box["message"])
-        self.assertTrue(any(line.startswith("✓ 服务器上有注册文件：") and "SIZE" in line for line in lines),
+        self.assertIn("√ 数据连接可用：被动模式（PASV）", lines, box["message"])
+        self.assertTrue(any(line.startswith("√ 服务器上有注册文件：") and "SIZE" in line for line in lines),
                         box["message"])
         self.assert_unchanged()
         code, shown, tool = self.run_quiet(["/update", "/quiet"], settings)

@@ -184,16 +184,16 @@ class Deploy(unittest.TestCase):
             # what, switches, exit code, the checklist's lines (marks and their start)
             ("the taxpayer given, the file there",
              ["/taxpayer:" + TAX, f"/machine:{MACHINE}", "/report:" + win_path(report)], 0,
-             [f"✓ 命令行给出的税号和开票机号：税号：{TAX}，开票机号：{MACHINE}，注册文件：{NAME}",
-              "✓ 读取设置文件：autoreg.exe 内嵌的设置", f"✓ 连接服务器并登录：{ADDRESS}",
-              "✓ 数据连接可用：主动模式（PORT）", f"✓ 服务器上有注册文件：{NAME}"]),
+             [f"√ 命令行给出的税号和开票机号：税号：{TAX}，开票机号：{MACHINE}，注册文件：{NAME}",
+              "√ 读取设置文件：autoreg.exe 内嵌的设置", f"√ 连接服务器并登录：{ADDRESS}",
+              "√ 数据连接可用：主动模式（PORT）", f"√ 服务器上有注册文件：{NAME}"]),
             ("another taxpayer's file is not there",
              ["/taxpayer:" + TAX, "/machine:4", "/report:" + win_path(report)], 5,
-             ["✓ 命令行给出的税号和开票机号", "✓ 读取设置文件", "✓ 连接服务器并登录", "✓ 数据连接可用",
-              "✗ 服务器上没有注册文件：" + registration_name(TAX, 4)]),
+             ["√ 命令行给出的税号和开票机号", "√ 读取设置文件", "√ 连接服务器并登录", "√ 数据连接可用",
+              "× 服务器上没有注册文件：" + registration_name(TAX, 4)]),
             ("no taxpayer given: everything but the file", ["/report:-"], 2,
-             ["✗ 没有找到开票系统", "✓ 读取设置文件", "✓ 连接服务器并登录", "✓ 数据连接可用",
-              "✗ 未检查服务器上是否有注册文件"]),
+             ["× 没有找到开票系统", "√ 读取设置文件", "√ 连接服务器并登录", "√ 数据连接可用",
+              "× 未检查服务器上是否有注册文件"]),
         ]
         for what, switches, code, lines in cases:
             with self.subTest(what):
@@ -208,7 +208,7 @@ class Deploy(unittest.TestCase):
                         raw = f.read()
                     self.assertTrue(raw.startswith(b"\xef\xbb\xbf"), "UTF-8 with a BOM, for Notepad and PowerShell")
                     text = raw[3:].decode("utf-8")
-                listed = [line for line in text.split("\r\n") if line[:1] in ("✓", "✗")]
+                listed = [line for line in text.split("\r\n") if line[:1] in ("√", "×")]
                 self.assertEqual(len(listed), len(lines), text)
                 for line, start in zip(listed, lines):
                     self.assertTrue(line.startswith(start), f"{line!r} should start with {start!r}")

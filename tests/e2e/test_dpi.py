@@ -35,7 +35,7 @@ DPI_KEY = r"HKCU\Control Panel\Desktop"
 
 ADDRESS = "127.0.0.11"  # no other test listens there: they run at once
 TAX, MACHINE, COMPANY = "91110108MA01ABCD2X", 7, "北京示例科技有限公司"
-BANNER_TEXT = "正在自动更新远程抄报注册文件，请稍后..."
+BANNER_TEXT = "正在自动更新远程抄报注册文件，请稍后...（按 Esc 键可取消）"
 FACE = "宋体"
 # Design sizes at 96 DPI (app/main_window.cpp, desktop/wait_hint*): the client area, the banner,
 # its text's inset, and the font of each control's text: (class, text or None for any, px, bold).

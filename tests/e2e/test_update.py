@@ -33,8 +33,8 @@ OLD_YEAR = "2013"
 
 NOT_INSTALLED = "没有找到[ 开票系统 ]！"
 CONNECT_FAILURE = "远程服务器连接失败，请检查网络或稍候再试。\r\r"
-LOGIN_REFUSED = ("远程服务器不接受用户名或密码，请核对设置文件 autoreg.ini 中 [ftp] 节的 user 和 password，"
-                 "或与服务单位联系。\r\r")
+# The settings advice of a 530 is for the provider's staff: the box keeps only what happened.
+LOGIN_REFUSED = "远程服务器不接受用户名或密码。\r\r"
 
 
 def not_found(name):
@@ -95,15 +95,18 @@ class Update(unittest.TestCase):
         wait_until(self.tool.no_msgbox, timeout=15, what="the box to close")
 
     def assert_failure(self, expected, prefix=False):
-        """One click that must end in the failure display with this text, leaving the earlier
-        registration file and year record as they were."""
+        """One click that must end in the failure display with this text, then what to do next
+        (its last part, tested in test_taxpayer_boxes), leaving the earlier registration file
+        and year record as they were."""
         self.earlier_state()
         box, banners = self.click_and_read_box()
         try:
+            told, _, next_step = box["message"].rpartition("\r\r")
+            self.assertIn("与服务单位联系", next_step, repr(box["message"]))
             if prefix:
                 self.assertTrue(box["message"].startswith(expected), repr(box["message"]))
             else:
-                self.assertEqual(box["message"], expected)
+                self.assertEqual(told, expected)
             self.assertEqual(box["text"], TITLE)
             self.assertEqual(box["icon"], "error")
             self.assertEqual(banners, [], "the banner must be gone when the box appears")
@@ -129,7 +132,7 @@ class Update(unittest.TestCase):
         os.makedirs(other, exist_ok=True)
         set_app_path(win_path(other))
         db = win_path(os.path.join(self.work, "other", "KP", "DATABASE", "SYSTEM", "SUIT"))
-        self.assert_failure(f"没有找到[ 开票系统 ]！\r\r路径：{db}.")
+        self.assert_failure(f"没有找到[ 开票系统 ]！\r\r路径：{db}")
 
     def test_04_missing_status_table(self):
         self.inst.register()
@@ -137,7 +140,8 @@ class Update(unittest.TestCase):
         os.rename(table, table + ".away")
         try:
             message = self.assert_failure("执行语句时发生错误：", prefix=True)
-            self.assertTrue(message.endswith("\r\r相关语句：select * from 系统状态信息."), repr(message))
+            told = message.rpartition("\r\r")[0]
+            self.assertTrue(told.endswith("\r\r相关语句：select * from 系统状态信息"), repr(message))
         finally:
             os.rename(table + ".away", table)
 
@@ -178,7 +182,7 @@ class Update(unittest.TestCase):
         self.inst.register()
         server = self.serve(password="not-the-one-in-the-ini")
         message = self.assert_failure(LOGIN_REFUSED, prefix=True)
-        reply = message[len(LOGIN_REFUSED):]
+        reply = message[len(LOGIN_REFUSED):].rpartition("\r\r")[0]
         self.assertIn("Authentication failed", reply)
         self.assertEqual([c.split(" ")[0] for c in server.commands()], ["USER", "PASS"])
 
@@ -198,7 +202,7 @@ class Update(unittest.TestCase):
         # The transfer is held: the banner must be up, centred and painted meanwhile.
         banner = DRIVER("wait-window", "--class", "TWndHint", "--exe", self.tool.win_exe, "--visible",
                         "--timeout", 60000)
-        self.assertEqual(banner["text"], "正在自动更新远程抄报注册文件，请稍后...")
+        self.assertEqual(banner["text"], "正在自动更新远程抄报注册文件，请稍后...（按 Esc 键可取消）")
         self.assertEqual((banner["rect"]["left"], banner["rect"]["top"]), (1024 // 2 - 250, 768 // 2 - 15))
         self.assertEqual((banner["rect"]["width"], banner["rect"]["height"]), (500, 34))
         wait_until(lambda: any(c.startswith("RETR") for c in server.commands()), timeout=30,
@@ -260,11 +264,14 @@ class MissingSettings(unittest.TestCase):
                 tool.click(tool.control("TButton", "更新注册文件"))
                 box = tool.msgbox(timeout=60)
                 try:
-                    self.assertTrue(box["message"].startswith("没有找到设置文件："), repr(box["message"]))
-                    self.assertIn("autoreg.ini", box["message"])
+                    # The taxpayer is told whom to call; which file is missing is for the staff.
+                    self.assertTrue(box["message"].startswith("本程序的设置不完整或有误"), repr(box["message"]))
+                    self.assertNotIn("autoreg.ini", box["message"])
                     self.assertEqual(box["icon"], "error")
                 finally:
                     tool.press(box, 1)
+                with open(os.path.join(tool.dir, "autoreg.log"), encoding="utf-8") as f:
+                    self.assertRegex(f.read(), r"给服务单位的处理建议：没有找到设置文件：\S*autoreg\.ini")
             self.assertEqual(reg_value(YEAR_KEY, "regyccb"), OLD_YEAR)
             self.assertFalse(os.path.exists(os.path.join(inst.bin, NAME)))
         finally:

@@ -19,8 +19,8 @@ OUT = os.environ.get("AUTOREG_E2E_OUT", "/tmp")
 TITLE = "远程抄报注册文件更新"
 PRODUCT = "远程抄报注册文件更新工具"
 OWNER_NOTICE = "版权所有(C) 示例税务服务中心"
-# Without an address of its own in autoreg.ini, the link shows and opens the guide beside the
-# executable (None below stands for it: its path depends on the tool's directory).
+# Without an address of its own in autoreg.ini, the link opens the guide beside the executable
+# and shows its name (None below stands for it).
 GUIDE = "使用说明.html"
 
 # class, text, parent ("form" or "group"), left, top, width, height, font (face, px) that
@@ -89,7 +89,7 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(len(self.kids), len(COMPONENTS))
         for cls, text, parent, left, top, width, height, px in COMPONENTS:
             if text is None:
-                text = win_path(os.path.join(self.tool.dir, GUIDE))
+                text = GUIDE
             with self.subTest(text=text):
                 found = [c for c in self.kids if c["class"] == cls and c["text"] == text]
                 self.assertEqual(len(found), 1, [c["text"] for c in self.kids])
@@ -103,7 +103,7 @@ class MainWindow(unittest.TestCase):
 
     def test_only_the_two_buttons_and_the_help_link_take_the_tab_key(self):
         stops = sorted(c["text"] for c in self.kids if int(c["style"], 16) & WS_TABSTOP)
-        self.assertEqual(stops, sorted(["更新注册文件", "退出", win_path(os.path.join(self.tool.dir, GUIDE))]))
+        self.assertEqual(stops, sorted(["更新注册文件", "退出", GUIDE]))
         # The focus goes to the first control when the window becomes active, which can be a
         # moment after it first shows: wait for the window to report a focus at all.
         def focused():
@@ -235,7 +235,7 @@ class HelpLink(unittest.TestCase):
         for ini, shown in cases:
             with self.subTest(ini=ini), Tool(EXE, DRIVER, ini=ini) as tool:
                 if shown is None:
-                    shown = win_path(os.path.join(tool.dir, GUIDE))
+                    shown = GUIDE
                 form = tool.main_window()
                 link = tool.control("TLabel", shown, form["hwnd"])
                 width, height = label_size(tool, shown, 16)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/texts.h"
+
 using namespace autoreg;
 
 TEST(CommandLine, SwitchesInEitherFormAndAnyCase) {
@@ -166,5 +168,35 @@ TEST(CommandLine, DeploymentSwitchesGoOnlyWithTheirRun) {
       EXPECT_EQ(line.taxpayer->machineNumber, c.machine);
     }
     EXPECT_EQ(line.reportPath, c.report);
+  }
+}
+
+// A message box wraps a line that is too long for it where it finds room, after a "/" too:
+// "[/" on one line and "delay:分钟]" on the next. Every line of the usage fits the box as it
+// stands (about 40 columns under Wine, a Chinese character as wide as two letters), and every
+// exit code is listed, each after a line break or a full-width separator.
+TEST(CommandLine, TheUsageFitsTheBoxLineByLineAndListsEveryExitCode) {
+  const std::string usage = autoreg::app_texts::kUsage;
+  size_t begin = 0;
+  while (begin <= usage.size()) {
+    size_t end = usage.find('\r', begin);
+    if (end == std::string::npos) end = usage.size();
+    const std::string line = usage.substr(begin, end - begin);
+    size_t columns = 0;
+    for (const char c : line) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x80) ++columns;
+      if (u >= 0xC0) columns += 2;
+    }
+    EXPECT_LE(columns, 40u) << line;
+    begin = end + 1;
+  }
+  EXPECT_EQ(usage.rfind("用法：autoreg.exe [/update [/yearly]\r", 0), 0u);
+  for (int code = 0; code <= 10; ++code) {
+    const std::string entry = std::to_string(code) + " ";
+    EXPECT_TRUE(usage.find("\r" + entry) != std::string::npos ||
+                usage.find("；" + entry) != std::string::npos ||
+                usage.find("：" + entry) != std::string::npos)
+        << code;
   }
 }

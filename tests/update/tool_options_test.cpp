@@ -79,11 +79,12 @@ TEST(ToolOptions, UsableValuesAreTypedWithTheirDefaults) {
   EXPECT_FALSE(plain.ftp->tls);
   EXPECT_EQ(plain.ftp->fingerprint, "");
   EXPECT_EQ(plain.helpUrl, kGuide);
+  EXPECT_EQ(plain.helpPhone, "");
 
   const std::string pin(64, 'b');
   const ToolOptions full =
       From("[ftp]\nhost=h\nuser=me\nmode=Auto\ntls=Explicit\nfingerprint=" + pin +
-           "\n[help]\nurl=https://help.example.test/autoreg\n");
+           "\n[help]\nurl=https://help.example.test/autoreg\nphone= 0571-8888 8888（工作日）\n");
   ASSERT_TRUE(full.ftp.has_value());
   EXPECT_EQ(full.ftp->user, "me");
   EXPECT_EQ(full.ftp->mode, FtpMode::Auto);
@@ -91,6 +92,7 @@ TEST(ToolOptions, UsableValuesAreTypedWithTheirDefaults) {
   EXPECT_TRUE(full.ftp->tls);
   EXPECT_EQ(full.ftp->fingerprint, pin);
   EXPECT_EQ(full.helpUrl, "https://help.example.test/autoreg");
+  EXPECT_EQ(full.helpPhone, "0571-8888 8888（工作日）");
 }
 
 // The file beside the executable wins over the settings built into it; only where there is

@@ -42,6 +42,14 @@ struct BoxMoment {
   CursorShape cursor;
   int busyCount;
 };
+// A failure box is what happened, then, after a blank line, what to do next and the code to
+// tell the provider: the first part, and whether the last one names the code.
+std::wstring Told(const std::wstring& box) { return box.substr(0, box.rfind(L"\r\r")); }
+bool NamesCode(const std::wstring& box, int code) {
+  return box.substr(box.rfind(L"\r\r")).find(L"错误代码 " + std::to_wstring(code)) !=
+         std::wstring::npos;
+}
+
 std::vector<BoxMoment>* boxes = nullptr;
 // The test's process-wide objects, for the box hook to read the busy count.
 ProcessObjects* theObjects = nullptr;
@@ -142,7 +150,8 @@ TEST_F(UpdateCommand, BannerAndHourglassAreGoneBeforeTheFailureBoxAndTheNextRunS
     PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(Pump([&] { return seen_.size() == static_cast<size_t>(run); }));
     const BoxMoment& m = seen_.back();
-    EXPECT_EQ(m.text, L"没有找到[ 开票系统 ]！");
+    EXPECT_EQ(Told(m.text), L"没有找到[ 开票系统 ]！");
+    EXPECT_TRUE(NamesCode(m.text, 2)) << Narrow(m.text);
     EXPECT_FALSE(m.bannerWindow);
     EXPECT_FALSE(m.bannerObject);
     EXPECT_EQ(m.cursor, crDefault);
@@ -282,7 +291,8 @@ TEST_F(RunInWindow, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFil
   GetLocalTime(&now);
   const BoxMoment& m = seen_.front();
   EXPECT_EQ(m.caption, L"update test");
-  EXPECT_EQ(m.text, L"注册表写入失败：regyccb；" + std::to_wstring(now.wYear) + L".");
+  EXPECT_EQ(Told(m.text), L"注册表写入失败：regyccb；" + std::to_wstring(now.wYear));
+  EXPECT_TRUE(NamesCode(m.text, 7)) << Narrow(m.text);
   EXPECT_EQ(m.cursor, crDefault);
   EXPECT_FALSE(m.bannerWindow);
   EXPECT_EQ(seen_.size(), 1u) << "no success box after the failure";
@@ -364,9 +374,10 @@ TEST_F(RunInWindow, ARunEndsAtItsBoundWhateverTheServerDoes) {
   const bool shown = RunAgainst(server);
   SetRunBoundForTests(std::chrono::milliseconds(0));
   ASSERT_TRUE(shown);
-  EXPECT_EQ(seen_.front().text,
+  EXPECT_EQ(Told(seen_.front().text),
             L"注册文件更新超过了 3 秒的时限，已停止：服务器应答或传输太慢。本机原有的注册文件和年份"
             L"记录没有改动，请稍后再试。");
+  EXPECT_TRUE(NamesCode(seen_.front().text, 10)) << Narrow(seen_.front().text);
   EXPECT_EQ(ReadFile(local_), std::string(5000, 'o'));
   EXPECT_EQ(YearRecord(), L"<none>");
 }
@@ -523,14 +534,17 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
     const char* name;
     const char* installation;
     size_t settingsPadding;  // bytes of comment added to the settings file
-    std::wstring box;        // the failure text; the settings file's path follows a refusal
+    std::wstring box;        // what the box tells, before its next step
+    int code;                // the code it gives to tell the provider
   };
   const Case cases[] = {
       {"empty status table", "empty", 0,
        L"开票系统中没有税号（系统状态信息表中没有记录），无法确定注册文件名。\r"
-       L"请先在开票系统中完成初始设置后再试。"},
+       L"请先在开票系统中完成初始设置后再试。",
+       2},
+      // Which file was refused is for the staff (the log); the taxpayer is told whom to call.
       {"settings file over 64 KiB", "short", 64 * 1024,
-       L"设置文件超过 64 KB，不是本程序的设置文件，未读取："},
+       L"本程序的设置不完整或有误，无法连接服务器。", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -557,9 +571,8 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
 
     PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
-    // A path gets the closing "."; a sentence that ends in "。" needs none.
-    const std::wstring expected = c.settingsPadding ? c.box + Widen(ini) + L"." : c.box;
-    EXPECT_EQ(seen_.front().text, expected);
+    EXPECT_EQ(Told(seen_.front().text), c.box);
+    EXPECT_TRUE(NamesCode(seen_.front().text, c.code)) << Narrow(seen_.front().text);
     EXPECT_EQ(server.Commands(), std::vector<std::string>{});
     EXPECT_EQ(YearRecord(), yearBefore);
   }

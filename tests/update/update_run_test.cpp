@@ -345,8 +345,8 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
          f.server.report.dataTested = true;
        },
        kExitSuccess,
-       {"✓ 连接服务器并登录：ftp.example.test", "✓ 数据连接可用：主动模式（PORT）",
-        "✓ 服务器上有注册文件：" + name + "（按名称列表 NLST 找到）"},
+       {"√ 连接服务器并登录：ftp.example.test", "√ 数据连接可用：主动模式（PORT）",
+        "√ 服务器上有注册文件：" + name + "（按名称列表 NLST 找到）"},
        "主动模式（PORT）"},
       {"auto went passive over IPv6, found by SIZE",
        [](Fixture& f) {
@@ -354,15 +354,15 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
          f.server.report = {true, true, true, "", {true, true}};
        },
        kExitSuccess,
-       {"✓ 连接服务器并登录：ftp.example.test",
-        "✓ 数据连接可用：自动：主动模式不通，被动模式（EPSV，IPv6）可用",
-        "✓ 服务器上有注册文件：" + name + "（名称列表中没有，按文件大小 SIZE 找到）"},
+       {"√ 连接服务器并登录：ftp.example.test",
+        "√ 数据连接可用：自动：主动模式不通，被动模式（EPSV，IPv6）可用",
+        "√ 服务器上有注册文件：" + name + "（名称列表中没有，按文件大小 SIZE 找到）"},
        "自动：主动模式不通，被动模式（EPSV，IPv6）可用"},
       {"not listed, data connection untested",
        [](Fixture& f) { f.server.report.dataUntestedReason = "the list was refused"; },
        kExitNotOnServer,
-       {"✓ 连接服务器并登录：ftp.example.test", "✗ 数据连接未能测试：the list was refused",
-        "✗ 服务器上没有注册文件：" + name},
+       {"√ 连接服务器并登录：ftp.example.test", "× 数据连接未能测试：the list was refused",
+        "× 服务器上没有注册文件：" + name},
        ""},
       {"the data connection fails after the login",
        [&](Fixture& f) {
@@ -370,7 +370,7 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
                                                             std::string(kPartSeparator) + cause425);
        },
        kExitConnection,
-       {"✓ 连接服务器并登录：ftp.example.test", "✗ 无法建立数据连接：" + cause425},
+       {"√ 连接服务器并登录：ftp.example.test", "× 无法建立数据连接：" + cause425},
        ""},
       {"no login",
        [&](Fixture& f) {
@@ -378,7 +378,7 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
          f.server.fail = Raise(UpdateStage::Connection, "530 Login incorrect.");
        },
        kExitConnection,
-       {"✗ 无法连接服务器或登录：530 Login incorrect."},
+       {"× 无法连接服务器或登录：530 Login incorrect."},
        ""},
   };
   for (const Case& c : cases) {
@@ -389,14 +389,14 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
     EXPECT_EQ(outcome.exitCode, c.exit);
     EXPECT_EQ(outcome.modeUsed, c.mode);
     std::vector<std::string> expected = {
-        "✓ 找到开票系统：C:\\KP\\Bin",
-        "✓ 读取税号和开票机号：税号：91110108MA01ABCD2X，开票机号：7，注册文件：" + name,
-        "✓ 读取设置文件：C:\\Tool\\autoreg.ini"};
+        "√ 找到开票系统：C:\\KP\\Bin",
+        "√ 读取税号和开票机号：税号：91110108MA01ABCD2X，开票机号：7，注册文件：" + name,
+        "√ 读取设置文件：C:\\Tool\\autoreg.ini"};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     std::string list;
     for (const std::string& line : expected) list += line + "\r";
     list += c.exit == kExitSuccess ? "\r检查通过：可以更新注册文件。"
-                                   : "\r检查未通过，请按上面打“✗”的一项处理。";
+                                   : "\r检查未通过，请按上面打“×”的一项处理。";
     EXPECT_EQ(outcome.text, list);
     EXPECT_EQ(outcome.items.size(), expected.size());
     EXPECT_EQ(f.events.list.back(), "check " + name);
@@ -439,9 +439,9 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        },
        {},
        kExitInvoicingSystem,
-       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
-        "✓ 连接服务器并登录：ftp.example.test", "✓ 数据连接可用：主动模式（PORT）",
-        std::string("✗ ") + app_texts::check::kNoFileToAskAbout},
+       {"× 没有找到开票系统：没有找到[ 开票系统 ]！", "√ 读取设置文件：C:\\Tool\\autoreg.ini",
+        "√ 连接服务器并登录：ftp.example.test", "√ 数据连接可用：主动模式（PORT）",
+        std::string("× ") + app_texts::check::kNoFileToAskAbout},
        ""},
       {"no invoicing system, wrong password",
        [&](Fixture& f) {
@@ -451,8 +451,8 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        },
        {},
        kExitInvoicingSystem,
-       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
-        "✗ 无法连接服务器或登录：530 Login incorrect."},
+       {"× 没有找到开票系统：没有找到[ 开票系统 ]！", "√ 读取设置文件：C:\\Tool\\autoreg.ini",
+        "× 无法连接服务器或登录：530 Login incorrect."},
        ""},
       {"no invoicing system, the session ended during the check",
        [&](Fixture& f) {
@@ -462,8 +462,8 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        },
        {},
        kExitCancelled,
-       {"✗ 没有找到开票系统：没有找到[ 开票系统 ]！", "✓ 读取设置文件：C:\\Tool\\autoreg.ini",
-        std::string("✗ 无法连接服务器或登录：") + app_texts::kCancelled},
+       {"× 没有找到开票系统：没有找到[ 开票系统 ]！", "√ 读取设置文件：C:\\Tool\\autoreg.ini",
+        std::string("× 无法连接服务器或登录：") + app_texts::kCancelled},
        ""},
       {"taxpayer given, file there",
        [&](Fixture& f) {
@@ -473,18 +473,18 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        },
        TaxpayerIdentity{"91440300MA5F00001K", 3, ""},
        kExitSuccess,
-       {"✓ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
-        "✓ 读取设置文件：C:\\Tool\\autoreg.ini", "✓ 连接服务器并登录：ftp.example.test",
-        "✓ 数据连接可用：主动模式（PORT）",
-        "✓ 服务器上有注册文件：" + given + "（按名称列表 NLST 找到）"},
+       {"√ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
+        "√ 读取设置文件：C:\\Tool\\autoreg.ini", "√ 连接服务器并登录：ftp.example.test",
+        "√ 数据连接可用：主动模式（PORT）",
+        "√ 服务器上有注册文件：" + given + "（按名称列表 NLST 找到）"},
        given},
       {"taxpayer given, file missing",
        [&](Fixture& f) { f.server.report.dataTested = true; },
        TaxpayerIdentity{"91440300MA5F00001K", 3, ""},
        kExitNotOnServer,
-       {"✓ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
-        "✓ 读取设置文件：C:\\Tool\\autoreg.ini", "✓ 连接服务器并登录：ftp.example.test",
-        "✓ 数据连接可用：主动模式（PORT）", "✗ 服务器上没有注册文件：" + given},
+       {"√ 命令行给出的税号和开票机号：税号：91440300MA5F00001K，开票机号：3，注册文件：" + given,
+        "√ 读取设置文件：C:\\Tool\\autoreg.ini", "√ 连接服务器并登录：ftp.example.test",
+        "√ 数据连接可用：主动模式（PORT）", "× 服务器上没有注册文件：" + given},
        given},
   };
   for (const Case& c : cases) {
@@ -495,7 +495,7 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
     EXPECT_EQ(outcome.exitCode, c.exit);
     std::vector<std::string> texts;
     for (const CheckItem& item : outcome.items)
-      texts.push_back((item.ok ? "✓ " : "✗ ") + item.text);
+      texts.push_back((item.ok ? "√ " : "× ") + item.text);
     EXPECT_EQ(texts, c.lines);
     EXPECT_EQ(f.events.list.back(), "check " + c.asked);
     if (c.taxpayer) {
