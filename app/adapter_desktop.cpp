@@ -2,6 +2,7 @@
 // thread kept alive while the network part runs, the version, the notice box, and the banner
 // with the hourglass.
 #include "app/adapters.h"
+#include "app/year_key.h"
 #include "common/registry_write.h"
 #include "desktop/busy_cursor.h"
 #include "desktop/message_box.h"
@@ -11,9 +12,6 @@
 
 namespace autoreg {
 namespace {
-
-constexpr const char* kYearKey = "SOFTWARE\\Tesmirel\\Vantrelis\\";
-constexpr const char* kYearValue = "regyccb";
 
 class RegistryYears : public YearStore {
  public:

@@ -4,15 +4,12 @@
 
 #include <exception>
 
+#include "app/year_key.h"
 #include "common/registry.h"
 #include "common/wide.h"
 
 namespace autoreg {
 namespace {
-
-// Where the update records the year (adapter_desktop.cpp writes it).
-constexpr const char* kYearKey = "SOFTWARE\\Tesmirel\\Vantrelis\\";
-constexpr const char* kYearValue = "regyccb";
 
 class InstalledState : public RenewalState {
  public:
