@@ -262,7 +262,9 @@ class HelpLink(unittest.TestCase):
                 form = tool.main_window()
                 link = tool.control("TLabel", url, form["hwnd"])
                 tool.click(link)
-                wait_until(lambda: os.path.exists(record) and os.path.getsize(record) > 0, timeout=30,
+                # The shell starts the handler as a program of its own, the session's first
+                # through the shell: on two busy cores that took over 30 s once.
+                wait_until(lambda: os.path.exists(record) and os.path.getsize(record) > 0, timeout=90,
                            what="the shell to start the address's handler")
                 with open(record, encoding="utf-8") as f:
                     args = [a["arg"] for a in json.load(f)["args"]]
