@@ -28,7 +28,8 @@ namespace {
 
 // The class by which other programs (and the end-to-end tests) have always found this window.
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr DWORD kStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 // The application window is never shown, so this window carries the task-bar button itself.
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_APPWINDOW;
 constexpr int kClientWidth = 588, kClientHeight = 360;
@@ -223,9 +224,9 @@ LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SHOWWINDOW:
       // The caption gains the version once the window is shown.
       if (wp)
-        SetWindowTextW(hwnd, Widen(std::string(app_texts::kProductTitle) + " V" +
-                                   GetFileVersionString())
-                                 .c_str());
+        SetWindowTextW(
+            hwnd,
+            Widen(std::string(app_texts::kProductTitle) + " V" + GetFileVersionString()).c_str());
       break;
     case WM_CLOSE:
       // During a run the window closes once the run has ended, which the request brings on
@@ -272,7 +273,8 @@ LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       apply_client_size(hwnd, w.dpi);
-      RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      RedrawWindow(hwnd, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
       return 0;
     }
     case WM_SYSCOLORCHANGE:
@@ -345,9 +347,8 @@ HWND CreateMainWindow(HWND owner, const std::string& help_address, const ToolSer
   state->tool = tool;
   state->help_address = help_address;
   state->dpi = ScreenPixelsPerInch();
-  HWND hwnd = CreateWindowExW(kExStyle, kClassName, Widen(app_texts::kProductTitle).c_str(),
-                              kStyle, 0, 0, 0, 0, owner, nullptr, GetModuleHandleW(nullptr),
-                              state.get());
+  HWND hwnd = CreateWindowExW(kExStyle, kClassName, Widen(app_texts::kProductTitle).c_str(), kStyle,
+                              0, 0, 0, 0, owner, nullptr, GetModuleHandleW(nullptr), state.get());
   if (!hwnd) throw Exception("cannot create a window");
   MainWindow& w = *state.release();  // the window's now, freed with it
   try {
@@ -357,11 +358,11 @@ HWND CreateMainWindow(HWND owner, const std::string& help_address, const ToolSer
     MainWindowControls& c = w.controls;
     c.update_button = make_child(hwnd, L"TButton", app_texts::kUpdateButton, kUpdateId,
                                  BS_PUSHBUTTON | WS_TABSTOP);
-    c.exit_button = make_child(hwnd, L"TButton", app_texts::kExitButton, kExitId,
-                               BS_PUSHBUTTON | WS_TABSTOP);
+    c.exit_button =
+        make_child(hwnd, L"TButton", app_texts::kExitButton, kExitId, BS_PUSHBUTTON | WS_TABSTOP);
     // The keyboard goes into the group for the link.
-    c.steps_group = make_child(hwnd, L"TGroupBox", "", kGroupId, WS_CLIPCHILDREN,
-                               WS_EX_CONTROLPARENT);
+    c.steps_group =
+        make_child(hwnd, L"TGroupBox", "", kGroupId, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
     c.step1 = make_child(c.steps_group, L"TLabel", app_texts::kStep1, kStep1Id, 0);
     c.step2 = make_child(c.steps_group, L"TLabel", app_texts::kStep2, kStep2Id, 0);
     c.step3 = make_child(c.steps_group, L"TLabel", app_texts::kStep3, kStep3Id, 0);

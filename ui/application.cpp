@@ -99,7 +99,8 @@ void ApplicationWindow::Run(HWND main_window) {
   main_window_ = main_window;
   // Maximised or minimised when the process was started so; otherwise shown as it is.
   const int cmd = StartupShowCommand();
-  ShowWindow(main_window, cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWMINNOACTIVE ? cmd : SW_SHOWNORMAL);
+  ShowWindow(main_window,
+             cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWMINNOACTIVE ? cmd : SW_SHOWNORMAL);
   UpdateWindow(main_window);
   MSG msg;
   while (!terminated_) {

@@ -28,7 +28,6 @@ class ApplicationWindow {
   // The application's window: owner of the main window, pop-ups and message boxes.
   HWND Handle() const { return hwnd_; }
 
-
   // Shows the main window with the show command the process was started with, then takes and
   // dispatches messages until the quit message arrived.
   void Run(HWND main_window);

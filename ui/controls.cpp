@@ -17,9 +17,7 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(system_button_proc, hwnd, msg, wp, lp);
 }
 
-HFONT font_of(HWND hwnd) {
-  return reinterpret_cast<HFONT>(GetPropW(hwnd, L"autoreg.font"));
-}
+HFONT font_of(HWND hwnd) { return reinterpret_cast<HFONT>(GetPropW(hwnd, L"autoreg.font")); }
 
 // The group box: the button face with an etched frame all round (it has no caption).
 void paint_group(HWND hwnd, HDC dc) {
@@ -61,7 +59,8 @@ LRESULT CALLBACK group_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 std::wstring text_of(HWND hwnd) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -86,7 +85,9 @@ struct Label {
   bool pressed = false;
 };
 
-Label* label_of(HWND hwnd) { return reinterpret_cast<Label*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+Label* label_of(HWND hwnd) {
+  return reinterpret_cast<Label*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
 
 void paint_label(HWND hwnd, const Label& label, HDC dc) {
   RECT client;
@@ -112,8 +113,8 @@ void paint_label(HWND hwnd, const Label& label, HDC dc) {
 }
 
 void tell_clicked(HWND hwnd) {
-  SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_COMMAND,
-               MAKEWPARAM(GetDlgCtrlID(hwnd), STN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+  SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), STN_CLICKED),
+               reinterpret_cast<LPARAM>(hwnd));
 }
 
 LRESULT CALLBACK label_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -89,16 +89,11 @@ TEST_F(FormTest, Fonts) {
     bool bold;
     bool underline;
   } cases[] = {
-      {form_, 12, false, false},
-      {c_.owner_notice, 12, false, false},
-      {c_.update_button, 19, true, false},
-      {c_.exit_button, 12, false, false},
-      {c_.steps_group, 12, false, false},
-      {c_.step1, 16, false, false},
-      {c_.step2, 16, false, false},
-      {c_.step3, 16, false, false},
-      {c_.help_link, 16, false, true},
-      {c_.step1_more, 16, false, false},
+      {form_, 12, false, false},           {c_.owner_notice, 12, false, false},
+      {c_.update_button, 19, true, false}, {c_.exit_button, 12, false, false},
+      {c_.steps_group, 12, false, false},  {c_.step1, 16, false, false},
+      {c_.step2, 16, false, false},        {c_.step3, 16, false, false},
+      {c_.help_link, 16, false, true},     {c_.step1_more, 16, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Text(c.control));

@@ -6,11 +6,11 @@
 
 #include <memory>
 
+#include "app/main_window.h"
 #include "box_watch.h"
 #include "common/screen.h"
 #include "ui/application.h"
 #include "ui/scale.h"
-#include "app/main_window.h"
 
 using namespace autoreg;
 using namespace autoreg::test;
@@ -99,8 +99,7 @@ TEST_F(ScreenCursor, ABusyCursorWinsOverTheControlsOwnWhenThePointerMoves) {
   Screen().SetCursor(crHourGlass);
   // The pointer moving over the link, which has a hand of its own, still shows the hourglass.
   for (int i = 0; i < 3; ++i) {
-    SendMessageW(link_, WM_SETCURSOR,
-                 reinterpret_cast<WPARAM>(link_),
+    SendMessageW(link_, WM_SETCURSOR, reinterpret_cast<WPARAM>(link_),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   }

@@ -25,10 +25,10 @@ class MessageBoxTest : public ::testing::Test {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"TMessageBoxTestForm";
     RegisterClassW(&wc);
-    form_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                            100, 100, 200, 100, app_->Handle(), nullptr, wc.hInstance, nullptr);
-    button_ = CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10,
-                              80, 30, form_, nullptr, wc.hInstance, nullptr);
+    form_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100,
+                            100, 200, 100, app_->Handle(), nullptr, wc.hInstance, nullptr);
+    button_ = CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80,
+                              30, form_, nullptr, wc.hInstance, nullptr);
     ShowWindow(form_, SW_SHOWNORMAL);
     SetForegroundWindow(form_);
     SetFocus(button_);

@@ -35,8 +35,9 @@ TestWindow* test_window_of(HWND hwnd) {
 
 LRESULT CALLBACK test_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE)
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    SetWindowLongPtrW(
+        hwnd, GWLP_USERDATA,
+        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
   TestWindow* w = test_window_of(hwnd);
   try {
     if (w && msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
@@ -76,8 +77,8 @@ void MakeTestWindow(TestWindow& w, HWND owner) {
   const DWORD child = WS_CHILD | WS_VISIBLE;
   w.fail = CreateWindowExW(0, L"BUTTON", L"fail", child | BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 100,
                            30, w.hwnd, reinterpret_cast<HMENU>(11), inst, nullptr);
-  w.other = CreateWindowExW(0, L"BUTTON", L"other", child | BS_PUSHBUTTON | WS_TABSTOP, 10, 50,
-                            100, 30, w.hwnd, reinterpret_cast<HMENU>(12), inst, nullptr);
+  w.other = CreateWindowExW(0, L"BUTTON", L"other", child | BS_PUSHBUTTON | WS_TABSTOP, 10, 50, 100,
+                            30, w.hwnd, reinterpret_cast<HMENU>(12), inst, nullptr);
   w.probe = CreateWindowExW(0, L"FailureTestProbe", L"", child, 10, 90, 100, 30, w.hwnd,
                             reinterpret_cast<HMENU>(13), inst, nullptr);
 }

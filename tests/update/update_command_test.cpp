@@ -509,8 +509,7 @@ TEST_F(RunInWindow, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStar
     const Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Probe probe;
     std::thread prober([&] {
-      probe = ProbeWhileWaiting(form_, update_button_, server,
-                                c.heardFirst, stop.get());
+      probe = ProbeWhileWaiting(form_, update_button_, server, c.heardFirst, stop.get());
     });
     const bool boxed = RunAgainst(server);
     SetEvent(stop.get());
