@@ -192,7 +192,7 @@ void open_help(const MainWindow& w) {
                             MB_OK | MB_ICONINFORMATION);
 }
 
-void on_command(HWND hwnd, MainWindow& w, int id, int code) {
+void on_command(const MainWindow& w, int id, int code) {
   switch (id) {
     case kUpdateId:
       // Who the taxpayer is, which registration file is theirs, fetch it from the provider,
@@ -206,13 +206,12 @@ void on_command(HWND hwnd, MainWindow& w, int id, int code) {
       if (code == STN_CLICKED) open_help(w);
       break;
   }
-  (void)hwnd;
 }
 
 LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
-      on_command(hwnd, w, LOWORD(wp), HIWORD(wp));
+      on_command(w, LOWORD(wp), HIWORD(wp));
       return 0;
     case DM_GETDEFID: {
       // Enter presses the focused button, as Space does.
