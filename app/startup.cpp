@@ -37,7 +37,7 @@ int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
     return ReportFatalError();
   }
   try {
-    TApplication app;
+    ApplicationWindow app;
     Application->Initialize();
     const ToolOptions options = ReadAppSettings();
     Application->SetTitle(app_texts::kApplicationTitle);
@@ -45,8 +45,10 @@ int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
     const ToolServices services(options, objects->ftp, objects->invoicingSystem,
                                 objects->busyCursor);
     if (line.kind != RunKind::Window) return RunCommand(line, services.Run());
-    Application->CreateForm<MainWindow>(options.helpUrl, &services, options.helpPhone);
-    Application->Run();
+    const HWND main_window =
+        CreateMainWindow(app.Handle(), options.helpUrl, &services, options.helpPhone);
+    Application->Run(main_window);
+    DestroyWindow(main_window);
   } catch (...) {
     return ReportFatalError();
   }

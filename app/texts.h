@@ -10,7 +10,7 @@ namespace autoreg::app_texts {
 
 // The application title (the hidden application window's text and the failure boxes'
 // caption), the product title in the window caption, and the owner notice at the foot of the
-// window. The task bar shows the main window (it has WS_EX_APPWINDOW, ui/form.cpp), so its
+// window. The task bar shows the main window (it has WS_EX_APPWINDOW, main_window.cpp), so its
 // entry reads the product title with the version, never the application title.
 inline constexpr const char* kApplicationTitle = "远程抄报注册文件更新";
 inline constexpr const char* kProductTitle = "远程抄报注册文件更新工具";

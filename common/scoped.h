@@ -1,9 +1,9 @@
 // The tool's small owners: every handle, key, socket, DC, GDI object and iconv descriptor the
 // tool takes is released by one of these, in reverse order, on every path out of a scope.
-// Windows are the one exception: a window belongs to the TWinControl or TApplication object
-// that created it, whose destructor destroys it (ui/win_control.cpp, ui/application.cpp),
-// because it must live exactly as long as that object and go in the component tree's order,
-// not at the end of a scope. Nothing else releases a system resource by hand.
+// Windows are the one exception: the application window goes with its object
+// (ui/application.cpp), the main window is destroyed by start-up once its loop has ended, and
+// a control goes with the window it sits in; a window's own state goes with its WM_NCDESTROY.
+// Nothing else releases a system resource by hand.
 //
 // The portable part (ScopeExit, UniqueResource, AddrInfo, SocketHandle, and FileDescriptor
 // and IconvHandle off Windows) builds everywhere; the Win32 part only on Windows, so portable

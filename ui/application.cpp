@@ -10,7 +10,7 @@
 
 namespace autoreg {
 
-TApplication* Application = nullptr;
+ApplicationWindow* Application = nullptr;
 
 namespace {
 
@@ -53,7 +53,7 @@ void HandleCallbackFailure(const std::exception* e) {
   }
 }
 
-TApplication::TApplication() : TComponent(nullptr) {
+ApplicationWindow::ApplicationWindow() {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -75,41 +75,33 @@ TApplication::TApplication() : TComponent(nullptr) {
   Application = this;
 }
 
-TApplication::~TApplication() {
-  DestroyComponents();
-  mainForm_ = nullptr;
+ApplicationWindow::~ApplicationWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
   UninstallScreenCursor();
   if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() { InstallScreenCursor(); }
+void ApplicationWindow::Initialize() { InstallScreenCursor(); }
 
-void TApplication::SetTitle(const std::string& title) {
+void ApplicationWindow::SetTitle(const std::string& title) {
   title_ = title;
   SetWindowTextW(hwnd_, Widen(title_).c_str());
 }
 
-int TApplication::StartupShowCommand() {
+int ApplicationWindow::StartupShowCommand() {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   GetStartupInfoW(&si);
   return (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
 }
 
-void TApplication::ShowMainForm() {
+void ApplicationWindow::Run(HWND main_window) {
+  main_window_ = main_window;
+  // Maximised or minimised when the process was started so; otherwise shown as it is.
   const int cmd = StartupShowCommand();
-  if (cmd == SW_SHOWMAXIMIZED)
-    mainForm_->Show(SW_SHOWMAXIMIZED);
-  else if (cmd == SW_SHOWMINNOACTIVE)
-    mainForm_->Show(SW_SHOWMINNOACTIVE);
-  else
-    mainForm_->Show(SW_SHOWNORMAL);
-}
-
-void TApplication::Run() {
-  if (!mainForm_) return;
-  ShowMainForm();
+  ShowWindow(main_window,
+             cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWMINNOACTIVE ? cmd : SW_SHOWNORMAL);
+  UpdateWindow(main_window);
   MSG msg;
   while (!terminated_) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -121,9 +113,9 @@ void TApplication::Run() {
   }
 }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void ApplicationWindow::Terminate() { PostQuitMessage(0); }
 
-void TApplication::ProcessMessages() {
+void ApplicationWindow::ProcessMessages() {
   MSG msg;
   while (!terminated_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -134,13 +126,10 @@ void TApplication::ProcessMessages() {
   }
 }
 
-void TApplication::Dispatch(MSG& msg) {
+void ApplicationWindow::Dispatch(MSG& msg) {
   try {
-    if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) {
-      HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-      if (auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(root)))
-        if (form->DialogKey(msg)) return;
-    }
+    // Tab, Shift+Tab and Enter among the main window's controls, as in a dialog.
+    if (main_window_ && IsWindow(main_window_) && IsDialogMessageW(main_window_, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   } catch (const std::exception& e) {
@@ -150,17 +139,17 @@ void TApplication::Dispatch(MSG& msg) {
   }
 }
 
-void TApplication::HandleException(const std::exception& e) { ShowFailure(e.what()); }
+void ApplicationWindow::HandleException(const std::exception& e) { ShowFailure(e.what()); }
 
-void TApplication::HandleUnknownException() { ShowFailure("Unknown failure"); }
+void ApplicationWindow::HandleUnknownException() { ShowFailure("Unknown failure"); }
 
-void TApplication::ShowFailure(const std::string& message) {
+void ApplicationWindow::ShowFailure(const std::string& message) {
   // A mouse capture would keep the box from its clicks.
   if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
   MessageBox(WithClosingPeriod(message), title_, MB_OK | MB_ICONERROR);
 }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+int ApplicationWindow::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
   HWND active = GetActiveWindow();
   HWND focus = GetFocus();
   // The box comes up in the middle of the monitor the user was working on.

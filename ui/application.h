@@ -1,6 +1,7 @@
-// The application object: the program's title, its (hidden) application window that owns
-// the forms, pop-ups and message boxes, the main form, the message loop, and the failure
-// display where every failure that escapes a handler ends.
+// The application window: the program's title on a hidden window (class "TApplication")
+// that owns the main window, pop-ups and message boxes; the message loop, with the main
+// window's keyboard (Tab, Enter) through IsDialogMessage; and the failure display where every
+// failure that escapes a handler ends.
 #pragma once
 
 #include <windows.h>
@@ -8,17 +9,15 @@
 #include <exception>
 #include <functional>
 #include <string>
-#include <utility>
-
-#include "ui/component.h"
-#include "ui/form.h"
 
 namespace autoreg {
 
-class TApplication : public TComponent {
+class ApplicationWindow {
  public:
-  TApplication();
-  ~TApplication() override;
+  ApplicationWindow();
+  ~ApplicationWindow();
+  ApplicationWindow(const ApplicationWindow&) = delete;
+  ApplicationWindow& operator=(const ApplicationWindow&) = delete;
 
   // Registers the window layer's start-up work (the screen cursor hook).
   void Initialize();
@@ -26,23 +25,12 @@ class TApplication : public TComponent {
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title);
 
-  // The application's window: owner of the forms, pop-ups and message boxes.
+  // The application's window: owner of the main window, pop-ups and message boxes.
   HWND Handle() const { return hwnd_; }
 
-  // Creates a form owned by the application, with the form's own arguments after the owner;
-  // the first one becomes the main form.
-  template <typename T, typename... Args>
-  T* CreateForm(Args&&... args) {
-    T* form = new T(this, std::forward<Args>(args)...);
-    form->Handle();  // the second phase: the window, now that the object is whole
-    if (!mainForm_) mainForm_ = form;
-    return form;
-  }
-  TForm* MainForm() const { return mainForm_; }
-
-  // Shows the main form with the show command the process was started with, then takes and
-  // dispatches messages until termination was requested and the quit message arrived.
-  void Run();
+  // Shows the main window with the show command the process was started with, then takes and
+  // dispatches messages until the quit message arrived.
+  void Run(HWND main_window);
   // Requests the end of the loop: a quit message with code 0.
   void Terminate();
   // Dispatches every message already waiting, then returns (never waits).
@@ -65,17 +53,19 @@ class TApplication : public TComponent {
   static int StartupShowCommand();
 
  private:
-  bool ProcessMessage(MSG& msg);
   void Dispatch(MSG& msg);
-  void ShowMainForm();
 
   HWND hwnd_ = nullptr;
   std::string title_;
-  TForm* mainForm_ = nullptr;
+  HWND main_window_ = nullptr;
   bool terminated_ = false;
 };
 
 // The one application object, from program start to exit.
-extern TApplication* Application;
+extern ApplicationWindow* Application;
+
+// Where the window procedures hand a failure: the application's failure display. Nothing
+// leaves a window procedure.
+void HandleCallbackFailure(const std::exception* e);
 
 }  // namespace autoreg

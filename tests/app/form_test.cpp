@@ -22,12 +22,30 @@ using namespace autoreg;
 
 namespace {
 
-LOGFONTW FontOf(TWinControl* c) {
+LOGFONTW FontOf(HWND h) {
   LOGFONTW lf{};
-  HFONT f = reinterpret_cast<HFONT>(SendMessageW(c->Handle(), WM_GETFONT, 0, 0));
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
   EXPECT_NE(f, nullptr);
   GetObjectW(f, sizeof lf, &lf);
   return lf;
+}
+
+std::string Text(HWND h) {
+  wchar_t text[1024];
+  const int n = GetWindowTextW(h, text, 1024);
+  return Narrow(std::wstring_view(text, static_cast<size_t>(n)));
+}
+
+int Width(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return r.right - r.left;
+}
+
+int Height(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return r.bottom - r.top;
 }
 
 RECT InParent(HWND h) {
@@ -40,34 +58,45 @@ RECT InParent(HWND h) {
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<TApplication>();
+    app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
-    form_ = app_->CreateForm<MainWindow>(ReadAppSettings().helpUrl, nullptr);
+    form_ = CreateMainWindow(app_->Handle(), ReadAppSettings().helpUrl, nullptr);
+    c_ = MainWindowControlsOf(form_);
   }
-  std::unique_ptr<TApplication> app_;
-  MainWindow* form_ = nullptr;
+  void TearDown() override { DestroyWindow(form_); }
+  void Show() { ShowWindow(form_, SW_SHOWNORMAL); }
+  // The Tab key as the message loop hands it to the window (with Shift held for backwards).
+  void PressTab(bool backwards = false) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    const BYTE shift = keys[VK_SHIFT];
+    keys[VK_SHIFT] = backwards ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG msg{GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+    EXPECT_TRUE(IsDialogMessageW(form_, &msg));
+    keys[VK_SHIFT] = shift;
+    SetKeyboardState(keys);
+  }
+  std::unique_ptr<ApplicationWindow> app_;
+  HWND form_ = nullptr;
+  MainWindowControls c_{};
 };
 
 TEST_F(FormTest, Fonts) {
   struct Case {
-    TWinControl* control;
+    HWND control;
     int height;
     bool bold;
     bool underline;
   } cases[] = {
-      {form_, 12, false, false},
-      {form_->ownerNotice, 12, false, false},
-      {form_->updateButton, 19, true, false},
-      {form_->exitButton, 12, false, false},
-      {form_->stepsGroup, 12, false, false},
-      {form_->step1Label, 16, false, false},
-      {form_->step2Label, 16, false, false},
-      {form_->step3Label, 16, false, false},
-      {form_->helpLink, 16, false, true},
-      {form_->step1MoreLabel, 16, false, false},
+      {form_, 12, false, false},           {c_.owner_notice, 12, false, false},
+      {c_.update_button, 19, true, false}, {c_.exit_button, 12, false, false},
+      {c_.steps_group, 12, false, false},  {c_.step1, 16, false, false},
+      {c_.step2, 16, false, false},        {c_.step3, 16, false, false},
+      {c_.help_link, 16, false, true},     {c_.step1_more, 16, false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.control->Text());
+    SCOPED_TRACE(Text(c.control));
     const LOGFONTW lf = FontOf(c.control);
     EXPECT_STREQ(lf.lfFaceName, L"宋体");
     EXPECT_EQ(lf.lfHeight, -c.height);  // character height, not cell height
@@ -83,15 +112,15 @@ TEST_F(FormTest, Fonts) {
 struct Inks {
   int ink = 0, face = 0, other = 0;
 };
-Inks PaintedInks(TLabel* label, COLORREF ink) {
+Inks PaintedInks(HWND label, COLORREF ink) {
   RECT r;
-  GetClientRect(label->Handle(), &r);
+  GetClientRect(label, &r);
   const ScreenDC screen;
   const MemoryDC memory(CreateCompatibleDC(screen.get()));
   HDC dc = memory.get();
   const GdiObject<HBITMAP> bmp(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
   const SelectIn selected(dc, bmp.get());
-  SendMessageW(label->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
   Inks inks;
   for (int y = 0; y < r.bottom; ++y)
     for (int x = 0; x < r.right; ++x) {
@@ -111,18 +140,18 @@ TEST_F(FormTest, TextColoursAsDrawnAndInHighContrast) {
   // is what the instructions stand on (the owner notice has it anyway).
   struct Case {
     bool highContrast;
-    TLabel* label;
+    HWND label;
     COLORREF ink;
-  } cases[] = {{false, form_->step2Label, RGB(128, 0, 0)},
-               {false, form_->helpLink, RGB(128, 0, 0)},
-               {false, form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)},
-               {true, form_->step1Label, GetSysColor(COLOR_BTNTEXT)},
-               {true, form_->step2Label, GetSysColor(COLOR_BTNTEXT)},
-               {true, form_->helpLink, GetSysColor(COLOR_BTNTEXT)},
-               {true, form_->ownerNotice, GetSysColor(COLOR_WINDOWTEXT)}};
+  } cases[] = {{false, c_.step2, RGB(128, 0, 0)},
+               {false, c_.help_link, RGB(128, 0, 0)},
+               {false, c_.owner_notice, GetSysColor(COLOR_WINDOWTEXT)},
+               {true, c_.step1, GetSysColor(COLOR_BTNTEXT)},
+               {true, c_.step2, GetSysColor(COLOR_BTNTEXT)},
+               {true, c_.help_link, GetSysColor(COLOR_BTNTEXT)},
+               {true, c_.owner_notice, GetSysColor(COLOR_WINDOWTEXT)}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.label->Text() + (c.highContrast ? " (high contrast)" : ""));
-    form_->ShowInHighContrast(c.highContrast);
+    SCOPED_TRACE(Text(c.label) + (c.highContrast ? " (high contrast)" : ""));
+    ShowMainWindowInHighContrast(form_, c.highContrast);
     const Inks inks = PaintedInks(c.label, c.ink);
     EXPECT_GT(inks.ink, 20) << "text in its colour";
     EXPECT_GT(inks.face, inks.ink) << "on the button face behind it";
@@ -130,53 +159,57 @@ TEST_F(FormTest, TextColoursAsDrawnAndInHighContrast) {
       EXPECT_EQ(PaintedInks(c.label, RGB(128, 0, 0)).ink, 0) << "no maroon left";
     }
   }
-  form_->ShowInHighContrast(false);
+  ShowMainWindowInHighContrast(form_, false);
 }
 
 TEST_F(FormTest, ClientAreaAndFixedPositions) {
   RECT client;
-  GetClientRect(form_->Handle(), &client);
+  GetClientRect(form_, &client);
   EXPECT_EQ(client.right, 588);
   EXPECT_EQ(client.bottom, 360);
   struct Case {
-    TWinControl* control;
+    HWND control;
     HWND parent;
     RECT want;  // left, top, right, bottom
   } cases[] = {
-      {form_->updateButton, form_->Handle(), {120, 208, 257, 297}},
-      {form_->exitButton, form_->Handle(), {320, 208, 457, 297}},
-      {form_->stepsGroup, form_->Handle(), {24, 16, 561, 185}},
+      {c_.update_button, form_, {120, 208, 257, 297}},
+      {c_.exit_button, form_, {320, 208, 457, 297}},
+      {c_.steps_group, form_, {24, 16, 561, 185}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.control->Text());
-    EXPECT_EQ(GetParent(c.control->Handle()), c.parent);
-    const RECT r = InParent(c.control->Handle());
+    SCOPED_TRACE(Text(c.control));
+    EXPECT_EQ(GetParent(c.control), c.parent);
+    const RECT r = InParent(c.control);
     EXPECT_EQ(r.left, c.want.left);
     EXPECT_EQ(r.top, c.want.top);
     EXPECT_EQ(r.right, c.want.right);
     EXPECT_EQ(r.bottom, c.want.bottom);
   }
-  for (TLabel* l : {form_->step1Label, form_->step2Label, form_->step3Label, form_->helpLink,
-                    form_->step1MoreLabel})
-    EXPECT_EQ(GetParent(l->Handle()), form_->stepsGroup->Handle()) << l->Text();
+  for (HWND l : {c_.step1, c_.step2, c_.step3, c_.help_link, c_.step1_more})
+    EXPECT_EQ(GetParent(l), c_.steps_group) << Text(l);
 }
 
 TEST_F(FormTest, LabelsSizeThemselvesAndStayOneLineEach) {
   // The first instruction's trailing line break makes it exactly two lines high; the others
   // are one line each, however long, since labels do not wrap.
-  const int line = form_->step2Label->Height();
+  const int line = Height(c_.step2);
   EXPECT_GT(line, 0);
-  EXPECT_EQ(form_->step1Label->Height(), 2 * line);
-  EXPECT_EQ(form_->step3Label->Height(), line);
-  const int before = form_->helpLink->Width();
-  form_->helpLink->SetText("http://x/");
-  EXPECT_LT(form_->helpLink->Width(), before);
-  form_->helpLink->SetText(std::string(200, 'w'));
-  EXPECT_GT(form_->helpLink->Width(), 588);
-  EXPECT_EQ(form_->helpLink->Height(), line);
+  EXPECT_EQ(Height(c_.step1), 2 * line);
+  EXPECT_EQ(Height(c_.step3), line);
+  const int before = Width(c_.help_link);
+  // The link as wide as its address, short or long.
+  const HWND short_one = CreateMainWindow(app_->Handle(), "http://x/", nullptr);
+  const HWND short_link = MainWindowControlsOf(short_one).help_link;
+  EXPECT_LT(Width(short_link), before);
+  const HWND long_one = CreateMainWindow(app_->Handle(), std::string(200, 'w'), nullptr);
+  const HWND long_link = MainWindowControlsOf(long_one).help_link;
+  EXPECT_GT(Width(long_link), 588);
+  EXPECT_EQ(Height(long_link), line);
   RECT r;
-  GetClientRect(form_->helpLink->Handle(), &r);
-  EXPECT_EQ(r.right, form_->helpLink->Width());
+  GetClientRect(long_link, &r);
+  EXPECT_EQ(r.right, Width(long_link));
+  DestroyWindow(short_one);
+  DestroyWindow(long_one);
 }
 
 // Windows sends WM_DPICHANGED when the window moves to a monitor of another scale, or the
@@ -192,12 +225,6 @@ RECT SendDpiChanged(HWND h, int from, int to) {
   return suggested;
 }
 
-LOGFONTW FontOf(HWND h) {
-  LOGFONTW lf{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-  return lf;
-}
-
 // Every window below parent, depth first.
 void Descendants(HWND parent, std::vector<HWND>& out) {
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -207,47 +234,47 @@ void Descendants(HWND parent, std::vector<HWND>& out) {
 }
 
 TEST_F(FormTest, ADpiChangeRescalesTheWindowItsFontsAndItsLayout) {
-  form_->Show();
+  Show();
   const struct {
-    TWinControl* control;
+    HWND control;
     int height;
-  } fonts[] = {{form_->ownerNotice, 12}, {form_->updateButton, 19},  {form_->exitButton, 12},
-               {form_->step1Label, 16},  {form_->step2Label, 16},    {form_->step3Label, 16},
-               {form_->helpLink, 16},    {form_->step1MoreLabel, 16}};
+  } fonts[] = {{c_.owner_notice, 12}, {c_.update_button, 19}, {c_.exit_button, 12},
+               {c_.step1, 16},        {c_.step2, 16},         {c_.step3, 16},
+               {c_.help_link, 16},    {c_.step1_more, 16}};
   int dpi = ScreenPixelsPerInch();
   for (int to : {96, 144, 120}) {
     SCOPED_TRACE(to);
-    const RECT suggested = SendDpiChanged(form_->Handle(), dpi, to);
+    const RECT suggested = SendDpiChanged(form_, dpi, to);
     dpi = to;
     RECT window;
-    GetWindowRect(form_->Handle(), &window);
+    GetWindowRect(form_, &window);
     EXPECT_EQ(window.left, suggested.left) << "the window goes where Windows suggests";
     EXPECT_EQ(window.top, suggested.top);
     RECT client;
-    GetClientRect(form_->Handle(), &client);
+    GetClientRect(form_, &client);
     EXPECT_EQ(client.right, MulDiv(588, dpi, 96));
     EXPECT_EQ(client.bottom, MulDiv(360, dpi, 96));
     // The buttons and the group box keep their places, scaled.
-    const RECT exitButton = InParent(form_->exitButton->Handle());
+    const RECT exitButton = InParent(c_.exit_button);
     EXPECT_EQ(exitButton.left, MulDiv(320, dpi, 96));
     EXPECT_EQ(exitButton.bottom, MulDiv(297, dpi, 96));
-    const RECT group = InParent(form_->stepsGroup->Handle());
+    const RECT group = InParent(c_.steps_group);
     EXPECT_EQ(group.right, MulDiv(561, dpi, 96));
     // Every control inside its parent.
     std::vector<HWND> all;
-    Descendants(form_->Handle(), all);
+    Descendants(form_, all);
     EXPECT_EQ(all.size(), 9u);
     for (HWND c : all) {
       RECT r = InParent(c), parent;
       GetClientRect(GetParent(c), &parent);
       EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= parent.right && r.bottom <= parent.bottom)
-          << TWinControl::FromHandle(c)->Text();
+          << Text(c);
     }
     // Each text in a font made for the new DPI, and inside its control.
     for (const auto& f : fonts) {
-      const std::string& text = f.control->Text();
+      const std::string text = Text(f.control);
       SCOPED_TRACE(text);
-      HWND h = f.control->Handle();
+      HWND h = f.control;
       EXPECT_EQ(FontOf(h).lfHeight, -MulDiv(f.height, dpi, 96));
       const ScreenDC screen;
       const SelectIn selected(screen.get(),
@@ -296,72 +323,42 @@ TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
 }
 
 TEST_F(FormTest, TabOrderVisitsTheTwoButtonsAndTheHelpLink) {
-  form_->Show();
-  SetForegroundWindow(form_->Handle());
-  EXPECT_EQ(GetFocus(), form_->updateButton->Handle());
-  const HWND expected[] = {form_->exitButton->Handle(), form_->helpLink->Handle(),
-                           form_->updateButton->Handle(), form_->exitButton->Handle()};
+  Show();
+  SetForegroundWindow(form_);
+  EXPECT_EQ(GetFocus(), c_.update_button);
+  const HWND expected[] = {c_.exit_button, c_.help_link, c_.update_button, c_.exit_button};
   for (HWND want : expected) {
-    form_->SelectNext(true);
+    PressTab();
     EXPECT_EQ(GetFocus(), want);
   }
-  form_->SelectNext(false);
-  EXPECT_EQ(GetFocus(), form_->updateButton->Handle());
-  form_->SelectNext(false);
-  EXPECT_EQ(GetFocus(), form_->helpLink->Handle());
+  PressTab(true);
+  EXPECT_EQ(GetFocus(), c_.update_button);
+  PressTab(true);
+  EXPECT_EQ(GetFocus(), c_.help_link);
 }
 
 TEST_F(FormTest, TheFocusedHelpLinkShowsAFocusFrame) {
   // The dotted frame inverts the face round the text: pixels neither maroon nor the face
   // appear when the focus arrives, and go when it leaves.
-  form_->Show();
-  SetForegroundWindow(form_->Handle());
-  const auto framePixels = [&] { return PaintedInks(form_->helpLink, RGB(128, 0, 0)).other; };
+  Show();
+  SetForegroundWindow(form_);
+  const auto framePixels = [&] { return PaintedInks(c_.help_link, RGB(128, 0, 0)).other; };
   const int unfocused = framePixels();
-  form_->helpLink->SetFocus();
-  ASSERT_EQ(GetFocus(), form_->helpLink->Handle());
+  SetFocus(c_.help_link);
+  ASSERT_EQ(GetFocus(), c_.help_link);
   EXPECT_GT(framePixels(), unfocused + 20);
-  form_->updateButton->SetFocus();
+  SetFocus(c_.update_button);
   EXPECT_EQ(framePixels(), unfocused);
 }
 
 TEST_F(FormTest, CaptionAfterShowNamesTheProductAndThisProgramsVersion) {
-  form_->Show();
+  EXPECT_EQ(Text(form_), "远程抄报注册文件更新工具");
+  Show();
   // This test program has no version block, so the caption ends with " V".
-  EXPECT_EQ(form_->Text(), "远程抄报注册文件更新工具 V");
+  EXPECT_EQ(Text(form_), "远程抄报注册文件更新工具 V");
   wchar_t caption[256];
-  GetWindowTextW(form_->Handle(), caption, 256);
+  GetWindowTextW(form_, caption, 256);
   EXPECT_STREQ(caption, L"远程抄报注册文件更新工具 V");
-}
-
-// A form of a subclass is made with the subclass's own window parameters: the window comes
-// after the whole object exists, not from TForm's constructor.
-class ToolWindowForm : public TForm {
- public:
-  explicit ToolWindowForm(TComponent* owner) : TForm(owner, L"ToolWindowForm") {
-    SetClientSize(200, 100);
-  }
-
- protected:
-  void CreateParams(TCreateParams& params) override {
-    TForm::CreateParams(params);
-    params.className = L"ToolWindowFormOwnClass";
-    params.exStyle |= WS_EX_TOOLWINDOW;
-  }
-};
-
-TEST_F(FormTest, ASubclassCreateParamsShapesItsWindow) {
-  auto* form = app_->CreateForm<ToolWindowForm>();
-  ASSERT_TRUE(form->HandleAllocated());
-  wchar_t cls[64];
-  GetClassNameW(form->Handle(), cls, 64);
-  EXPECT_STREQ(cls, L"ToolWindowFormOwnClass");
-  EXPECT_TRUE(GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-  // The client size asked for in the constructor holds for the window made afterwards.
-  RECT client;
-  GetClientRect(form->Handle(), &client);
-  EXPECT_EQ(client.right, Scaled(200));
-  EXPECT_EQ(client.bottom, Scaled(100));
 }
 
 TEST(HelpAddress, OnlyWebAddressesAreTakenFromTheFileAndOtherwiseTheGuideBesideTheProgram) {

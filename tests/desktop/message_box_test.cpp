@@ -7,38 +7,36 @@
 
 #include "box_watch.h"
 #include "ui/application.h"
-#include "ui/controls.h"
 
 using namespace autoreg;
 using namespace autoreg::test;
 
 namespace {
 
-class TMsgForm : public TForm {
- public:
-  explicit TMsgForm(TComponent* owner) : TForm(owner, L"TMessageBoxTestForm") {
-    SetClientSize(200, 100);
-    button = new TButton(this);
-    button->SetParent(this);
-    button->SetBounds(10, 10, 80, 30);
-    button->SetText("b");
-  }
-  TButton* button;
-};
-
 class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<TApplication>();
+    app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
     app_->SetTitle("message box");
-    form_ = app_->CreateForm<TMsgForm>();
-    form_->Show();
-    SetForegroundWindow(form_->Handle());
-    form_->button->SetFocus();
+    // A window of the program's with a button that has the focus.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TMessageBoxTestForm";
+    RegisterClassW(&wc);
+    form_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100,
+                            100, 200, 100, app_->Handle(), nullptr, wc.hInstance, nullptr);
+    button_ = CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80,
+                              30, form_, nullptr, wc.hInstance, nullptr);
+    ShowWindow(form_, SW_SHOWNORMAL);
+    SetForegroundWindow(form_);
+    SetFocus(button_);
   }
-  std::unique_ptr<TApplication> app_;
-  TMsgForm* form_ = nullptr;
+  void TearDown() override { DestroyWindow(form_); }
+  std::unique_ptr<ApplicationWindow> app_;
+  HWND form_ = nullptr;
+  HWND button_ = nullptr;
 };
 
 TEST_F(MessageBoxTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
@@ -60,7 +58,7 @@ TEST_F(MessageBoxTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << ", answer "
                                       << static_cast<int>(c.answer));
-    BoxWatcher watcher(GetCurrentThreadId(), c.answer, form_->Handle());
+    BoxWatcher watcher(GetCurrentThreadId(), c.answer, form_);
     const int32_t got = ShowMessageBox("恭喜，远程抄报文件注册成功！", c.kind);
     const BoxSeen& seen = watcher.Result();
     ASSERT_TRUE(seen.seen);
@@ -79,9 +77,9 @@ TEST_F(MessageBoxTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
     EXPECT_EQ(defaultId, c.defaultButton);
     EXPECT_EQ(seen.focusId, c.defaultButton);
     EXPECT_FALSE(seen.watchedWindowEnabled);
-    EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
-    EXPECT_EQ(GetActiveWindow(), form_->Handle());
-    EXPECT_EQ(GetFocus(), form_->button->Handle());
+    EXPECT_TRUE(IsWindowEnabled(form_));
+    EXPECT_EQ(GetActiveWindow(), form_);
+    EXPECT_EQ(GetFocus(), button_);
   }
 }
 

@@ -20,7 +20,7 @@ namespace {
 class WaitHintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<TApplication>();
+    app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
     app_->SetTitle("banner test");
   }
@@ -28,7 +28,7 @@ class WaitHintTest : public ::testing::Test {
     HideWaitHint();
     app_.reset();
   }
-  std::unique_ptr<TApplication> app_;
+  std::unique_ptr<ApplicationWindow> app_;
   BusyCursor busyCursor_;
 };
 
@@ -253,5 +253,5 @@ TEST_F(WaitHintTest, ABannerLeftAtExitGoesWithTheApplication) {
   app_.reset();
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(FindWaitHint(), nullptr);
-  app_ = std::make_unique<TApplication>();  // for TearDown
+  app_ = std::make_unique<ApplicationWindow>();  // for TearDown
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "box_watch.h"
 #include "common/errors.h"
+#include "common/scoped.h"
 #include "ui/application.h"
-#include "ui/controls.h"
 
 using namespace autoreg;
 using namespace autoreg::test;
@@ -18,64 +20,94 @@ namespace {
 
 constexpr char kTitle[] = "失败显示测试";
 
-// A control that notes the cancel-mode message the display sends to a capturing window.
-class TProbe : public TWinControl {
- public:
-  using TWinControl::TWinControl;
-  int cancelModes = 0;
-
- protected:
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
-    if (msg == WM_CANCELMODE) ++cancelModes;
-    return TWinControl::WndProc(msg, wp, lp);
-  }
+// A window of the program's, its procedure catching as the tool's windows do: a button that
+// fails, another, and a probe that notes the cancel-mode message the display sends to a
+// capturing window.
+struct TestWindow {
+  HWND hwnd = nullptr, fail = nullptr, other = nullptr, probe = nullptr;
+  std::function<void()> on_fail, on_other, on_show;
+  int cancel_modes = 0;
 };
 
-class TTestForm : public TForm {
- public:
-  explicit TTestForm(TComponent* owner) : TForm(owner, L"TFailureTestForm") {
-    SetClientSize(300, 200);
-    fail = new TButton(this);
-    fail->SetParent(this);
-    fail->SetBounds(10, 10, 100, 30);
-    fail->SetText("fail");
-    fail->SetTabOrder(0);
-    other = new TButton(this);
-    other->SetParent(this);
-    other->SetBounds(10, 50, 100, 30);
-    other->SetText("other");
-    other->SetTabOrder(1);
-    probe = new TProbe(this);
-    probe->SetParent(this);
-    probe->SetBounds(10, 90, 100, 30);
+TestWindow* test_window_of(HWND hwnd) {
+  return reinterpret_cast<TestWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK test_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE)
+    SetWindowLongPtrW(
+        hwnd, GWLP_USERDATA,
+        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+  TestWindow* w = test_window_of(hwnd);
+  try {
+    if (w && msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
+      const HWND from = reinterpret_cast<HWND>(lp);
+      if (from == w->fail && w->on_fail) w->on_fail();
+      if (from == w->other && w->on_other) w->on_other();
+      return 0;
+    }
+    if (w && msg == WM_SHOWWINDOW && wp && w->on_show) w->on_show();
+  } catch (const std::exception& e) {
+    HandleCallbackFailure(&e);
+  } catch (...) {
+    HandleCallbackFailure(nullptr);
   }
-  TButton* fail;
-  TButton* other;
-  TProbe* probe;
-};
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK probe_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CANCELMODE)
+    if (TestWindow* w = test_window_of(GetParent(hwnd))) ++w->cancel_modes;
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void MakeTestWindow(TestWindow& w, HWND owner) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  WNDCLASSW wc{};
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpfnWndProc = test_window_proc;
+  wc.lpszClassName = L"FailureTestWindow";
+  RegisterClassW(&wc);
+  wc.lpfnWndProc = probe_proc;
+  wc.lpszClassName = L"FailureTestProbe";
+  RegisterClassW(&wc);
+  w.hwnd = CreateWindowExW(0, L"FailureTestWindow", L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                           100, 100, 300, 200, owner, nullptr, inst, &w);
+  const DWORD child = WS_CHILD | WS_VISIBLE;
+  w.fail = CreateWindowExW(0, L"BUTTON", L"fail", child | BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 100,
+                           30, w.hwnd, reinterpret_cast<HMENU>(11), inst, nullptr);
+  w.other = CreateWindowExW(0, L"BUTTON", L"other", child | BS_PUSHBUTTON | WS_TABSTOP, 10, 50, 100,
+                            30, w.hwnd, reinterpret_cast<HMENU>(12), inst, nullptr);
+  w.probe = CreateWindowExW(0, L"FailureTestProbe", L"", child, 10, 90, 100, 30, w.hwnd,
+                            reinterpret_cast<HMENU>(13), inst, nullptr);
+}
 
 class FailureDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<TApplication>();
+    app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
     app_->SetTitle(kTitle);
-    form_ = app_->CreateForm<TTestForm>();
-    form_->Show();
-    SetForegroundWindow(form_->Handle());
+    MakeTestWindow(window_, app_->Handle());
+    ShowWindow(window_.hwnd, SW_SHOWNORMAL);
+    SetForegroundWindow(window_.hwnd);
   }
-  void TearDown() override { app_.reset(); }
+  void TearDown() override {
+    DestroyWindow(window_.hwnd);
+    app_.reset();
+  }
 
   // Clicks the failing button through the real message path and pumps until its handler ran
   // and the display (if any) is over.
   void ClickFail() {
     handled_ = false;
-    PostMessageW(form_->fail->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(window_.fail, BM_CLICK, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return handled_; }));
   }
 
-  std::unique_ptr<TApplication> app_;
-  TTestForm* form_ = nullptr;
+  std::unique_ptr<ApplicationWindow> app_;
+  TestWindow window_;
   bool handled_ = false;
 };
 
@@ -108,12 +140,12 @@ TEST_F(FailureDisplay, ShowsTheTextWithThePeriodRuleInAnErrorBoxCaptionedWithThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    form_->fail->OnClick = [&] {
+    window_.on_fail = [&] {
       handled_ = true;
       c.raise();
     };
-    form_->other->SetFocus();
-    BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk, form_->Handle());
+    SetFocus(window_.other);
+    BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk, window_.hwnd);
     ClickFail();
     const BoxSeen& seen = watcher.Result();
     ASSERT_TRUE(seen.seen);
@@ -125,26 +157,26 @@ TEST_F(FailureDisplay, ShowsTheTextWithThePeriodRuleInAnErrorBoxCaptionedWithThe
     EXPECT_EQ(seen.owner, app_->Handle());
     EXPECT_FALSE(seen.watchedWindowEnabled)
         << "the program's window must be disabled while the box is up";
-    EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(window_.hwnd));
     // The click moved the focus to the failing button; that is where it comes back.
-    EXPECT_EQ(GetFocus(), form_->fail->Handle());
-    EXPECT_EQ(GetActiveWindow(), form_->Handle());
+    EXPECT_EQ(GetFocus(), window_.fail);
+    EXPECT_EQ(GetActiveWindow(), window_.hwnd);
   }
 }
 
 TEST_F(FailureDisplay, CancelsTheMouseCaptureBeforeTheBox) {
   int cancelModesWhenRaised = -1;
-  form_->fail->OnClick = [&] {
+  window_.on_fail = [&] {
     handled_ = true;
-    SetCapture(form_->probe->Handle());
-    cancelModesWhenRaised = form_->probe->cancelModes;
+    SetCapture(window_.probe);
+    cancelModesWhenRaised = window_.cancel_modes;
     throw Exception("x");
   };
   BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk);
   ClickFail();
   ASSERT_TRUE(watcher.Result().seen);
   EXPECT_EQ(cancelModesWhenRaised, 0);
-  EXPECT_EQ(form_->probe->cancelModes, 1);
+  EXPECT_EQ(window_.cancel_modes, 1);
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
@@ -152,20 +184,20 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
   // Run the real loop: a failing click is waiting; after its box the next click (queued by
   // the watcher) closes the window, which ends the loop.
   int failures = 0;
-  form_->fail->OnClick = [&] {
+  window_.on_fail = [&] {
     ++failures;
     throw Exception("第一次失败");
   };
   bool closed = false;
-  form_->other->OnClick = [&] {
+  window_.on_other = [&] {
     closed = true;
-    form_->Close();
+    app_->Terminate();
   };
-  PostMessageW(form_->fail->Handle(), BM_CLICK, 0, 0);
+  PostMessageW(window_.fail, BM_CLICK, 0, 0);
   BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk);
   std::thread nextClick([&] {
     watcher.Result();
-    PostMessageW(form_->other->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(window_.other, BM_CLICK, 0, 0);
   });
   // Should the loop not end, the watchdog ends it, and the checks below fail.
   const DWORD tid = GetCurrentThreadId();
@@ -177,7 +209,7 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
       PostThreadMessageW(tid, WM_QUIT, 99, 0);
     }
   });
-  app_->Run();
+  app_->Run(window_.hwnd);
   SetEvent(stop.get());
   watchdog.join();
   nextClick.join();
@@ -188,14 +220,16 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
 }
 
 TEST_F(FailureDisplay, AFailureInTheShowHandlerIsShownAndTheWindowAppearsAnyway) {
-  auto* second = new TTestForm(app_.get());
-  second->OnShow = [] { throw Exception("显示失败"); };
+  TestWindow second;
+  MakeTestWindow(second, app_->Handle());
+  second.on_show = [] { throw Exception("显示失败"); };
   BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk);
-  second->Show();
+  ShowWindow(second.hwnd, SW_SHOWNORMAL);
   const BoxSeen& seen = watcher.Result();
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.text, W("显示失败."));
-  EXPECT_TRUE(IsWindowVisible(second->Handle()));
+  EXPECT_TRUE(IsWindowVisible(second.hwnd));
+  DestroyWindow(second.hwnd);
 }
 
 }  // namespace

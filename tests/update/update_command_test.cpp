@@ -110,15 +110,16 @@ class UpdateCommand : public ::testing::Test {
                     KEY_WOW64_32KEY, 0);
     objects_ = MakeRealProcessObjects();
     theObjects = objects_.get();
-    app_ = std::make_unique<TApplication>();
+    app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
     app_->SetTitle("update test");
     options_ = ReadAppSettings("Z:\\nonexistent\\autoreg.ini");
     // The services see options_ as it stands when a run starts: a case may read another file.
     services_ = std::make_unique<ToolServices>(options_, objects_->ftp, objects_->invoicingSystem,
                                                objects_->busyCursor);
-    form_ = app_->CreateForm<MainWindow>(options_.helpUrl, services_.get());
-    form_->Show();
+    form_ = CreateMainWindow(app_->Handle(), options_.helpUrl, services_.get());
+    update_button_ = MainWindowControlsOf(form_).update_button;
+    ShowWindow(form_, SW_SHOWNORMAL);
     boxes = &seen_;
     hook_ = SetWindowsHookExW(WH_CBT, OnBox, nullptr, GetCurrentThreadId());
   }
@@ -127,6 +128,7 @@ class UpdateCommand : public ::testing::Test {
     kptest::RemoveAppPaths();
     UnhookWindowsHookEx(hook_);
     boxes = nullptr;
+    DestroyWindow(form_);
     app_.reset();
     services_.reset();
     theObjects = nullptr;
@@ -135,9 +137,10 @@ class UpdateCommand : public ::testing::Test {
 
   std::unique_ptr<ProcessObjects> objects_;
   ToolOptions options_;
-  std::unique_ptr<TApplication> app_;
+  std::unique_ptr<ApplicationWindow> app_;
   std::unique_ptr<ToolServices> services_;
-  MainWindow* form_ = nullptr;
+  HWND form_ = nullptr;
+  HWND update_button_ = nullptr;
   HHOOK hook_ = nullptr;
   std::vector<BoxMoment> seen_;
 };
@@ -147,7 +150,7 @@ class UpdateCommand : public ::testing::Test {
 TEST_F(UpdateCommand, BannerAndHourglassAreGoneBeforeTheFailureBoxAndTheNextRunStartsClean) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(update_button_, BM_CLICK, 0, 0);
     ASSERT_TRUE(Pump([&] { return seen_.size() == static_cast<size_t>(run); }));
     const BoxMoment& m = seen_.back();
     EXPECT_EQ(Told(m.text), L"没有找到[ 开票系统 ]！");
@@ -162,8 +165,8 @@ TEST_F(UpdateCommand, BannerAndHourglassAreGoneBeforeTheFailureBoxAndTheNextRunS
 TEST_F(UpdateCommand, APressAlreadyQueuedWhenARunStartsDoesNotStartASecondRun) {
   // Two presses in the queue: the banner's pass over waiting messages dispatches the second
   // while the first run is starting. Only one run may happen, so only one failure is shown.
-  PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
-  PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
+  PostMessageW(update_button_, BM_CLICK, 0, 0);
+  PostMessageW(update_button_, BM_CLICK, 0, 0);
   ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
   // Whatever else was queued has been handled once the loop is idle again.
   MSG msg;
@@ -174,7 +177,7 @@ TEST_F(UpdateCommand, APressAlreadyQueuedWhenARunStartsDoesNotStartASecondRun) {
 
 TEST_F(UpdateCommand, ABannerThatCannotComeUpTakesTheHourglassDownWithIt) {
   refuseBanner = true;
-  PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
+  PostMessageW(update_button_, BM_CLICK, 0, 0);
   ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
   const BoxMoment& m = seen_.front();
   EXPECT_EQ(m.caption, L"update test");  // the failure display, not a message of the run
@@ -242,7 +245,7 @@ class RunInWindow : public UpdateCommand {
   // Serves session_ on loopback and presses the button; true once the run's box came up.
   bool RunAgainst(autoreg::testing::ScriptedFtpServer& server) {
     objects_->ftp.Ftp().Port = server.Port();
-    PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(update_button_, BM_CLICK, 0, 0);
     return Pump([&] { return !seen_.empty(); });
   }
 
@@ -506,8 +509,7 @@ TEST_F(RunInWindow, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStar
     const Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Probe probe;
     std::thread prober([&] {
-      probe = ProbeWhileWaiting(form_->Handle(), form_->updateButton->Handle(), server,
-                                c.heardFirst, stop.get());
+      probe = ProbeWhileWaiting(form_, update_button_, server, c.heardFirst, stop.get());
     });
     const bool boxed = RunAgainst(server);
     SetEvent(stop.get());
@@ -569,7 +571,7 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
     options_ = ReadAppSettings(ini);
     const std::wstring yearBefore = YearRecord();
 
-    PostMessageW(form_->updateButton->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(update_button_, BM_CLICK, 0, 0);
     ASSERT_TRUE(Pump([&] { return !seen_.empty(); }));
     EXPECT_EQ(Told(seen_.front().text), c.box);
     EXPECT_TRUE(NamesCode(seen_.front().text, c.code)) << Narrow(seen_.front().text);
