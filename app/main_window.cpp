@@ -18,6 +18,7 @@
 #include "ui/scale.h"
 #include "ui/screen_cursor.h"
 #include "ui/shell.h"
+#include "ui/window_class.h"
 
 #ifndef WM_GETDPISCALEDSIZE
 #define WM_GETDPISCALEDSIZE 0x02E4
@@ -321,19 +322,13 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void register_class() {
-  HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (GetClassInfoExW(inst, kClassName, &wc)) return;
-  wc = WNDCLASSEXW{};
-  wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = main_window_proc;
-  wc.hInstance = inst;
-  wc.hIcon = LoadIconW(inst, L"MAINICON");
+  wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kClassName;
-  if (!RegisterClassExW(&wc)) throw Exception("cannot register a window class");
+  RegisterWindowClassOnce(wc);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/hint_bounds.h"
 #include "ui/scale.h"
 #include "ui/screen_cursor.h"
+#include "ui/window_class.h"
 
 #ifndef CS_DROPSHADOW
 #define CS_DROPSHADOW 0x00020000
@@ -161,18 +162,12 @@ LRESULT CALLBACK BannerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 HWND CreateBanner() {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExW(inst, kClassName, &wc)) {
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_SAVEBITS | CS_DROPSHADOW;
-    wc.lpfnWndProc = BannerProc;
-    wc.hInstance = inst;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(inst, L"MAINICON");
-    wc.lpszClassName = kClassName;
-    if (!RegisterClassExW(&wc)) throw Exception("cannot register a window class");
-  }
+  wc.style = CS_SAVEBITS | CS_DROPSHADOW;
+  wc.lpfnWndProc = BannerProc;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIconW(inst, L"MAINICON");
+  wc.lpszClassName = kClassName;
+  RegisterWindowClassOnce(wc);
   auto banner = std::make_unique<Banner>();
   banner->dpi = ScreenPixelsPerInch();
   HWND owner = Application ? Application->Handle() : nullptr;

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "common/wide.h"
 #include "ui/screen_cursor.h"
+#include "ui/window_class.h"
 
 namespace autoreg {
 
@@ -56,16 +57,10 @@ void HandleCallbackFailure(const std::exception* e) {
 ApplicationWindow::ApplicationWindow() {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExW(inst, kClassName, &wc)) {
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = AppWndProc;
-    wc.hInstance = inst;
-    wc.hIcon = LoadIconW(inst, L"MAINICON");
-    wc.lpszClassName = kClassName;
-    RegisterClassExW(&wc);
-  }
+  wc.lpfnWndProc = AppWndProc;
+  wc.hIcon = LoadIconW(inst, L"MAINICON");
+  wc.lpszClassName = kClassName;
+  RegisterWindowClassOnce(wc);
   // Never shown: a zero-size window at the middle of the screen, so that boxes it owns are
   // centred there.
   hwnd_ = CreateWindowExW(0, kClassName, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,

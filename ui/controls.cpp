@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/scoped.h"
+#include "ui/window_class.h"
 
 namespace autoreg {
 namespace {
@@ -194,22 +195,16 @@ LRESULT CALLBACK label_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void register_class(const wchar_t* name, WNDPROC proc, const WNDCLASSEXW* like) {
-  HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (GetClassInfoExW(inst, name, &wc)) return;
   if (like) {
     wc = *like;
   } else {
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   }
-  wc.hInstance = inst;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
-  RegisterClassExW(&wc);
+  RegisterWindowClassOnce(wc);
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ TEST(CommandLine, DelayTakesZeroToThirtyMinutesWithARun) {
     EXPECT_EQ(line.kind, c.kind);
     EXPECT_EQ(line.bad, *c.offending != '\0');
     EXPECT_EQ(line.offending, c.offending);
-    if (!line.bad) EXPECT_EQ(line.delayMinutes, c.minutes);
+    if (!line.bad) {
+      EXPECT_EQ(line.delayMinutes, c.minutes);
+    }
   }
 }
 
