@@ -34,11 +34,14 @@ std::unique_ptr<AsideRunner> WindowThreadAside() { return std::make_unique<Aside
 
 std::string ToolVersion() { return GetFileVersionString(); }
 
-void ShowNotice(const std::string& text) { ShowMessageBox(text, MessageKind::Information); }
+void ShowNotice(ApplicationWindow& app, const std::string& text) {
+  ShowMessageBox(app, text, MessageKind::Information);
+}
 
-BusySigns::BusySigns(const std::string& banner, BusyCursor& cursor) : cursor_(cursor) {
+BusySigns::BusySigns(ApplicationWindow& app, const std::string& banner, BusyCursor& cursor)
+    : cursor_(cursor) {
   try {
-    ShowWaitHint(banner, true);
+    ShowWaitHint(app, banner, true);
     cursor_.BeginWait();
   } catch (...) {
     HideWaitHint();

@@ -11,6 +11,7 @@
 
 namespace autoreg {
 
+class ApplicationWindow;
 class BusyCursor;
 class InvoicingSystem;
 class FtpDownloader;
@@ -27,15 +28,15 @@ std::unique_ptr<AsideRunner> WindowThreadAside();
 // The executable's version, as the window caption and the log show it.
 std::string ToolVersion();
 
-// A box with the run's news (success, or the cancel the user asked for).
-void ShowNotice(const std::string& text);
+// A box with the run's news (success, or the cancel the user asked for), owned by app's window.
+void ShowNotice(ApplicationWindow& app, const std::string& text);
 
-// The banner and the hourglass of a run from the window, up while it lives. A banner that
-// cannot come up takes the hourglass with it: nothing stays behind. Both are down before the
-// destructor returns, so before any box of the run's end.
+// The banner (owned by app's window) and the hourglass of a run from the window, up while it
+// lives. A banner that cannot come up takes the hourglass with it: nothing stays behind. Both
+// are down before the destructor returns, so before any box of the run's end.
 class BusySigns {
  public:
-  BusySigns(const std::string& banner, BusyCursor& cursor);
+  BusySigns(ApplicationWindow& app, const std::string& banner, BusyCursor& cursor);
   ~BusySigns();
   BusySigns(const BusySigns&) = delete;
   BusySigns& operator=(const BusySigns&) = delete;

@@ -72,7 +72,7 @@ std::optional<std::string> NothingToRenew(const CommandLine& line, const RunServ
   return RenewedThisYear(services, *InstalledRenewalState());
 }
 
-int RunUpdate(const CommandLine& line, const RunServices& services) {
+int RunUpdate(ApplicationWindow& app, const CommandLine& line, const RunServices& services) {
   const bool quiet = line.quiet;
   RunLog log(How("/update", line));
   UpdateRun run(services, log.Record());
@@ -94,14 +94,14 @@ int RunUpdate(const CommandLine& line, const RunServices& services) {
   RecordInEventLog(How("/update", line), outcome.exitCode, shown);
   if (!quiet) {
     if (outcome.Succeeded())
-      ShowNotice(shown);
+      ShowNotice(app, shown);
     else
-      Application->ShowFailure(shown);
+      app.ShowFailure(shown);
   }
   return outcome.exitCode;
 }
 
-int RunCheck(const CommandLine& line, const RunServices& services) {
+int RunCheck(ApplicationWindow& app, const CommandLine& line, const RunServices& services) {
   const bool quiet = line.quiet;
   RunLog log(How("/check", line));
   UpdateRun run(services, log.Record());
@@ -119,28 +119,28 @@ int RunCheck(const CommandLine& line, const RunServices& services) {
   log.Shown(quiet ? app_texts::log::NotShown(outcome.text) : outcome.text);
   RecordInEventLog(How("/check", line), outcome.exitCode, outcome.text);
   if (!quiet)
-    Application->MessageBox(outcome.text, app_texts::kApplicationTitle,
-                            MB_OK | (outcome.Succeeded() ? MB_ICONINFORMATION : MB_ICONWARNING));
+    app.MessageBox(outcome.text, app_texts::kApplicationTitle,
+                   MB_OK | (outcome.Succeeded() ? MB_ICONINFORMATION : MB_ICONWARNING));
   return outcome.exitCode;
 }
 
 }  // namespace
 
-int RunCommand(const CommandLine& line, const RunServices& services) {
+int RunCommand(ApplicationWindow& app, const CommandLine& line, const RunServices& services) {
   switch (line.kind) {
     case RunKind::Update:
-      return RunUpdate(line, services);
+      return RunUpdate(app, line, services);
     case RunKind::Check:
-      return RunCheck(line, services);
+      return RunCheck(app, line, services);
     case RunKind::Usage:
       // A typo in a scheduled task's command line would otherwise leave no trace at all.
       if (line.bad)
         RecordInEventLog(app_texts::event::kBadCommandLine, kExitBadCommandLine,
                          app_texts::BadSwitch(line.offending));
       if (!line.quiet)
-        Application->MessageBox(
-            line.bad ? app_texts::BadCommandLine(line.offending) : app_texts::kUsage,
-            app_texts::kApplicationTitle, MB_OK | (line.bad ? MB_ICONWARNING : MB_ICONINFORMATION));
+        app.MessageBox(line.bad ? app_texts::BadCommandLine(line.offending) : app_texts::kUsage,
+                       app_texts::kApplicationTitle,
+                       MB_OK | (line.bad ? MB_ICONWARNING : MB_ICONINFORMATION));
       return line.bad ? kExitBadCommandLine : kExitSuccess;
     case RunKind::Window:
       break;

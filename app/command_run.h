@@ -6,7 +6,10 @@
 
 namespace autoreg {
 
-// Runs what line asks for (not the window) with services, and gives the exit code.
-int RunCommand(const CommandLine& line, const RunServices& services);
+class ApplicationWindow;
+
+// Runs what line asks for (not the window) with services, its boxes owned by app's window, and
+// gives the exit code.
+int RunCommand(ApplicationWindow& app, const CommandLine& line, const RunServices& services);
 
 }  // namespace autoreg

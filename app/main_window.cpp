@@ -51,6 +51,7 @@ enum ControlId : int {
 };
 
 struct MainWindow {
+  ApplicationWindow* app = nullptr;
   const ToolServices* tool = nullptr;
   std::string help_address;
   int dpi = 96;
@@ -173,9 +174,7 @@ void centre(HWND hwnd) {
 }
 
 // Closing the window ends the program.
-void close_window() {
-  if (Application) Application->Terminate();
-}
+void close_window(const MainWindow& w) { w.app->Terminate(); }
 
 void restore_focus(HWND hwnd, MainWindow& w) {
   HWND last = w.last_focus;
@@ -188,9 +187,9 @@ void restore_focus(HWND hwnd, MainWindow& w) {
 
 void open_help(const MainWindow& w) {
   // Without the desktop's shell, the user gets the address to open as themselves.
-  if (!ShellOpen(w.help_address) && Application)
-    Application->MessageBox(app_texts::HelpNotOpened(w.help_address), Application->Title(),
-                            MB_OK | MB_ICONINFORMATION);
+  if (!ShellOpen(w.help_address))
+    w.app->MessageBox(app_texts::HelpNotOpened(w.help_address), w.app->Title(),
+                      MB_OK | MB_ICONINFORMATION);
 }
 
 void on_command(const MainWindow& w, int id, int code) {
@@ -198,10 +197,11 @@ void on_command(const MainWindow& w, int id, int code) {
     case kUpdateId:
       // Who the taxpayer is, which registration file is theirs, fetch it from the provider,
       // record the year, tell the user (presenters.cpp).
-      if (code == BN_CLICKED && w.tool) UpdateFromWindow(*w.tool, [] { close_window(); });
+      if (code == BN_CLICKED && w.tool)
+        UpdateFromWindow(*w.app, *w.tool, [&w] { close_window(w); });
       break;
     case kExitId:
-      if (code == BN_CLICKED) close_window();
+      if (code == BN_CLICKED) close_window(w);
       break;
     case kHelpLinkId:
       if (code == STN_CLICKED) open_help(w);
@@ -231,7 +231,7 @@ LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       // During a run the window closes once the run has ended, which the request brings on
       // at once.
-      if (!RunStop::Request(StopRequest::Close)) close_window();
+      if (!RunStop::Request(StopRequest::Close)) close_window(w);
       return 0;
     case WM_ENDSESSION:
       // Windows is logging off or shutting down: a run ends, tidied, before the process goes.
@@ -310,9 +310,9 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   try {
     result = handle(hwnd, *w, msg, wp, lp);
   } catch (const std::exception& e) {
-    HandleCallbackFailure(&e);
+    w->app->HandleCallbackFailure(&e);
   } catch (...) {
-    HandleCallbackFailure(nullptr);
+    w->app->HandleCallbackFailure(nullptr);
   }
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -333,16 +333,18 @@ void register_class() {
 
 }  // namespace
 
-HWND CreateMainWindow(HWND owner, const std::string& help_address, const ToolServices* tool,
-                      const std::string& hotline) {
+HWND CreateMainWindow(ApplicationWindow& app, const std::string& help_address,
+                      const ToolServices* tool, const std::string& hotline) {
   register_class();
   RegisterControlClasses();
   auto state = std::make_unique<MainWindow>();
+  state->app = &app;
   state->tool = tool;
   state->help_address = help_address;
   state->dpi = ScreenPixelsPerInch();
-  HWND hwnd = CreateWindowExW(kExStyle, kClassName, Widen(app_texts::kProductTitle).c_str(), kStyle,
-                              0, 0, 0, 0, owner, nullptr, GetModuleHandleW(nullptr), state.get());
+  HWND hwnd =
+      CreateWindowExW(kExStyle, kClassName, Widen(app_texts::kProductTitle).c_str(), kStyle, 0, 0,
+                      0, 0, app.Handle(), nullptr, GetModuleHandleW(nullptr), state.get());
   if (!hwnd) throw Exception("cannot create a window");
   MainWindow& w = *state.release();  // the window's now, freed with it
   try {

@@ -9,6 +9,7 @@
 
 namespace autoreg {
 
+class ApplicationWindow;
 class ToolServices;
 
 // The window's controls, for whoever looks at the window from outside (the tests).
@@ -20,14 +21,15 @@ struct MainWindowControls {
   HWND hotline;
 };
 
-// Made hidden, centred on the screen, owned by owner (the application window). help_address:
+// Made hidden, centred on the screen, owned by app's window, which also shows its boxes and
+// its failures, and ends the loop when the window closes; app outlives it. help_address:
 // what the help link opens; it shows a web address as it is, and the guide beside the
 // executable by its name (its path may be longer than the window is wide). tool: what the
 // update button runs with; without it (a window made only to be looked at) the button does
 // nothing. hotline: the provider's hotline, shown under the instructions; "" shows none.
 // Throws when Windows cannot make the window.
-HWND CreateMainWindow(HWND owner, const std::string& help_address, const ToolServices* tool,
-                      const std::string& hotline = "");
+HWND CreateMainWindow(ApplicationWindow& app, const std::string& help_address,
+                      const ToolServices* tool, const std::string& hotline = "");
 
 MainWindowControls MainWindowControlsOf(HWND main_window);
 

@@ -21,7 +21,8 @@ bool updating = false;
 
 }  // namespace
 
-void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& close) {
+void UpdateFromWindow(ApplicationWindow& app, const ToolServices& tool,
+                      const std::function<void()>& close) {
   if (updating) return;
   updating = true;
   const ScopeExit reset([] { updating = false; });
@@ -34,7 +35,7 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
     try {
       // Down on the way out of the block, so the banner and the hourglass are gone before any
       // box appears.
-      const BusySigns busy(std::string(app_texts::kBanner) + app_texts::kBannerCancelHint,
+      const BusySigns busy(app, std::string(app_texts::kBanner) + app_texts::kBannerCancelHint,
                            tool.Cursor());
       outcome = run.Update();
     } catch (const std::exception& e) {
@@ -47,7 +48,8 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
       if (RunStop::Requested() == StopRequest::Close)
         close();
       else
-        ShowNotice(TaxpayerBoxText(FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled),
+        ShowNotice(app,
+                   TaxpayerBoxText(FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled),
                                    tool.Run().options.helpPhone, log.Record()));
       return;
     }
@@ -60,14 +62,14 @@ void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& clo
         return;
       }
       log.Shown(app_texts::kSuccess);
-      ShowNotice(app_texts::kSuccess);
+      ShowNotice(app, app_texts::kSuccess);
       return;
     }
     failure = TaxpayerBoxText(outcome, tool.Run().options.helpPhone, log.Record());
     log.Shown(failure);
   }
   // After the record is in the log, as a failure has always been.
-  Application->ShowFailure(failure);
+  app.ShowFailure(failure);
 }
 
 }  // namespace autoreg

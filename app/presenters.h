@@ -10,10 +10,12 @@
 
 namespace autoreg {
 
-// The update button's run: the banner and the hourglass while it runs, then one box; a
-// failure's is the application's failure display (Application->ShowFailure), as the command
-// line's is. close
-// closes the window, for a run the user ended by closing it.
-void UpdateFromWindow(const ToolServices& tool, const std::function<void()>& close);
+class ApplicationWindow;
+
+// The update button's run: the banner and the hourglass while it runs, then one box, owned by
+// app's window; a failure's is app's failure display (ShowFailure), as the command line's is.
+// close closes the window, for a run the user ended by closing it.
+void UpdateFromWindow(ApplicationWindow& app, const ToolServices& tool,
+                      const std::function<void()>& close);
 
 }  // namespace autoreg

@@ -37,17 +37,18 @@ int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
     return ReportFatalError();
   }
   try {
+    // Handed to the window and the command line's runs: the owner of every box and of the
+    // banner, and the failure display.
     ApplicationWindow app;
-    Application->Initialize();
+    app.Initialize();
     const ToolOptions options = ReadAppSettings();
-    Application->SetTitle(app_texts::kApplicationTitle);
+    app.SetTitle(app_texts::kApplicationTitle);
     // The real parts over the objects just made, for every run this process makes.
     const ToolServices services(options, objects->ftp, objects->invoicingSystem,
                                 objects->busyCursor);
-    if (line.kind != RunKind::Window) return RunCommand(line, services.Run());
-    const HWND main_window =
-        CreateMainWindow(app.Handle(), options.helpUrl, &services, options.helpPhone);
-    Application->Run(main_window);
+    if (line.kind != RunKind::Window) return RunCommand(app, line, services.Run());
+    const HWND main_window = CreateMainWindow(app, options.helpUrl, &services, options.helpPhone);
+    app.Run(main_window);
     DestroyWindow(main_window);
   } catch (...) {
     return ReportFatalError();

@@ -2,7 +2,6 @@
 // window and modal for the whole program.
 #include <windows.h>
 
-#include "common/wide.h"
 #include "desktop/message_box.h"
 #include "desktop/texts.h"
 #include "ui/application.h"
@@ -28,11 +27,9 @@ BoxStyle StyleOf(MessageKind kind) {
 
 }  // namespace
 
-int32_t ShowMessageBox(const std::string& text, MessageKind kind) {
+int32_t ShowMessageBox(ApplicationWindow& app, const std::string& text, MessageKind kind) {
   const BoxStyle style = StyleOf(kind);
-  const UINT flags = style.flags | MB_TOPMOST;
-  if (Application) return Application->MessageBox(text, style.caption, flags);
-  return MessageBoxW(nullptr, Widen(text).c_str(), Widen(style.caption).c_str(), flags);
+  return app.MessageBox(text, style.caption, style.flags | MB_TOPMOST);
 }
 
 }  // namespace autoreg

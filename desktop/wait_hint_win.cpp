@@ -159,7 +159,7 @@ LRESULT CALLBACK BannerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
-HWND CreateBanner() {
+HWND CreateBanner(HWND owner) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.style = CS_SAVEBITS | CS_DROPSHADOW;
@@ -170,7 +170,6 @@ HWND CreateBanner() {
   RegisterWindowClassOnce(wc);
   auto banner = std::make_unique<Banner>();
   banner->dpi = ScreenPixelsPerInch();
-  HWND owner = Application ? Application->Handle() : nullptr;
   HWND h = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP | WS_BORDER, 0, 0, 0, 0,
                            owner, nullptr, inst, banner.get());
   if (!h) throw Exception("cannot create a window");
@@ -208,13 +207,13 @@ HWND FindWaitHint() {
   return found;
 }
 
-void ShowWaitHint(const std::string& text, bool centred) {
+void ShowWaitHint(ApplicationWindow& app, const std::string& text, bool centred) {
   Screen().SetCursor(crHourGlass);
   // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
   // run starts; during the run only painting and sent messages are (see RunAside).
-  if (Application) Application->ProcessMessages();
+  app.ProcessMessages();
   HWND h = FindWaitHint();
-  if (!h) h = CreateBanner();
+  if (!h) h = CreateBanner(app.Handle());
   BannerOf(h)->centred = centred;
   // The text changes, the size does not follow it.
   SetWindowTextW(h, Widen(text).c_str());

@@ -11,8 +11,6 @@
 
 namespace autoreg {
 
-ApplicationWindow* Application = nullptr;
-
 namespace {
 
 constexpr wchar_t kClassName[] = L"TApplication";
@@ -42,18 +40,6 @@ BOOL CALLBACK DisableOne(HWND hwnd, LPARAM lp) {
 
 }  // namespace
 
-void HandleCallbackFailure(const std::exception* e) {
-  try {
-    if (!Application) return;
-    if (e)
-      Application->HandleException(*e);
-    else
-      Application->HandleUnknownException();
-  } catch (...) {
-    // Nothing may leave a window procedure; a failure inside the display itself is dropped.
-  }
-}
-
 ApplicationWindow::ApplicationWindow() {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
@@ -67,13 +53,11 @@ ApplicationWindow::ApplicationWindow() {
                           GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                           0, nullptr, nullptr, inst, nullptr);
   if (!hwnd_) throw Exception("cannot create the application window");
-  Application = this;
 }
 
 ApplicationWindow::~ApplicationWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
   UninstallScreenCursor();
-  if (Application == this) Application = nullptr;
 }
 
 void ApplicationWindow::Initialize() { InstallScreenCursor(); }
@@ -137,6 +121,17 @@ void ApplicationWindow::Dispatch(MSG& msg) {
 void ApplicationWindow::HandleException(const std::exception& e) { ShowFailure(e.what()); }
 
 void ApplicationWindow::HandleUnknownException() { ShowFailure("Unknown failure"); }
+
+void ApplicationWindow::HandleCallbackFailure(const std::exception* e) noexcept {
+  try {
+    if (e)
+      HandleException(*e);
+    else
+      HandleUnknownException();
+  } catch (...) {
+    // Nothing may leave a window procedure; a failure inside the display itself is dropped.
+  }
+}
 
 void ApplicationWindow::ShowFailure(const std::string& message) {
   // A mouse capture would keep the box from its clicks.

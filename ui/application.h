@@ -1,7 +1,8 @@
 // The application window: the program's title on a hidden window (class "TApplication")
 // that owns the main window, pop-ups and message boxes; the message loop, with the main
 // window's keyboard (Tab, Enter) through IsDialogMessage; and the failure display where every
-// failure that escapes a handler ends.
+// failure that escapes a handler ends. Start-up makes the one of them and hands it to every
+// window, box and banner that needs it.
 #pragma once
 
 #include <windows.h>
@@ -40,6 +41,10 @@ class ApplicationWindow {
   // back (ShowFailure).
   void HandleException(const std::exception& e);
   void HandleUnknownException();
+  // Where a window procedure hands a failure (e; null for one that is no std::exception): the
+  // failure display. Nothing leaves a window procedure, so a failure of the display itself is
+  // dropped.
+  void HandleCallbackFailure(const std::exception* e) noexcept;
   // The box of that display for a failure known by its text (a run's outcome): cancel-mode to
   // a window holding the capture, then the error box.
   void ShowFailure(const std::string& message);
@@ -60,12 +65,5 @@ class ApplicationWindow {
   HWND main_window_ = nullptr;
   bool terminated_ = false;
 };
-
-// The one application object, from program start to exit.
-extern ApplicationWindow* Application;
-
-// Where the window procedures hand a failure: the application's failure display. Nothing
-// leaves a window procedure.
-void HandleCallbackFailure(const std::exception* e);
 
 }  // namespace autoreg

@@ -60,7 +60,7 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
-    form_ = CreateMainWindow(app_->Handle(), ReadAppSettings().helpUrl, nullptr);
+    form_ = CreateMainWindow(*app_, ReadAppSettings().helpUrl, nullptr);
     c_ = MainWindowControlsOf(form_);
   }
   void TearDown() override { DestroyWindow(form_); }
@@ -198,10 +198,10 @@ TEST_F(FormTest, LabelsSizeThemselvesAndStayOneLineEach) {
   EXPECT_EQ(Height(c_.step3), line);
   const int before = Width(c_.help_link);
   // The link as wide as its address, short or long.
-  const HWND short_one = CreateMainWindow(app_->Handle(), "http://x/", nullptr);
+  const HWND short_one = CreateMainWindow(*app_, "http://x/", nullptr);
   const HWND short_link = MainWindowControlsOf(short_one).help_link;
   EXPECT_LT(Width(short_link), before);
-  const HWND long_one = CreateMainWindow(app_->Handle(), std::string(200, 'w'), nullptr);
+  const HWND long_one = CreateMainWindow(*app_, std::string(200, 'w'), nullptr);
   const HWND long_link = MainWindowControlsOf(long_one).help_link;
   EXPECT_GT(Width(long_link), 588);
   EXPECT_EQ(Height(long_link), line);
@@ -301,7 +301,7 @@ TEST_F(FormTest, ADpiChangeRescalesTheWindowItsFontsAndItsLayout) {
 }
 
 TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
-  ShowWaitHint(app_texts::kBanner, true);
+  ShowWaitHint(*app_, app_texts::kBanner, true);
   const HWND h = FindWaitHint();
   ASSERT_NE(h, nullptr);
   int dpi = ScreenPixelsPerInch();

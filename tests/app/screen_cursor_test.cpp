@@ -22,7 +22,7 @@ class ScreenCursor : public ::testing::Test {
   void SetUp() override {
     app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
-    form_ = CreateMainWindow(app_->Handle(), "http://example.org/a-long-enough-link", nullptr);
+    form_ = CreateMainWindow(*app_, "http://example.org/a-long-enough-link", nullptr);
     ShowWindow(form_, SW_SHOWNORMAL);
     SetForegroundWindow(form_);
     link_ = MainWindowControlsOf(form_).help_link;
@@ -54,7 +54,7 @@ class ScreenCursor : public ::testing::Test {
     const int dx = pt.x - target.x, dy = pt.y - target.y;
     SetWindowPos(form_, nullptr, form.left + dx, form.top + dy, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(PumpUntil(*app_, [&] {
       POINT now;
       GetCursorPos(&now);
       if (WindowFromPoint(now) != c) return false;

@@ -59,7 +59,7 @@ TEST_F(MessageBoxTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
     SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << ", answer "
                                       << static_cast<int>(c.answer));
     BoxWatcher watcher(GetCurrentThreadId(), c.answer, form_);
-    const int32_t got = ShowMessageBox("恭喜，远程抄报文件注册成功！", c.kind);
+    const int32_t got = ShowMessageBox(*app_, "恭喜，远程抄报文件注册成功！", c.kind);
     const BoxSeen& seen = watcher.Result();
     ASSERT_TRUE(seen.seen);
     EXPECT_EQ(got, c.want);
@@ -85,7 +85,7 @@ TEST_F(MessageBoxTest, KindsShowTheirBoxAndReturnTheButtonPressed) {
 
 TEST_F(MessageBoxTest, TextEndsAtItsFirstZeroCharacter) {
   BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk);
-  ShowMessageBox(std::string("前半\0后半", 13), MessageKind::Information);
+  ShowMessageBox(*app_, std::string("前半\0后半", 13), MessageKind::Information);
   EXPECT_EQ(watcher.Result().text, L"前半");
 }
 

@@ -86,7 +86,7 @@ InkBox BlueInk(HWND h) {
 
 TEST_F(WaitHintTest, CentredBannerIsAShadowedToolPopupThatTakesNoClicksAndNoActivation) {
   HWND active = GetActiveWindow();
-  ShowWaitHint("正在自动更新远程抄报注册文件，请稍后...", true);
+  ShowWaitHint(*app_, "正在自动更新远程抄报注册文件，请稍后...", true);
   HWND h = FindWaitHint();
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(IsWindowVisible(h));
@@ -119,7 +119,7 @@ TEST_F(WaitHintTest, CentredBannerIsAShadowedToolPopupThatTakesNoClicksAndNoActi
 }
 
 TEST_F(WaitHintTest, TextIsPaintedBeforeShowReturnsInBlueFromTenPixelsIn) {
-  ShowWaitHint("正在自动更新远程抄报注册文件，请稍后...", true);
+  ShowWaitHint(*app_, "正在自动更新远程抄报注册文件，请稍后...", true);
   // No message is handled here: what ShowWaitHint painted is all there is.
   const InkBox ink = BlueInk(FindWaitHint());
   ASSERT_GT(ink.count, 50) << "no text painted";
@@ -147,7 +147,7 @@ TEST_F(WaitHintTest, FontTakesCharacterSetPitchAndQualityFromTheStatusBarFont) {
   ncm.lfStatusFont.lfQuality = ANTIALIASED_QUALITY;
   ASSERT_TRUE(SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
 
-  ShowWaitHint("busy", true);
+  ShowWaitHint(*app_, "busy", true);
   LOGFONTW lf{};
   GetObjectW(BannerFont(), sizeof lf, &lf);
   EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
@@ -161,7 +161,7 @@ TEST_F(WaitHintTest, FontTakesCharacterSetPitchAndQualityFromTheStatusBarFont) {
 TEST_F(WaitHintTest, TextWiderThanTheBannerWrapsBetweenWordsAndStaysInside) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "waiting ";
-  ShowWaitHint(text, true);
+  ShowWaitHint(*app_, text, true);
   HWND h = FindWaitHint();
   RECT client;
   GetClientRect(h, &client);
@@ -184,7 +184,7 @@ TEST_F(WaitHintTest, TextWiderThanTheBannerWrapsBetweenWordsAndStaysInside) {
 TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
   // With prefix processing "&&&&&&&&" would draw as four characters; drawn as eight, the ink
   // is about as wide as eight ampersands in the banner font.
-  ShowWaitHint("&&&&&&&&", true);
+  ShowWaitHint(*app_, "&&&&&&&&", true);
   const InkBox ink = BlueInk(FindWaitHint());
   SIZE eight{}, four{};
   {
@@ -198,10 +198,10 @@ TEST_F(WaitHintTest, AmpersandsAreShownAsThemselves) {
 }
 
 TEST_F(WaitHintTest, SecondShowReusesTheBannerWithTheNewTextAndPlace) {
-  ShowWaitHint("first", true);
+  ShowWaitHint(*app_, "first", true);
   HWND h = FindWaitHint();
   ASSERT_NE(h, nullptr);
-  ShowWaitHint("second", false);
+  ShowWaitHint(*app_, "second", false);
   EXPECT_EQ(FindWaitHint(), h);
   wchar_t text[32];
   GetWindowTextW(h, text, 32);
@@ -235,7 +235,7 @@ TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
   EXPECT_EQ(Screen().Cursor(), crDefault);
   EXPECT_EQ(FindWaitHint(), nullptr);
 
-  ShowWaitHint("busy", true);
+  ShowWaitHint(*app_, "busy", true);
   HWND h = FindWaitHint();
   busyCursor_.BeginWait();
   HideWaitHint();
@@ -248,7 +248,7 @@ TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
 }
 
 TEST_F(WaitHintTest, ABannerLeftAtExitGoesWithTheApplication) {
-  ShowWaitHint("left over", true);
+  ShowWaitHint(*app_, "left over", true);
   HWND h = FindWaitHint();
   app_.reset();
   EXPECT_FALSE(IsWindow(h));

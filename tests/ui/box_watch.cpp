@@ -130,7 +130,7 @@ BoxCounter::~BoxCounter() {
 
 int BoxCounter::Count() const { return boxesCreated; }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+bool PumpUntil(ApplicationWindow& app, const std::function<bool()>& done, DWORD timeoutMs) {
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (!done()) {
     const ULONGLONG now = GetTickCount64();
@@ -138,15 +138,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const ULONGLONG left = deadline - now;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 50 ? left : 50),
                               QS_ALLINPUT);
-    if (Application)
-      Application->ProcessMessages();
-    else {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
+    app.ProcessMessages();
   }
   return true;
 }

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+namespace autoreg {
+class ApplicationWindow;
+}
+
 namespace autoreg::test {
 
 struct BoxButton {
@@ -55,8 +59,9 @@ class BoxCounter {
   int Count() const;
 };
 
-// Dispatches this thread's messages until done() or the deadline; false on the deadline.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 15000);
+// Dispatches this thread's messages through app's loop until done() or the deadline; false on
+// the deadline.
+bool PumpUntil(ApplicationWindow& app, const std::function<bool()>& done, DWORD timeoutMs = 15000);
 
 // The Windows form of a host path given at build time ("/a/b" -> "Z:\a\b").
 std::string WinPath(const std::string& hostPath);

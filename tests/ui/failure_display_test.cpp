@@ -24,6 +24,7 @@ constexpr char kTitle[] = "失败显示测试";
 // fails, another, and a probe that notes the cancel-mode message the display sends to a
 // capturing window.
 struct TestWindow {
+  ApplicationWindow* app = nullptr;
   HWND hwnd = nullptr, fail = nullptr, other = nullptr, probe = nullptr;
   std::function<void()> on_fail, on_other, on_show;
   int cancel_modes = 0;
@@ -48,9 +49,9 @@ LRESULT CALLBACK test_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (w && msg == WM_SHOWWINDOW && wp && w->on_show) w->on_show();
   } catch (const std::exception& e) {
-    HandleCallbackFailure(&e);
+    w->app->HandleCallbackFailure(&e);
   } catch (...) {
-    HandleCallbackFailure(nullptr);
+    w->app->HandleCallbackFailure(nullptr);
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -61,7 +62,8 @@ LRESULT CALLBACK probe_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-void MakeTestWindow(TestWindow& w, HWND owner) {
+void MakeTestWindow(TestWindow& w, ApplicationWindow& app) {
+  w.app = &app;
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSW wc{};
   wc.hInstance = inst;
@@ -73,7 +75,7 @@ void MakeTestWindow(TestWindow& w, HWND owner) {
   wc.lpszClassName = L"FailureTestProbe";
   RegisterClassW(&wc);
   w.hwnd = CreateWindowExW(0, L"FailureTestWindow", L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                           100, 100, 300, 200, owner, nullptr, inst, &w);
+                           100, 100, 300, 200, app.Handle(), nullptr, inst, &w);
   const DWORD child = WS_CHILD | WS_VISIBLE;
   w.fail = CreateWindowExW(0, L"BUTTON", L"fail", child | BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 100,
                            30, w.hwnd, reinterpret_cast<HMENU>(11), inst, nullptr);
@@ -89,7 +91,7 @@ class FailureDisplay : public ::testing::Test {
     app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
     app_->SetTitle(kTitle);
-    MakeTestWindow(window_, app_->Handle());
+    MakeTestWindow(window_, *app_);
     ShowWindow(window_.hwnd, SW_SHOWNORMAL);
     SetForegroundWindow(window_.hwnd);
   }
@@ -103,7 +105,7 @@ class FailureDisplay : public ::testing::Test {
   void ClickFail() {
     handled_ = false;
     PostMessageW(window_.fail, BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return handled_; }));
+    ASSERT_TRUE(PumpUntil(*app_, [&] { return handled_; }));
   }
 
   std::unique_ptr<ApplicationWindow> app_;
@@ -221,7 +223,7 @@ TEST_F(FailureDisplay, TheMessageLoopGoesOnAfterTheBox) {
 
 TEST_F(FailureDisplay, AFailureInTheShowHandlerIsShownAndTheWindowAppearsAnyway) {
   TestWindow second;
-  MakeTestWindow(second, app_->Handle());
+  MakeTestWindow(second, *app_);
   second.on_show = [] { throw Exception("显示失败"); };
   BoxWatcher watcher(GetCurrentThreadId(), Answer::PressOk);
   ShowWindow(second.hwnd, SW_SHOWNORMAL);

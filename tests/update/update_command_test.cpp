@@ -91,16 +91,6 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 30000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Application->ProcessMessages();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return true;
-}
-
 class UpdateCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,7 +107,7 @@ class UpdateCommand : public ::testing::Test {
     // The services see options_ as it stands when a run starts: a case may read another file.
     services_ = std::make_unique<ToolServices>(options_, objects_->ftp, objects_->invoicingSystem,
                                                objects_->busyCursor);
-    form_ = CreateMainWindow(app_->Handle(), options_.helpUrl, services_.get());
+    form_ = CreateMainWindow(*app_, options_.helpUrl, services_.get());
     update_button_ = MainWindowControlsOf(form_).update_button;
     ShowWindow(form_, SW_SHOWNORMAL);
     boxes = &seen_;
@@ -133,6 +123,17 @@ class UpdateCommand : public ::testing::Test {
     services_.reset();
     theObjects = nullptr;
     objects_.reset();
+  }
+
+  // Dispatches through the application's loop until done() or the deadline.
+  bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 30000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+      if (GetTickCount() - start > timeoutMs) return false;
+      app_->ProcessMessages();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
   }
 
   std::unique_ptr<ProcessObjects> objects_;
