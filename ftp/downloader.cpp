@@ -209,8 +209,7 @@ class LimitedFile : public net::DataSink {
   LimitedFile(ReplacementFile& file, unsigned long long limit) : file_(file), limit_(limit) {}
   // A server that announces more than the limit is refused at its 1xx, before any byte.
   void Announced(unsigned long long size) override {
-    if (size > limit_)
-      throw Failure(Stage::Transfer, ftp_texts::FileTooLarge(limit_));
+    if (size > limit_) throw Failure(Stage::Transfer, ftp_texts::FileTooLarge(limit_));
   }
   void Write(const char* data, size_t size) override {
     if (size > limit_ - std::min(limit_, file_.Size()))
@@ -253,8 +252,8 @@ void FtpDownloader::LogIn() {
           [&](const net::ENetFailure& e) {
             // Refused at the login for want of TLS: no user name or password is at fault.
             if (!session_->Tls && DemandsTls(e))
-              throw Failure({Stage::Connection, ftp_texts::kTlsRequired, e.what(),
-                             ftp_texts::kTurnTlsOn});
+              throw Failure(
+                  {Stage::Connection, ftp_texts::kTlsRequired, e.what(), ftp_texts::kTurnTlsOn});
             // Only the login is answered 530: the server does not take the user name or
             // password.
             if (RepliedWith(e, 530))
@@ -380,19 +379,19 @@ void FtpDownloader::Download(const std::string& host, const std::string& user,
   std::optional<ReplacementFile> file;
   LocalStep([&] { file.emplace(folder); });
   LimitedFile sink(*file, MaxFileSize);
-  Guarded([&] { InMode([&] { session_->Get(remote, sink); }); },
-          [&](const net::ENetFailure& e) {
-            // The file's data connection could not be made: a connection matter, as at the
-            // probe.
-            if (Explain(e, DataHintFor(session_->Passive, mode_), Pinned(), connected_)
-                    .dataConnection)
-              throw Failed(Stage::Connection, ftp_texts::kRetrieveFailure, e);
-            // The server's own word that there is no such file (a name list without the exact
-            // name led here): not a failure to try again.
-            if (RepliedWith(e, 550) && file->Size() == 0)
-              throw Failure(Stage::NotOnServer, notFoundText);
-            throw Failed(Stage::Transfer, ftp_texts::kRetrieveFailure, e);
-          });
+  Guarded(
+      [&] { InMode([&] { session_->Get(remote, sink); }); },
+      [&](const net::ENetFailure& e) {
+        // The file's data connection could not be made: a connection matter, as at the
+        // probe.
+        if (Explain(e, DataHintFor(session_->Passive, mode_), Pinned(), connected_).dataConnection)
+          throw Failed(Stage::Connection, ftp_texts::kRetrieveFailure, e);
+        // The server's own word that there is no such file (a name list without the exact
+        // name led here): not a failure to try again.
+        if (RepliedWith(e, 550) && file->Size() == 0)
+          throw Failure(Stage::NotOnServer, notFoundText);
+        throw Failed(Stage::Transfer, ftp_texts::kRetrieveFailure, e);
+      });
   if (file->Size() == 0) throw Failure(Stage::Transfer, ftp_texts::kEmptyFile);
   LocalStep([&] { file->Commit(); });
 }

@@ -52,8 +52,8 @@ TaxpayerBox ForTaxpayer(const UpdateOutcome& outcome, const std::string& phone) 
     return box;
   }
   const Failure& failure = *outcome.failure;
-  box.text = JoinParts(
-      {failure.Lead(), failure.Cause(), NextStep(failure, outcome.exitCode, phone)});
+  box.text =
+      JoinParts({failure.Lead(), failure.Cause(), NextStep(failure, outcome.exitCode, phone)});
   box.staffAdvice = OnOneLine(failure.Advice());
   return box;
 }

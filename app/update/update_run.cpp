@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "app/registration_file.h"
 #include "app/next_step_texts.h"
+#include "app/registration_file.h"
 #include "app/texts.h"
 #include "common/run_stop.h"
 #include "common/text.h"
@@ -139,8 +139,8 @@ const FtpOptions& UpdateRun::ReadSettings() {
     Item(false, app_texts::check::Settings(false, options.ftpProblem));
     // The settings' particulars are for whoever keeps them: the lead says only that they are
     // wrong.
-    throw Failure({Stage::Settings, app_texts::next_step::kSettingsIncomplete, "",
-                   options.ftpProblem});
+    throw Failure(
+        {Stage::Settings, app_texts::next_step::kSettingsIncomplete, "", options.ftpProblem});
   }
   const FtpOptions& ftp = *options.ftp;
   record_.Add(app_texts::log::SettingsFrom(options.settingsFile, options.embedded));
@@ -307,8 +307,8 @@ bool StartDelay(int maxMinutes, RunRecord& record, RetryEnvironment& env) {
 
 UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironment& env) {
   UpdateOutcome last;
-  bool gaveUp = false;                // the last attempt's failure is the run's
-  std::optional<Failure> lastCause;   // what the last attempt noted met
+  bool gaveUp = false;                  // the last attempt's failure is the run's
+  std::optional<Failure> lastCause;     // what the last attempt noted met
   std::optional<Failure> earlierCause;  // and the one before it
   RetryPolicy policy(kScheduledBackoff, env, run.Deadline().End());
   try {

@@ -166,8 +166,8 @@ class UpdateRun {
   const FtpOptions& ReadSettings();
   void Exchange(const std::function<void()>& work);
   struct CheckedFile {
-    std::string name;                           // "" when it cannot be known
-    std::string notFound;                       // what the user reads when the server lacks it
+    std::string name;                     // "" when it cannot be known
+    std::string notFound;                 // what the user reads when the server lacks it
     std::optional<Failure> localFailure;  // why the invoicing system could not say
   };
   CheckedFile FileToCheck(const std::optional<TaxpayerIdentity>& given);

@@ -527,12 +527,11 @@ TEST(TFtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
   } const cases[] = {
       {"server full", ServerPort(one), "anonymous", "", kName.c_str(), Stage::Connection, 421,
        true},
-      {"connection refused", closed, "test", "secret", kName.c_str(), Stage::Connection, 0,
-       true},
+      {"connection refused", closed, "test", "secret", kName.c_str(), Stage::Connection, 0, true},
       {"wrong password", ServerPort(), "test", "wrong", kName.c_str(), Stage::Connection, 530,
        false},
-      {"missing file", ServerPort(), "test", "secret", "QW47TN9999999001.MZQD",
-       Stage::NotOnServer, 0, false},
+      {"missing file", ServerPort(), "test", "secret", "QW47TN9999999001.MZQD", Stage::NotOnServer,
+       0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

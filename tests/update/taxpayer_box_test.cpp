@@ -60,8 +60,8 @@ TEST(TaxpayerBox, EveryFailureEndsWithANextStepAndNamesNoSetting) {
                 ftp_texts::kCheckLogin, 530}),
        "530 Authentication failed.", "user 和 password", "错误代码 4”和上面的提示"},
       {"unreachable",
-       Failure({S::Connection, ftp_texts::kConnectFailure, "connect: Connection refused", "", 0,
-                true}),
+       Failure(
+           {S::Connection, ftp_texts::kConnectFailure, "connect: Connection refused", "", 0, true}),
        "connect: Connection refused", "", "请检查网线或无线网络是否连通"},
       {"active data connection",
        Failure({S::Connection, ftp_texts::kDataConnectionFailure,
@@ -70,8 +70,8 @@ TEST(TaxpayerBox, EveryFailureEndsWithANextStepAndNamesNoSetting) {
        "425 Can't open data connection.", "mode=passive", "错误代码 4"},
       {"passive data connection",
        Failure({S::Connection, ftp_texts::kDataConnectionFailure,
-                Sep(ftp_texts::kPassiveDataConnection, "timed out"), ftp_texts::kTryActiveOrCall,
-                0, true}),
+                Sep(ftp_texts::kPassiveDataConnection, "timed out"), ftp_texts::kTryActiveOrCall, 0,
+                true}),
        "timed out", "mode=active", "错误代码 4"},
       {"tls required",
        Failure({S::Connection, ftp_texts::kTlsRequired,
@@ -93,8 +93,8 @@ TEST(TaxpayerBox, EveryFailureEndsWithANextStepAndNamesNoSetting) {
        "错误代码 4"},
       {"foreign data connection",
        Failure({S::Connection, ftp_texts::kDataConnectionFailure,
-                Sep(ftp_texts::kForeignDataConnection, "226 done"), ftp_texts::kTryPassiveOrCall,
-                0, false}),
+                Sep(ftp_texts::kForeignDataConnection, "226 done"), ftp_texts::kTryPassiveOrCall, 0,
+                false}),
        "连入本机的数据连接不是来自服务器的地址，为安全起见已拒绝。", "mode=passive", "错误代码 4"},
       {"session not resumed",
        Failure({S::Connection, ftp_texts::kDataConnectionFailure,
@@ -106,8 +106,7 @@ TEST(TaxpayerBox, EveryFailureEndsWithANextStepAndNamesNoSetting) {
        Failure({S::Transfer, ftp_texts::kRetrieveFailure, "426 aborted", "", 426, true}),
        "426 aborted", "", "错误代码 6"},
       {"year", Failure(S::Year, "注册表写入失败：regyccb；2027"), "", "", "以管理员身份运行"},
-      {"timed out", Failure(S::TimedOut, app_texts::RunTimedOut("5 分钟")), "", "",
-       "错误代码 10"},
+      {"timed out", Failure(S::TimedOut, app_texts::RunTimedOut("5 分钟")), "", "", "错误代码 10"},
   };
   for (const Case& c : cases) {
     for (const std::string& phone : {std::string(), std::string(kPhone)}) {

@@ -670,7 +670,8 @@ TEST(UpdateRun, ARunEndedByItsBoundSaysWhatTheAttemptBeforeMet) {
     Fixture f;
     size_t attempt = 0;
     f.server.fail = [&] {
-      if (earlier && attempt++ == 0) throw Failure({Stage::Connection, lead, busy, advice, 0, true});
+      if (earlier && attempt++ == 0)
+        throw Failure({Stage::Connection, lead, busy, advice, 0, true});
       Raise(Stage::TimedOut, bound)();
     };
     FakeRetryWorld world;
