@@ -1,5 +1,5 @@
 // The downloader a run uses, over the process-wide FTP client: the options go in before each
-// exchange, every line of it goes to the run's record, and its failures become the run's.
+// exchange, every line of it goes to the run's record, and its failures are the run's.
 #include "app/adapters.h"
 #include "app/texts.h"
 #include "common/scoped.h"
@@ -8,19 +8,6 @@
 
 namespace autoreg {
 namespace {
-
-UpdateStage StageOf(FtpFailureKind failure) {
-  switch (failure) {
-    case FtpFailureKind::NotFound:
-      return UpdateStage::NotOnServer;
-    case FtpFailureKind::Retrieval:
-      return UpdateStage::Transfer;
-    case FtpFailureKind::Login:
-    case FtpFailureKind::Connection:
-      break;
-  }
-  return UpdateStage::Connection;
-}
 
 class DownloaderOverFtp : public Downloader {
  public:
@@ -57,12 +44,11 @@ class DownloaderOverFtp : public Downloader {
     // Every line of the exchange, as it happens, from the thread that runs it.
     ftp_.Ftp().Trace = [&trace](const std::string& line) { trace.Add(line); };
     const ScopeExit untrace([this] { ftp_.Ftp().Trace = nullptr; });
+    // The downloader's failures are the run's as they are; only the user's cancel is said here.
     try {
       work();
     } catch (const net::ECancelled&) {
-      throw UpdateFailure(UpdateStage::Cancelled, app_texts::kCancelled);
-    } catch (const EFtpFailure& e) {
-      throw UpdateFailure(StageOf(e.Kind), e.what(), e.Transient);
+      throw Failure(Stage::Cancelled, app_texts::kCancelled);
     }
   }
 

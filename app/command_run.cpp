@@ -82,7 +82,7 @@ int RunUpdate(ApplicationWindow& app, const CommandLine& line, const RunServices
     log.Record().Add(*renewed);
     outcome = AlreadyRenewedOutcome();
   } else if (!StartDelay(line.delayMinutes, log.Record(), env)) {
-    outcome = FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled);
+    outcome = FailedOutcome(Failure(Stage::Cancelled, app_texts::kCancelled));
   } else {
     run.StartBound();
     outcome = quiet ? UpdateWithRetries(run, log.Record(), env) : run.Update();
@@ -108,7 +108,8 @@ int RunCheck(ApplicationWindow& app, const CommandLine& line, const RunServices&
   CommandEnvironment env(services.aside);
   UpdateOutcome outcome;
   if (!StartDelay(line.delayMinutes, log.Record(), env)) {
-    outcome = FailedOutcome(UpdateStage::Cancelled, CheckListText({}, false));
+    outcome = FailedOutcome(Failure(Stage::Cancelled, app_texts::kCancelled));
+    outcome.text = CheckListText({}, false);
   } else {
     run.StartBound();
     outcome = run.Check(line.taxpayer);

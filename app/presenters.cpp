@@ -40,16 +40,16 @@ void UpdateFromWindow(ApplicationWindow& app, const ToolServices& tool,
       outcome = run.Update();
     } catch (const std::exception& e) {
       // The banner could not come up; nothing ran.
-      outcome = FailedOutcome(UpdateStage::Transfer, e.what());
+      outcome = FailedOutcome(Failure(Stage::Transfer, e.what()));
     }
-    if (outcome.stage == UpdateStage::Cancelled) {
+    if (outcome.StoppedAt(Stage::Cancelled)) {
       // Ended by the user: closing goes on to close, Esc says what became of the files.
       log.Shown(app_texts::log::kCancelled);
       if (RunStop::Requested() == StopRequest::Close)
         close();
       else
         ShowNotice(app,
-                   TaxpayerBoxText(FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled),
+                   TaxpayerBoxText(FailedOutcome(Failure(Stage::Cancelled, app_texts::kCancelled)),
                                    tool.Run().options.helpPhone, log.Record()));
       return;
     }

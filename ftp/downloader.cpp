@@ -18,57 +18,72 @@ namespace {
 
 using Kind = net::NetFailureKind;
 
-std::string Parts(const std::string& a, const std::string& b) { return a + kPartSeparator + b; }
-
 // How a failure of the network layer is told: the lead it brings of its own (TLS) or none (the
-// step's), whether it is a data connection that could not be made, what follows the lead, and
-// the reply code behind it.
+// step's), whether it is a data connection that could not be made, what happened and what the
+// staff could change, and the reply code behind it.
 struct Account {
   const char* ownLead = nullptr;
   bool dataConnection = false;
   bool busy = false;  // the server full or closing down (421), not a data connection's matter
   bool brokenProtocol = false;  // the server broke the protocol: neither the network nor a wait
   std::string cause;
+  std::string advice;
   int code = 0;
 };
 
-// The one place that reads a failure's kind for the user's text. What follows a lead: a
-// Chinese sentence where the server's words alone would not tell the user what happened and
-// what to do, then those words (or our own account of a wait or a lost connection). dataHint
-// is the advice for a data connection that cannot be made in the mode at hand; pinned says the
-// settings name the certificate's fingerprint; loggedIn that the login on this connection
-// went through, so a TLS failure now is a data connection's.
-Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned, bool loggedIn) {
+// The advice for a data connection that cannot be made, worded for the mode the user set:
+// auto has tried both already, and its failure is the network's (a firewall), not a setting's.
+struct DataHint {
+  const char* cause;
+  const char* advice;
+};
+DataHint DataHintFor(bool passive, FtpMode mode) {
+  if (mode == FtpMode::Auto) return {ftp_texts::kNoDataConnection, ""};
+  return passive ? DataHint{ftp_texts::kPassiveDataConnection, ftp_texts::kTryActiveOrCall}
+                 : DataHint{ftp_texts::kActiveDataConnection, ftp_texts::kTryPassive};
+}
+
+// The one place that reads a failure's kind for the user's text. The cause: a Chinese
+// sentence where the server's words alone would not tell the user what happened, then those
+// words (or our own account of a wait or a lost connection). hint is the advice for a data
+// connection that cannot be made in the mode at hand; pinned says the settings name the
+// certificate's fingerprint; loggedIn that the login on this connection went through, so a TLS
+// failure now is a data connection's.
+Account Explain(const net::ENetFailure& e, DataHint hint, bool pinned, bool loggedIn) {
   Account told;
   told.cause = e.what();
   switch (e.Kind()) {
     case Kind::TlsSessionNotResumed:
       told.code = e.Code();
       told.dataConnection = true;
-      told.cause = Parts(ftp_texts::kTlsSessionNotResumed, e.what());
+      told.cause = JoinParts({ftp_texts::kTlsSessionNotResumed, e.what()});
+      told.advice = ftp_texts::kSessionReuseSetting;
       break;
     case Kind::DataConnection:
       told.code = e.Code();
       told.dataConnection = true;
       // A 421 says the server is closing down, whichever command it answered.
       told.busy = e.Code() == 421;
-      told.cause = Parts(told.busy ? ftp_texts::kServerBusy : dataHint, e.what());
+      told.cause = JoinParts({told.busy ? ftp_texts::kServerBusy : hint.cause, e.what()});
+      if (!told.busy) told.advice = hint.advice;
       break;
     case Kind::ConnectBack:
       // Active mode: the server could not connect back, a 421 that says so included.
       told.code = e.Code();
       told.dataConnection = true;
-      told.cause = Parts(dataHint, e.what());
+      told.cause = JoinParts({hint.cause, e.what()});
+      told.advice = hint.advice;
       break;
     case Kind::ForeignDataConnection:
       // Not a router's doing: the server's connection came from elsewhere.
       told.dataConnection = true;
-      told.cause = Parts(ftp_texts::kForeignDataConnection, e.what());
+      told.cause = JoinParts({ftp_texts::kForeignDataConnection, e.what()});
+      told.advice = ftp_texts::kTryPassiveOrCall;
       break;
     case Kind::Reply:
       told.code = e.Code();
       told.busy = e.Code() == 421;
-      if (told.busy) told.cause = Parts(ftp_texts::kServerBusy, e.what());
+      if (told.busy) told.cause = JoinParts({ftp_texts::kServerBusy, e.what()});
       break;
     case Kind::TlsRefused:
       // The server would not begin TLS: no network fault, and waiting will not mend it.
@@ -88,7 +103,8 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned, bo
       // Issued by a trusted authority for another name: the host name in the settings or the
       // server's certificate is at fault, and pinning it would only hide that.
       told.ownLead = ftp_texts::kCertificateRejected;
-      told.cause = Parts(e.what(), ftp_texts::kCertificateForAnotherName);
+      told.cause = JoinParts({e.what(), ftp_texts::kCertificateForAnotherName});
+      told.advice = ftp_texts::kCheckHostName;
       break;
     case Kind::TlsHandshake:
       told.ownLead = loggedIn ? ftp_texts::kDataTlsFailure : ftp_texts::kTlsHandshakeFailure;
@@ -104,8 +120,13 @@ Account Explain(const net::ENetFailure& e, const char* dataHint, bool pinned, bo
       // A certificate that is not the pinned one may be an impostor's: its fingerprint is
       // never to be pinned.
       told.ownLead = ftp_texts::kCertificateRejected;
-      told.cause =
-          Parts(e.what(), pinned ? ftp_texts::kWrongCertificate : ftp_texts::kConfirmFingerprint);
+      if (pinned) {
+        told.cause = JoinParts({e.what(), ftp_texts::kWrongCertificate});
+        told.advice = ftp_texts::kCertificateAdvice;
+      } else {
+        told.cause = JoinParts({e.what(), ftp_texts::kConfirmFingerprint});
+        told.advice = JoinParts({ftp_texts::kCertificateAdvice, ftp_texts::kPinFingerprint});
+      }
       break;
     case Kind::Cancelled:
     case Kind::TimedOut:
@@ -148,13 +169,6 @@ bool RepliedWith(const net::ENetFailure& e, int code) {
   return e.Kind() == Kind::Reply && e.Code() == code;
 }
 
-// The advice for a data connection that cannot be made, worded for the mode the user set:
-// auto has tried both already.
-const char* DataHint(bool passive, FtpMode mode) {
-  if (mode == FtpMode::Auto) return ftp_texts::kNoDataConnection;
-  return passive ? ftp_texts::kPassiveDataConnection : ftp_texts::kActiveDataConnection;
-}
-
 // Whether auto mode tries passive after this: every sign that the server cannot connect back
 // (its 421 saying so included), a data connection that could not be made, but not for a
 // server closing down, nor for a TLS session the server wanted resumed, which no mode changes.
@@ -166,7 +180,7 @@ bool FallsBack(const net::ENetFailure& e) {
 // Runs a step of the exchange and hands a failure of the network layer to failed, which
 // raises what the user reads (or notes it). The user's cancel passes through untouched: it is
 // said as such, not as a failure of the exchange. Anything else (the downloader's own
-// EFtpFailure, from a new login or the local file) passes through as it is.
+// Failure, from a new login or the local file) passes through as it is.
 template <typename Step, typename OnFailure>
 void Guarded(Step&& step, OnFailure&& failed) {
   try {
@@ -184,7 +198,7 @@ void LocalStep(Step&& step) {
   try {
     step();
   } catch (const std::exception& e) {
-    throw EFtpFailure(FtpFailureKind::Retrieval, e.what());
+    throw Failure(Stage::Transfer, e.what());
   }
 }
 
@@ -195,12 +209,11 @@ class LimitedFile : public net::DataSink {
   LimitedFile(ReplacementFile& file, unsigned long long limit) : file_(file), limit_(limit) {}
   // A server that announces more than the limit is refused at its 1xx, before any byte.
   void Announced(unsigned long long size) override {
-    if (size > limit_)
-      throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::FileTooLarge(limit_));
+    if (size > limit_) throw Failure(Stage::Transfer, ftp_texts::FileTooLarge(limit_));
   }
   void Write(const char* data, size_t size) override {
     if (size > limit_ - std::min(limit_, file_.Size()))
-      throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::FileTooLarge(limit_));
+      throw Failure(Stage::Transfer, ftp_texts::FileTooLarge(limit_));
     LocalStep([&] { file_.Write(data, size); });
   }
 
@@ -224,11 +237,13 @@ void FtpDownloader::Connect(const std::string& host, const std::string& user,
   LogIn();
 }
 
-EFtpFailure FtpDownloader::Failed(FtpFailureKind kind, const char* stepLead,
-                                  const net::ENetFailure& cause) const {
-  const Account told = Explain(cause, DataHint(session_->Passive, mode_), Pinned(), connected_);
-  return EFtpFailure(kind, Parts(Lead(told, stepLead), told.cause), told.code,
-                     TransientCause(cause));
+Failure FtpDownloader::Failed(Stage stage, const char* stepLead, const net::ENetFailure& cause,
+                              const char* stepAdvice) const {
+  const Account told = Explain(cause, DataHintFor(session_->Passive, mode_), Pinned(), connected_);
+  const char* lead = Lead(told, stepLead);
+  // The step's advice goes with its own lead only: a TLS failure at the login has its own.
+  const std::string advice = lead == stepLead ? JoinParts({stepAdvice, told.advice}) : told.advice;
+  return Failure({stage, lead, told.cause, advice, told.code, TransientCause(cause)});
 }
 
 void FtpDownloader::LogIn() {
@@ -237,12 +252,13 @@ void FtpDownloader::LogIn() {
           [&](const net::ENetFailure& e) {
             // Refused at the login for want of TLS: no user name or password is at fault.
             if (!session_->Tls && DemandsTls(e))
-              throw EFtpFailure(FtpFailureKind::Login, Parts(ftp_texts::kTlsRequired, e.what()));
+              throw Failure(
+                  {Stage::Connection, ftp_texts::kTlsRequired, e.what(), ftp_texts::kTurnTlsOn});
             // Only the login is answered 530: the server does not take the user name or
             // password.
-            throw Failed(
-                FtpFailureKind::Login,
-                RepliedWith(e, 530) ? ftp_texts::kLoginRefused : ftp_texts::kConnectFailure, e);
+            if (RepliedWith(e, 530))
+              throw Failed(Stage::Connection, ftp_texts::kLoginRefused, e, ftp_texts::kCheckLogin);
+            throw Failed(Stage::Connection, ftp_texts::kConnectFailure, e);
           });
   connected_ = true;
   loggedIn_ = true;
@@ -300,7 +316,7 @@ bool FtpDownloader::Probe(const std::string& remote) {
   bool found = false;
   Guarded([&] { InMode([&] { found = ProbeOnce(remote); }); },
           [&](const net::ENetFailure& e) {
-            throw Failed(FtpFailureKind::Connection, ftp_texts::kConnectFailure, e);
+            throw Failed(Stage::Connection, ftp_texts::kConnectFailure, e);
           });
   return found;
 }
@@ -313,7 +329,7 @@ bool FtpDownloader::Check(const std::string& host, const std::string& user,
   });
   loggedIn_ = connected_;
   if (remote.find_first_of("\r\n") != std::string::npos)
-    throw EFtpFailure(FtpFailureKind::Connection, net_texts::LineBreakIn(net_texts::kFileName));
+    throw Failure(Stage::Connection, net_texts::LineBreakIn(net_texts::kFileName));
   if (!connected_) Connect(host, user, password);
   dataTested_ = false;
   dataUntested_.clear();
@@ -329,9 +345,10 @@ bool FtpDownloader::Check(const std::string& host, const std::string& user,
         dataTested_ = true;
       },
       [&](const net::ENetFailure& e) {
-        const Account told = Explain(e, DataHint(session_->Passive, mode_), Pinned(), connected_);
+        const Account told =
+            Explain(e, DataHintFor(session_->Passive, mode_), Pinned(), connected_);
         if (told.dataConnection)
-          throw Failed(FtpFailureKind::Connection, ftp_texts::kDataConnectionFailure, e);
+          throw Failed(Stage::Connection, ftp_texts::kDataConnectionFailure, e);
         dataUntested_ = told.cause;
       });
   return found;
@@ -350,31 +367,32 @@ void FtpDownloader::Download(const std::string& host, const std::string& user,
   // The server is asked for the file's own name only: the login directory is where it lives.
   const std::string remote = FileNamePart(localFile);
   if (remote.find_first_of("\r\n") != std::string::npos)
-    throw EFtpFailure(FtpFailureKind::Connection, net_texts::LineBreakIn(net_texts::kFileName));
+    throw Failure(Stage::Connection, net_texts::LineBreakIn(net_texts::kFileName));
   // The folder is opened once; every step in it below goes through this open folder.
   ReplacementFolder folder(localFile);
   folder.RemoveLeftovers();
   if (!connected_) Connect(host, user, password);
 
-  if (!Probe(remote)) throw EFtpFailure(FtpFailureKind::NotFound, notFoundText);
+  if (!Probe(remote)) throw Failure(Stage::NotOnServer, notFoundText);
 
   // On any failure the file's destructor removes what was written; the earlier file stays.
   std::optional<ReplacementFile> file;
   LocalStep([&] { file.emplace(folder); });
   LimitedFile sink(*file, MaxFileSize);
-  Guarded([&] { InMode([&] { session_->Get(remote, sink); }); },
-          [&](const net::ENetFailure& e) {
-            // The file's data connection could not be made: a connection matter, as at the
-            // probe.
-            if (Explain(e, DataHint(session_->Passive, mode_), Pinned(), connected_).dataConnection)
-              throw Failed(FtpFailureKind::Connection, ftp_texts::kRetrieveFailure, e);
-            // The server's own word that there is no such file (a name list without the exact
-            // name led here): not a failure to try again.
-            if (RepliedWith(e, 550) && file->Size() == 0)
-              throw EFtpFailure(FtpFailureKind::NotFound, notFoundText);
-            throw Failed(FtpFailureKind::Retrieval, ftp_texts::kRetrieveFailure, e);
-          });
-  if (file->Size() == 0) throw EFtpFailure(FtpFailureKind::Retrieval, ftp_texts::kEmptyFile);
+  Guarded(
+      [&] { InMode([&] { session_->Get(remote, sink); }); },
+      [&](const net::ENetFailure& e) {
+        // The file's data connection could not be made: a connection matter, as at the
+        // probe.
+        if (Explain(e, DataHintFor(session_->Passive, mode_), Pinned(), connected_).dataConnection)
+          throw Failed(Stage::Connection, ftp_texts::kRetrieveFailure, e);
+        // The server's own word that there is no such file (a name list without the exact
+        // name led here): not a failure to try again.
+        if (RepliedWith(e, 550) && file->Size() == 0)
+          throw Failure(Stage::NotOnServer, notFoundText);
+        throw Failed(Stage::Transfer, ftp_texts::kRetrieveFailure, e);
+      });
+  if (file->Size() == 0) throw Failure(Stage::Transfer, ftp_texts::kEmptyFile);
   LocalStep([&] { file->Commit(); });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/failure.h"
 #include "ftp/ftp_options.h"
 #include "ftp/texts.h"
 #include "net/ftp_client.h"
@@ -18,24 +19,6 @@ inline constexpr int kAutoAcceptTimeoutMs = 10000;
 // The most a registration file may hold; they are a few KiB.
 inline constexpr unsigned long long kMaxRegistrationFile = 64ull * 1024 * 1024;
 
-// What stopped a download or a check, for a caller that tells the outcomes apart (the exit
-// codes of the command line). The text is the one the user reads.
-enum class FtpFailureKind {
-  Login,       // connecting or logging in
-  Connection,  // the question about the file: a data connection, a lost connection, a reply
-  NotFound,    // the server says there is no such file
-  Retrieval,   // the retrieval or the local file
-};
-
-class EFtpFailure : public Exception {
- public:
-  EFtpFailure(FtpFailureKind kind, const std::string& message, int code = 0, bool transient = false)
-      : Exception(message), Kind(kind), Code(code), Transient(transient) {}
-  FtpFailureKind Kind;
-  int Code;        // the server's reply behind it, or 0
-  bool Transient;  // may pass by itself (TransientCause): a scheduled run tries again
-};
-
 // Which question found the file: the name list (NLST), or the size (SIZE) asked when the
 // name list said nothing of it (pure-ftpd answers 550 to NLST of a file since 1.0.48).
 enum class FileFoundBy { NameList, Size };
@@ -47,17 +30,17 @@ class FtpDownloader {
   FtpDownloader(const FtpDownloader&) = delete;
   FtpDownloader& operator=(const FtpDownloader&) = delete;
 
-  // Connects and logs in. Any failure becomes the connect-failure text (for a 530, the
-  // login-refused text), two CRs and the underlying message.
+  // Connects and logs in. Every failure is a Failure of the connection stage: the
+  // connect-failure lead (for a 530, the login-refused one) and the underlying cause.
   void Connect(const std::string& host, const std::string& user, const std::string& password);
 
   // Fetches the file named by localFile's last part into localFile: connects unless already
   // connected, asks for a name list of that name and, when the server answers NLST with 550
-  // or 450 or lists nothing, for its size; raises notFoundText unchanged when SIZE is not
+  // or 450 or lists nothing, for its size; raises notFoundText (NotOnServer) when SIZE is not
   // answered 213 either, or when RETR is answered 550; retrieves the file, and disconnects
-  // on every way out. Any other failure of the question is the connect-failure text with its
-  // cause; a failure of the retrieval starts with the retrieval text. The previous local file
-  // stays as it was until the server has confirmed the transfer.
+  // on every way out. Any other failure of the question is the connection's, with the
+  // connect-failure lead; a failure of the retrieval is the transfer's, with the retrieval
+  // lead. The previous local file stays as it was until the server has confirmed the transfer.
   void Download(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& localFile, const std::string& notFoundText);
 
@@ -103,8 +86,9 @@ class FtpDownloader {
   // where it has one (TLS, a data connection), else stepLead, then the cause with the advice
   // for the mode at hand; with the kind given, the cause's reply code and whether it may pass
   // by itself.
-  EFtpFailure Failed(FtpFailureKind kind, const char* stepLead,
-                     const net::ENetFailure& cause) const;
+  // stepAdvice goes with stepLead, for the staff.
+  Failure Failed(Stage stage, const char* stepLead, const net::ENetFailure& cause,
+                 const char* stepAdvice = "") const;
   // Logs in with what the component holds; failures become the texts Connect describes.
   void LogIn();
   // The probe: true when the server lists the name, false when it says the file is not

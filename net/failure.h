@@ -108,11 +108,6 @@ class ENetFailure : public Exception {
   bool Transient() const { return transient_; }
   // For a certificate that failed: its SHA-256 (DER) as "AB:CD:...", when known ("" otherwise).
   const std::string& Fingerprint() const { return fingerprint_; }
-  // Any of the TLS handshake's own failures: the handshake, the certificate.
-  bool IsTlsFailure() const {
-    return kind_ == NetFailureKind::TlsHandshake || kind_ == NetFailureKind::TlsUntrusted ||
-           kind_ == NetFailureKind::TlsWrongName || kind_ == NetFailureKind::TlsRevoked;
-  }
 
  private:
   NetFailureKind kind_;

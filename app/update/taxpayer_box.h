@@ -1,7 +1,7 @@
-// The box a taxpayer reads when a run fails: the failure's own text (the server's words
-// included) without the advice only the provider's staff can act on, and at the end what the
-// taxpayer can do next or whom to call, with the hotline and the run's exit code as the code
-// to tell. The advice taken out goes to the log, for the person the taxpayer calls.
+// The box a taxpayer reads when a run fails: the failure's lead and cause (the server's words
+// included), never its advice, which only the provider's staff can act on, and at the end what
+// the taxpayer can do next or whom to call, with the hotline and the run's exit code as the
+// code to tell. The advice goes to the log, for the person the taxpayer calls.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ namespace autoreg {
 
 struct TaxpayerBox {
   std::string text;         // what the box shows
-  std::string staffAdvice;  // what was taken out of the failure's text for the staff, or ""
+  std::string staffAdvice;  // the failure's advice for the staff, on one line, or ""
 };
 
 // outcome: a run that did not succeed. phone: the hotline (ToolOptions::helpPhone), or "".

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/next_step_texts.h"
 #include "app/registration_file.h"
 #include "app/texts.h"
 #include "common/run_stop.h"
@@ -17,13 +18,13 @@ std::chrono::milliseconds g_runBoundForTests{0};
 
 // Runs one stage: a failure in it becomes that stage's, its text unchanged.
 template <typename F>
-auto AtStage(UpdateStage stage, F&& work) -> decltype(work()) {
+auto AtStage(Stage stage, F&& work) -> decltype(work()) {
   try {
     return work();
-  } catch (const UpdateFailure&) {
+  } catch (const Failure&) {
     throw;
   } catch (const std::exception& e) {
-    throw UpdateFailure(stage, e.what());
+    throw Failure(stage, e.what());
   }
 }
 
@@ -44,12 +45,10 @@ std::string ModeText(FtpMode mode, DataMode used) {
 // A failure after the login, for the check's data-connection line: the line says it is
 // about the data connection, so the connect-failure lead (which tells the user to check the
 // network) would mislead, and the data-connection lead would repeat it.
-std::string AfterLogin(const std::string& text) {
-  for (const char* lead : {ftp_texts::kConnectFailure, ftp_texts::kDataConnectionFailure}) {
-    const std::string prefix = std::string(lead) + kPartSeparator;
-    if (text.rfind(prefix, 0) == 0) return text.substr(prefix.size());
-  }
-  return text;
+std::string AfterLogin(const Failure& failure) {
+  const std::string& lead = failure.Lead();
+  const bool says = lead != ftp_texts::kConnectFailure && lead != ftp_texts::kDataConnectionFailure;
+  return JoinParts({says ? lead : "", failure.Cause(), failure.Advice()});
 }
 
 }  // namespace
@@ -60,34 +59,32 @@ std::chrono::milliseconds RunBound() {
 
 void SetRunBoundForTests(std::chrono::milliseconds bound) { g_runBoundForTests = bound; }
 
-ExitCode ExitCodeFor(UpdateStage stage) {
+ExitCode ExitCodeFor(Stage stage) {
   switch (stage) {
-    case UpdateStage::InvoicingSystem:
+    case Stage::InvoicingSystem:
       return kExitInvoicingSystem;
-    case UpdateStage::Settings:
+    case Stage::Settings:
       return kExitSettings;
-    case UpdateStage::Connection:
+    case Stage::Connection:
       return kExitConnection;
-    case UpdateStage::NotOnServer:
+    case Stage::NotOnServer:
       return kExitNotOnServer;
-    case UpdateStage::Transfer:
+    case Stage::Transfer:
       return kExitTransfer;
-    case UpdateStage::Year:
+    case Stage::Year:
       return kExitYear;
-    case UpdateStage::Cancelled:
+    case Stage::Cancelled:
       return kExitCancelled;
-    case UpdateStage::TimedOut:
+    case Stage::TimedOut:
       return kExitTimedOut;
   }
   return kExitTransfer;
 }
 
-UpdateOutcome FailedOutcome(UpdateStage stage, const std::string& text, bool transient) {
+UpdateOutcome FailedOutcome(const Failure& failure) {
   UpdateOutcome outcome;
-  outcome.stage = stage;
-  outcome.text = text;
-  outcome.exitCode = ExitCodeFor(stage);
-  outcome.transient = transient;
+  outcome.failure = failure;
+  outcome.exitCode = ExitCodeFor(failure.Where());
   return outcome;
 }
 
@@ -106,7 +103,7 @@ void UpdateRun::Item(bool ok, const std::string& text) { items_.push_back({ok, t
 
 UpdateRun::Identity UpdateRun::ReadIdentity() {
   const StepTime took(record_, app_texts::log::kStepIdentity);
-  return AtStage(UpdateStage::InvoicingSystem, [&] {
+  return AtStage(Stage::InvoicingSystem, [&] {
     std::string programDir;
     try {
       programDir = services_.invoicingSystem.ProgramDirectory();
@@ -140,7 +137,10 @@ const FtpOptions& UpdateRun::ReadSettings() {
   const ToolOptions& options = services_.options;
   if (!options.ftp) {
     Item(false, app_texts::check::Settings(false, options.ftpProblem));
-    throw UpdateFailure(UpdateStage::Settings, options.ftpProblem);
+    // The settings' particulars are for whoever keeps them: the lead says only that they are
+    // wrong.
+    throw Failure(
+        {Stage::Settings, app_texts::next_step::kSettingsIncomplete, "", options.ftpProblem});
   }
   const FtpOptions& ftp = *options.ftp;
   record_.Add(app_texts::log::SettingsFrom(options.settingsFile, options.embedded));
@@ -161,16 +161,15 @@ void UpdateRun::Exchange(const std::function<void()>& work) {
   const auto deadlineEnded = [&] {
     return watch.Fired() && RunStop::Requested() == StopRequest::None;
   };
-  const UpdateFailure timedOut(UpdateStage::TimedOut,
-                               app_texts::RunTimedOut(BoundText(deadline_.Bound())));
+  const Failure timedOut(Stage::TimedOut, app_texts::RunTimedOut(BoundText(deadline_.Bound())));
   try {
     services_.aside.Run(work, [] { net::CancelNetwork(); });
-  } catch (const UpdateFailure& e) {
-    if (e.Stage != UpdateStage::Year && deadlineEnded()) throw timedOut;
+  } catch (const Failure& e) {
+    if (e.Where() != Stage::Year && deadlineEnded()) throw timedOut;
     throw;
   } catch (const std::exception& e) {
     if (deadlineEnded()) throw timedOut;
-    throw UpdateFailure(UpdateStage::Transfer, e.what());
+    throw Failure(Stage::Transfer, e.what());
   }
 }
 
@@ -185,16 +184,16 @@ UpdateOutcome UpdateRun::Update() {
       const DataMode used = services_.downloader.Download(ftp, id.localPath, id.notFound, record_);
       outcome.modeUsed = ModeText(ftp.mode, used);
       // Only after a complete download: the year says the file in place is this year's.
-      AtStage(UpdateStage::Year, [&] {
+      AtStage(Stage::Year, [&] {
         const std::string year = std::to_string(services_.calendar.CurrentYear());
         services_.years.WriteYear(year);
         record_.Add(app_texts::log::kYearWritten + year);
       });
     });
-  } catch (const UpdateFailure& e) {
-    return FailedOutcome(e.Stage, e.what(), e.Transient);
+  } catch (const Failure& e) {
+    return FailedOutcome(e);
   } catch (const std::exception& e) {
-    return FailedOutcome(UpdateStage::Transfer, e.what());
+    return FailedOutcome(Failure(Stage::Transfer, e.what()));
   }
   outcome.text = app_texts::kSuccess;
   return outcome;
@@ -219,8 +218,8 @@ UpdateRun::CheckedFile UpdateRun::FileToCheck(const std::optional<TaxpayerIdenti
     const Identity id = ReadIdentity();
     file.name = FileNamePart(id.localPath);
     file.notFound = id.notFound;
-  } catch (const UpdateFailure& e) {
-    if (e.Stage != UpdateStage::InvoicingSystem) throw;
+  } catch (const Failure& e) {
+    if (e.Where() != Stage::InvoicingSystem) throw;
     file.localFailure = e;
   }
   return file;
@@ -230,10 +229,10 @@ void UpdateRun::CheckSteps(UpdateOutcome& outcome, const std::optional<TaxpayerI
   const CheckedFile file = FileToCheck(given);
   try {
     CheckServer(outcome, file);
-  } catch (const UpdateFailure& e) {
+  } catch (const Failure& e) {
     // The first step that failed is the one the exit code names; a run that was ended is
     // still one that was ended.
-    const bool ended = e.Stage == UpdateStage::Cancelled || e.Stage == UpdateStage::TimedOut;
+    const bool ended = e.Where() == Stage::Cancelled || e.Where() == Stage::TimedOut;
     if (file.localFailure && !ended) throw *file.localFailure;
     throw;
   }
@@ -252,10 +251,10 @@ void UpdateRun::CheckServer(UpdateOutcome& outcome, const CheckedFile& file) {
   CheckReport report;
   try {
     Exchange([&] { report = services_.downloader.Check(ftp, name, record_); });
-  } catch (const UpdateFailure& e) {
+  } catch (const Failure& e) {
     if (services_.downloader.LoggedIn()) {
       Item(true, app_texts::check::Login(true, ftp.host));
-      Item(false, app_texts::check::DataConnection(false, AfterLogin(e.what())));
+      Item(false, app_texts::check::DataConnection(false, AfterLogin(e)));
     } else {
       Item(false, app_texts::check::Login(false, e.what()));
     }
@@ -274,7 +273,7 @@ void UpdateRun::CheckServer(UpdateOutcome& outcome, const CheckedFile& file) {
       report.foundBySize ? app_texts::check::kFoundBySize : app_texts::check::kFoundByNameList;
   Item(report.listed,
        app_texts::check::OnServer(report.listed, report.listed ? name + foundBy : name));
-  if (!report.listed) throw UpdateFailure(UpdateStage::NotOnServer, file.notFound);
+  if (!report.listed) throw Failure(Stage::NotOnServer, file.notFound);
 }
 
 UpdateOutcome UpdateRun::Check(const std::optional<TaxpayerIdentity>& given) {
@@ -282,12 +281,12 @@ UpdateOutcome UpdateRun::Check(const std::optional<TaxpayerIdentity>& given) {
   UpdateOutcome outcome;
   try {
     CheckSteps(outcome, given);
-  } catch (const UpdateFailure& e) {
+  } catch (const Failure& e) {
     const std::string mode = outcome.modeUsed;
-    outcome = FailedOutcome(e.Stage, e.what(), e.Transient);
+    outcome = FailedOutcome(e);
     outcome.modeUsed = mode;
   } catch (const std::exception& e) {
-    outcome = FailedOutcome(UpdateStage::Transfer, e.what());
+    outcome = FailedOutcome(Failure(Stage::Transfer, e.what()));
   }
   outcome.items = items_;
   outcome.text = CheckListText(items_, outcome.Succeeded());
@@ -308,20 +307,20 @@ bool StartDelay(int maxMinutes, RunRecord& record, RetryEnvironment& env) {
 
 UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironment& env) {
   UpdateOutcome last;
-  bool gaveUp = false;       // the last attempt's failure is the run's
-  std::string lastCause;     // what the last attempt noted met
-  std::string earlierCause;  // and the one before it
+  bool gaveUp = false;                  // the last attempt's failure is the run's
+  std::optional<Failure> lastCause;     // what the last attempt noted met
+  std::optional<Failure> earlierCause;  // and the one before it
   RetryPolicy policy(kScheduledBackoff, env, run.Deadline().End());
   try {
     policy.Run(
         [&] {
           last = run.Update();
-          if (!last.Succeeded()) throw Exception(last.text);
+          if (!last.Succeeded()) throw *last.failure;
         },
-        [&](const std::exception&) { return last.transient; },
+        [&](const std::exception&) { return last.failure->Transient(); },
         [&](const RetryNote& note) {
           record.Add(app_texts::log::AttemptFailed(note.attempt, note.failure));
-          earlierCause = std::exchange(lastCause, note.failure);
+          earlierCause = std::exchange(lastCause, last.failure);
           switch (note.next) {
             case RetryNext::Retry:
               record.Add(app_texts::log::RetryAfter(
@@ -342,12 +341,17 @@ UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironm
   } catch (const std::exception&) {
     // Either the last attempt's failure, given up on, or the wait before the next one ended
     // by the user or Windows: the run is then cancelled.
-    if (!gaveUp) return FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled);
+    if (!gaveUp) return FailedOutcome(Failure(Stage::Cancelled, app_texts::kCancelled));
   }
   // An attempt the bound ended says nothing of its own cause: the one before it met is
   // what the user, or the hotline, can act on.
-  if (last.stage == UpdateStage::TimedOut && !earlierCause.empty())
-    last.text += kPartSeparator + app_texts::EarlierAttemptCause(earlierCause);
+  if (last.StoppedAt(Stage::TimedOut) && earlierCause) {
+    Failure::Fields told = last.failure->All();
+    told.cause = JoinParts({told.cause, app_texts::EarlierAttemptCause(JoinParts(
+                                            {earlierCause->Lead(), earlierCause->Cause()}))});
+    told.advice = JoinParts({told.advice, earlierCause->Advice()});
+    last.failure = Failure(told);
+  }
   return last;
 }
 

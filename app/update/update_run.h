@@ -16,6 +16,7 @@
 #include "app/update/run_record.h"
 #include "app/update/tool_options.h"
 #include "common/errors.h"
+#include "common/failure.h"
 #include "ftp/ftp_options.h"
 #include "ftp/retry_policy.h"
 #include "kp/taxpayer_identity.h"
@@ -23,36 +24,14 @@
 
 namespace autoreg {
 
-// Where a run stopped.
-enum class UpdateStage {
-  InvoicingSystem,  // not found, or its database unreadable
-  Settings,         // autoreg.ini missing or wrong
-  Connection,       // connect, log in, or the data connection
-  NotOnServer,      // the server says it has no such file
-  Transfer,         // the retrieval, or writing the file
-  Year,             // the registry value
-  Cancelled,
-  TimedOut,  // the run's bound passed
-};
-
 using net::kRunBound;
 // The bound in force: kRunBound, or what a test set (SetRunBoundForTests; 0 puts kRunBound
 // back). Not a setting: nobody deploying the tool needs another figure.
 std::chrono::milliseconds RunBound();
 void SetRunBoundForTests(std::chrono::milliseconds bound);
 
-ExitCode ExitCodeFor(UpdateStage stage);
-
-// The one failure of a run's steps: where it stopped, the text the user reads, and whether it
-// may pass by itself. The production parts raise it with their own texts; the run turns it
-// into its outcome and never lets it out.
-class UpdateFailure : public Exception {
- public:
-  UpdateFailure(UpdateStage stage, const std::string& message, bool transient = false)
-      : Exception(message), Stage(stage), Transient(transient) {}
-  UpdateStage Stage;
-  bool Transient;  // may pass by itself: /update /quiet tries again
-};
+// The exit code a script reads for the stage a run stopped at.
+ExitCode ExitCodeFor(Stage stage);
 
 // A line of the check's list: what was checked and what came of it.
 struct CheckItem {
@@ -60,7 +39,8 @@ struct CheckItem {
   std::string text;
 };
 
-// The installed invoicing system. Failures raise with the text the user reads.
+// The installed invoicing system. Failures raise with the text the user reads; the run makes
+// them the invoicing system's.
 class InvoicingSystemReader {
  public:
   virtual ~InvoicingSystemReader() = default;
@@ -86,8 +66,8 @@ struct CheckReport {
 };
 
 // The provider's server. Every line of the exchange goes to trace as it happens, from the
-// thread that runs it. Failures raise UpdateFailure: Connection (login and the question
-// about the file), NotOnServer, Transfer, or Cancelled when the network waits were ended.
+// thread that runs it. Failures raise a Failure: Connection (login and the question about the
+// file), NotOnServer, Transfer, or Cancelled when the network waits were ended.
 class Downloader {
  public:
   virtual ~Downloader() = default;
@@ -137,15 +117,17 @@ struct RunServices {
 
 // What came of a run, for the presenters: all they show and return is here.
 struct UpdateOutcome {
-  std::optional<UpdateStage> stage;  // where it stopped; none when it succeeded
-  std::string text;                  // what the user reads (a check: the whole list)
+  std::optional<Failure> failure;  // why it stopped; none when it succeeded
+  // A success's news; a check's whole list (its failure is in the list too). A failure's text
+  // is the presenter's to compose.
+  std::string text;
   ExitCode exitCode = kExitSuccess;
-  bool transient = false;        // may pass by itself: /update /quiet tries again
   std::vector<CheckItem> items;  // a check's list, one line per step tried
   // The data connections' mode as the check's list names it, once data came through one;
   // else "".
   std::string modeUsed;
-  bool Succeeded() const { return !stage; }
+  bool Succeeded() const { return !failure; }
+  bool StoppedAt(Stage stage) const { return failure && failure->Where() == stage; }
 };
 
 class UpdateRun {
@@ -184,9 +166,9 @@ class UpdateRun {
   const FtpOptions& ReadSettings();
   void Exchange(const std::function<void()>& work);
   struct CheckedFile {
-    std::string name;                           // "" when it cannot be known
-    std::string notFound;                       // what the user reads when the server lacks it
-    std::optional<UpdateFailure> localFailure;  // why the invoicing system could not say
+    std::string name;                     // "" when it cannot be known
+    std::string notFound;                 // what the user reads when the server lacks it
+    std::optional<Failure> localFailure;  // why the invoicing system could not say
   };
   CheckedFile FileToCheck(const std::optional<TaxpayerIdentity>& given);
   void CheckSteps(UpdateOutcome& outcome, const std::optional<TaxpayerIdentity>& given);
@@ -200,7 +182,7 @@ class UpdateRun {
 };
 
 // The outcome of a failure, with the exit code of its stage.
-UpdateOutcome FailedOutcome(UpdateStage stage, const std::string& text, bool transient = false);
+UpdateOutcome FailedOutcome(const Failure& failure);
 
 // A scheduled run's random start delay (/delay:maxMinutes), written into the record; false
 // when the wait was ended (the user or Windows ending the run), which cancels the run.
@@ -208,7 +190,7 @@ bool StartDelay(int maxMinutes, RunRecord& record, RetryEnvironment& env);
 
 // A quiet update has nobody to click again: what may pass by itself (the server full, a
 // connection refused or lost, a wait that ran out) is tried again after a random wait,
-// within the run's bound, every attempt and wait in the record. Decides on the outcome's
+// within the run's bound, every attempt and wait in the record. Decides on the failure's
 // transient flag.
 UpdateOutcome UpdateWithRetries(UpdateRun& run, RunRecord& record, RetryEnvironment& env);
 

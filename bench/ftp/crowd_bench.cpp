@@ -184,8 +184,8 @@ Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) 
           policy.Run(
               once,
               [](const std::exception& e) {
-                const auto* f = dynamic_cast<const autoreg::EFtpFailure*>(&e);
-                return f && f->Transient;
+                const auto* f = dynamic_cast<const autoreg::Failure*>(&e);
+                return f && f->Transient();
               },
               nullptr);
         } else {
@@ -193,10 +193,10 @@ Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) 
         }
       } catch (const std::exception& e) {
         std::string text = e.what();
-        const auto* failure = dynamic_cast<const autoreg::EFtpFailure*>(&e);
+        const auto* failure = dynamic_cast<const autoreg::Failure*>(&e);
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
         text = text.substr(text.find_last_of("\r\n") + 1) +
-               (failure && failure->Transient ? " (transient)" : " (final)");
+               (failure && failure->Transient() ? " (transient)" : " (final)");
         const std::lock_guard<std::mutex> lock(mutex);
         ++failed[text];
         return;

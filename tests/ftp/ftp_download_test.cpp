@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "common/scoped.h"
 #include "ftp/downloader.h"
@@ -26,7 +27,6 @@
 namespace autoreg {
 namespace {
 
-using test::FailureText;
 using testing::ListDir;
 using testing::ReadLocal;
 using testing::ScriptedFtpServer;
@@ -50,6 +50,25 @@ const std::string kActiveHint = std::string(ftp_texts::kActiveDataConnection) + 
 const std::string kPassiveHint = std::string(ftp_texts::kPassiveDataConnection) + "\r\r";
 const std::string kPort = "PORT";  // stands for a PORT line announcing 127.0.0.1
 const std::string kPasv = "PASV";
+
+// What the user reads of the failure f() raises: its lead and cause, or "<no failure>". The
+// advice is the staff's, and never names itself there: a settings key in the lead or the
+// cause would reach the taxpayer's box.
+template <typename F>
+std::string FailureText(F&& f, std::string* advice = nullptr) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    if (advice) *advice = e.Advice();
+    const std::string told = JoinParts({e.Lead(), e.Cause()});
+    for (const char* key : {"autoreg.ini", "[ftp]", "mode=", "tls=", "fingerprint="})
+      EXPECT_EQ(told.find(key), std::string::npos) << key << " in " << told;
+    return told;
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "<no failure>";
+}
 
 ScriptedSession Served() {
   ScriptedSession s;
@@ -86,6 +105,7 @@ const std::vector<std::string> kPassiveRun = {kPasv, "NLST " + kName, kPasv, "RE
 struct Outcome {
   std::string error;  // empty: the download succeeds
   std::vector<std::string> commands;
+  std::optional<std::string> advice = {};  // the failure's advice for the staff, when checked
 };
 
 // Runs one Download of `local` (relative to a fresh directory holding the previous file)
@@ -105,9 +125,11 @@ void CheckDownload(const ScriptedSession& session, const Outcome& expected,
   ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = timeoutMs;
   if (tune) tune(ftp);
   const std::string path = local.size() > 1 && local[1] == ':' ? local : dir / local;
+  std::string advice;
   const std::string error =
-      FailureText([&] { ftp.Download("127.0.0.1", user, "secret", path, kNotFound); });
+      FailureText([&] { ftp.Download("127.0.0.1", user, "secret", path, kNotFound); }, &advice);
   EXPECT_EQ(error, expected.error.empty() ? "<no failure>" : expected.error);
+  if (expected.advice) EXPECT_EQ(advice, *expected.advice);
   EXPECT_FALSE(ftp.Connected());
   const auto sessions = std::count_if(expected.commands.begin(), expected.commands.end(),
                                       [](const std::string& c) { return c[0] == '<'; });
@@ -219,6 +241,61 @@ TEST(FtpDownloaderDownload, FollowsTheExchangeAndJudgesEachReply) {
     ScriptedSession session = Served();
     c.change(session);
     CheckDownload(session, c.expected);
+  }
+}
+
+// The advice is for whoever keeps the settings, worded for the mode in use: auto has tried
+// both modes, and a server closing down or a reply of its own is no setting's matter.
+TEST(FtpDownloaderDownload, TheAdviceIsTheStaffsAndFitsTheModeInUse) {
+  struct Case {
+    const char* name;
+    FtpMode mode;
+    std::function<void(ScriptedSession&)> change;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {"wrong password", FtpMode::Active,
+       [](ScriptedSession& s) { s.replies["PASS"] = "530 Login incorrect.\r\n"; },
+       ftp_texts::kCheckLogin},
+      {"encryption demanded", FtpMode::Active,
+       [](ScriptedSession& s) {
+         s.replies["PASS"] = "530 Non-anonymous sessions must use encryption.\r\n";
+       },
+       ftp_texts::kTurnTlsOn},
+      {"active: PORT refused", FtpMode::Active,
+       [](ScriptedSession& s) { s.replies["PORT"] = "500 Illegal PORT command.\r\n"; },
+       ftp_texts::kTryPassive},
+      {"passive: PASV refused", FtpMode::Passive,
+       [](ScriptedSession& s) { s.replies["PASV"] = "502 Command not implemented.\r\n"; },
+       ftp_texts::kTryActiveOrCall},
+      {"auto: neither mode", FtpMode::Auto,
+       [](ScriptedSession& s) {
+         s.replies["PORT"] = "500 Illegal PORT command.\r\n";
+         s.replies["PASV"] = "502 Command not implemented.\r\n";
+       },
+       ""},
+      {"server full", FtpMode::Active,
+       [](ScriptedSession& s) { s.greeting = "421 Too many users.\r\n"; }, ""},
+      {"TYPE I refused", FtpMode::Active,
+       [](ScriptedSession& s) { s.replies["TYPE"] = "504 Not implemented for that type.\r\n"; },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSession session = Served();
+    c.change(session);
+    TempDir dir("ftp-advice");
+    ScriptedFtpServer server(session);
+    FtpDownloader ftp;
+    ftp.SetMode(c.mode);
+    ftp.AutoAcceptTimeout = 1000;
+    ftp.Ftp().Port = server.Port();
+    ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = 5000;
+    std::string advice = "<none>";
+    const std::string told = FailureText(
+        [&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); }, &advice);
+    EXPECT_NE(told, "<no failure>");
+    EXPECT_EQ(advice, c.advice) << told;
   }
 }
 

@@ -78,7 +78,8 @@ TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
       {"wrong password",
        kName,
        "wrong",
-       std::string(ftp_texts::kLoginRefused) + "\r\rAuthentication failed.",
+       std::string(ftp_texts::kLoginRefused) + "\r\rAuthentication failed.\r\r" +
+           ftp_texts::kCheckLogin,
        {"USER test", "PASS ******"}},
   };
   const uint16_t port = ServerPort();
@@ -520,18 +521,17 @@ TEST(TFtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
     const char* name;
     uint16_t port;
     const char *user, *password, *remote;
-    FtpFailureKind kind;
+    Stage stage;
     int code;
     bool transient;
   } const cases[] = {
-      {"server full", ServerPort(one), "anonymous", "", kName.c_str(), FtpFailureKind::Login, 421,
+      {"server full", ServerPort(one), "anonymous", "", kName.c_str(), Stage::Connection, 421,
        true},
-      {"connection refused", closed, "test", "secret", kName.c_str(), FtpFailureKind::Login, 0,
-       true},
-      {"wrong password", ServerPort(), "test", "wrong", kName.c_str(), FtpFailureKind::Login, 530,
+      {"connection refused", closed, "test", "secret", kName.c_str(), Stage::Connection, 0, true},
+      {"wrong password", ServerPort(), "test", "wrong", kName.c_str(), Stage::Connection, 530,
        false},
-      {"missing file", ServerPort(), "test", "secret", "QW47TN9999999001.MZQD",
-       FtpFailureKind::NotFound, 0, false},
+      {"missing file", ServerPort(), "test", "secret", "QW47TN9999999001.MZQD", Stage::NotOnServer,
+       0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -542,10 +542,10 @@ TEST(TFtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
     try {
       ftp.Download("127.0.0.1", c.user, c.password, dir / c.remote, kNotFound);
       ADD_FAILURE() << "no failure";
-    } catch (const EFtpFailure& e) {
-      EXPECT_EQ(e.Kind, c.kind) << e.what();
-      EXPECT_EQ(e.Code, c.code) << e.what();
-      EXPECT_EQ(e.Transient, c.transient) << e.what();
+    } catch (const Failure& e) {
+      EXPECT_EQ(e.Where(), c.stage) << e.what();
+      EXPECT_EQ(e.Code(), c.code) << e.what();
+      EXPECT_EQ(e.Transient(), c.transient) << e.what();
     }
   }
 }

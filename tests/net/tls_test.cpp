@@ -348,7 +348,6 @@ TEST(TlsTest, TrustedIssuerPassesForTheCertificateNameOnly) {
       EXPECT_FALSE(c.passes) << e.what();
       // Trusted but for its name: a kind of its own, so that nobody is told to pin it.
       EXPECT_EQ(e.Kind(), NetFailureKind::TlsWrongName);
-      EXPECT_TRUE(e.IsTlsFailure());
       const std::string message = e.what();
       EXPECT_NE(message.find(net_texts::kCertNameMismatch), std::string::npos) << message;
       EXPECT_FALSE(e.Fingerprint().empty());

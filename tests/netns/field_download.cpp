@@ -38,12 +38,13 @@ int main(int argc, char** argv) {
     ftp.Download(argv[1], argv[3], argv[4], argv[6], "not found");
     std::printf("ok passive=%d seconds=%.1f\n", ftp.PassiveUsed() ? 1 : 0, seconds());
     return 0;
-  } catch (const EFtpFailure& e) {
+  } catch (const Failure& e) {
     std::string text = e.what();
     for (char& c : text)
       if (c == '\r' || c == '\n') c = ' ';
-    std::printf("failed kind=%d code=%d transient=%d seconds=%.1f text=%s\n",
-                static_cast<int>(e.Kind), e.Code, e.Transient ? 1 : 0, seconds(), text.c_str());
+    std::printf("failed stage=%s code=%d transient=%d seconds=%.1f text=%s\n",
+                e.Where() == Stage::Connection ? "connection" : "other", e.Code(),
+                e.Transient() ? 1 : 0, seconds(), text.c_str());
     return 1;
   }
 }

@@ -88,7 +88,7 @@ expect() {
     failed=1
   fi
 }
-advice='kind=1 code=[0-9]* transient=0 .*mode=passive'
+advice='stage=connection code=[0-9]* transient=0 .*mode=passive'
 
 # Firewall: the PC drops what the server opens to it.
 run_in "$srv" ip route add 10.77.0.0/24 via 10.77.1.2

@@ -31,84 +31,89 @@ std::string Sep(const std::string& a, const std::string& b) { return a + kPartSe
 
 }  // namespace
 
+// Each failure as the step that failed makes it, with the texts it uses: the box shows its
+// lead and cause, never its advice, and ends with what the taxpayer can do.
 TEST(TaxpayerBox, EveryFailureEndsWithANextStepAndNamesNoSetting) {
   struct Case {
     const char* name;
-    UpdateStage stage;
-    bool transient;
-    std::string text;
-    std::string kept;    // what the box still starts with
+    Failure failure;
     std::string server;  // the server's words, kept ("" when none)
     std::string advice;  // a piece of the advice the log gets ("" when none)
     std::string next;    // a piece of the next step
   };
+  using S = Stage;
   const std::string notFound = app_texts::NotFoundOnServer("QW47TN1234007.MZQD");
+  const std::string incomplete = app_texts::next_step::kSettingsIncomplete;
   const Case cases[] = {
-      {"no invoicing system", UpdateStage::InvoicingSystem, false, kp_texts::kNotFound,
-       kp_texts::kNotFound, "", "", "请在装有开票系统的电脑上运行本程序"},
-      {"no settings file", UpdateStage::Settings, false,
-       app_texts::NoSettingsFile("C:\\Tool\\autoreg.ini"),
-       app_texts::next_step::kSettingsIncomplete, "", "没有找到设置文件：C:\\Tool\\autoreg.ini",
-       "不需要您自己修改"},
-      {"the template as shipped", UpdateStage::Settings, false,
-       app_texts::NoFtpHost("C:\\Tool\\autoreg.ini"), app_texts::next_step::kSettingsIncomplete, "",
+      {"no invoicing system", Failure(S::InvoicingSystem, kp_texts::kNotFound), "", "",
+       "请在装有开票系统的电脑上运行本程序"},
+      {"no settings file",
+       Failure({S::Settings, incomplete, "", app_texts::NoSettingsFile("C:\\Tool\\autoreg.ini")}),
+       "", "没有找到设置文件：C:\\Tool\\autoreg.ini", "不需要您自己修改"},
+      {"the template as shipped",
+       Failure({S::Settings, incomplete, "", app_texts::NoFtpHost("C:\\Tool\\autoreg.ini")}), "",
        "[ftp] 节的 host", "错误代码 3"},
-      {"bad mode", UpdateStage::Settings, false, ftp_texts::BadMode("pasv"),
-       app_texts::next_step::kSettingsIncomplete, "", "mode 只能是", "错误代码 3"},
-      {"530", UpdateStage::Connection, false,
-       Sep(ftp_texts::kLoginRefused, "530 Authentication failed."),
-       "远程服务器不接受用户名或密码。", "530 Authentication failed.", "user 和 password",
-       "错误代码 4”和上面的提示"},
-      {"unreachable", UpdateStage::Connection, true,
-       Sep(ftp_texts::kConnectFailure, "connect: Connection refused"), ftp_texts::kConnectFailure,
+      {"bad mode", Failure({S::Settings, incomplete, "", ftp_texts::BadMode("pasv")}), "",
+       "mode 只能是", "错误代码 3"},
+      {"530",
+       Failure({S::Connection, ftp_texts::kLoginRefused, "530 Authentication failed.",
+                ftp_texts::kCheckLogin, 530}),
+       "530 Authentication failed.", "user 和 password", "错误代码 4”和上面的提示"},
+      {"unreachable",
+       Failure(
+           {S::Connection, ftp_texts::kConnectFailure, "connect: Connection refused", "", 0, true}),
        "connect: Connection refused", "", "请检查网线或无线网络是否连通"},
-      {"active data connection", UpdateStage::Connection, true,
-       Sep(Sep(ftp_texts::kDataConnectionFailure, ftp_texts::kActiveDataConnection),
-           "425 Can't open data connection."),
-       ftp_texts::kDataConnectionFailure, "425 Can't open data connection.", "mode=passive",
-       "错误代码 4"},
-      {"passive data connection", UpdateStage::Connection, true,
-       Sep(Sep(ftp_texts::kDataConnectionFailure, ftp_texts::kPassiveDataConnection), "timed out"),
-       ftp_texts::kDataConnectionFailure, "timed out", "mode=active", "错误代码 4"},
-      {"tls required", UpdateStage::Connection, false,
-       Sep(ftp_texts::kTlsRequired, "530 Non-anonymous sessions must use encryption."),
-       "服务器要求加密连接（FTP over TLS），而设置中没有打开加密。",
+      {"active data connection",
+       Failure({S::Connection, ftp_texts::kDataConnectionFailure,
+                Sep(ftp_texts::kActiveDataConnection, "425 Can't open data connection."),
+                ftp_texts::kTryPassive, 425, true}),
+       "425 Can't open data connection.", "mode=passive", "错误代码 4"},
+      {"passive data connection",
+       Failure({S::Connection, ftp_texts::kDataConnectionFailure,
+                Sep(ftp_texts::kPassiveDataConnection, "timed out"), ftp_texts::kTryActiveOrCall, 0,
+                true}),
+       "timed out", "mode=active", "错误代码 4"},
+      {"tls required",
+       Failure({S::Connection, ftp_texts::kTlsRequired,
+                "530 Non-anonymous sessions must use encryption.", ftp_texts::kTurnTlsOn}),
        "530 Non-anonymous sessions must use encryption.", "tls=explicit", "错误代码 4"},
-      {"certificate", UpdateStage::Connection, false,
-       Sep(ftp_texts::kCertificateRejected, Sep("SHA-256 AB:CD", ftp_texts::kConfirmFingerprint)),
-       "服务器的证书没有通过检查，为保护密码，没有发送用户名和密码。", "SHA-256 AB:CD",
-       "fingerprint=指纹", "错误代码 4"},
-      {"tls not started", UpdateStage::Connection, false,
-       Sep(ftp_texts::kTlsNotStarted, "500 AUTH not understood"),
-       "服务器没有按设置开始加密连接，为保护密码，没有发送用户名和密码。",
-       "500 AUTH not understood", "（tls=explicit）", "错误代码 4"},
-      {"certificate for another name", UpdateStage::Connection, false,
-       Sep(ftp_texts::kCertificateRejected,
-           Sep("SHA-256 AB:CD", ftp_texts::kCertificateForAnotherName)),
-       "服务器的证书没有通过检查", "这张证书由受信任的机构签发，但它是签发给另一个名称的。",
-       "中 host 是否写成了", "错误代码 4"},
-      {"foreign data connection", UpdateStage::Connection, true,
-       Sep(Sep(ftp_texts::kDataConnectionFailure, ftp_texts::kForeignDataConnection), "226 done"),
-       ftp_texts::kDataConnectionFailure,
-       "连入本机的数据连接不是来自服务器的地址，为安全起见已拒绝。", "mode=passive", "错误代码 4"},
-      {"session not resumed", UpdateStage::Connection, false,
-       Sep(ftp_texts::kTlsSessionNotResumed, "522 SSL connection failed"),
-       "服务器拒绝了加密的数据连接", "522 SSL connection failed", "require_ssl_reuse=NO",
+      {"certificate",
+       Failure({S::Connection, ftp_texts::kCertificateRejected,
+                Sep("SHA-256 AB:CD", ftp_texts::kConfirmFingerprint),
+                Sep(ftp_texts::kCertificateAdvice, ftp_texts::kPinFingerprint)}),
+       "SHA-256 AB:CD", "fingerprint=指纹", "错误代码 4"},
+      {"tls not started",
+       Failure({S::Connection, ftp_texts::kTlsNotStarted, "500 AUTH not understood"}),
+       "500 AUTH not understood", "", "错误代码 4"},
+      {"certificate for another name",
+       Failure({S::Connection, ftp_texts::kCertificateRejected,
+                Sep("SHA-256 AB:CD", ftp_texts::kCertificateForAnotherName),
+                ftp_texts::kCheckHostName}),
+       "这张证书由受信任的机构签发，但它是签发给另一个名称的。", "中 host 是否写成了",
        "错误代码 4"},
-      {"not on server", UpdateStage::NotOnServer, false, notFound, notFound, "", "",
-       "错误代码 5”和上面的文件名"},
-      {"retrieval", UpdateStage::Transfer, true, Sep(ftp_texts::kRetrieveFailure, "426 aborted"),
-       ftp_texts::kRetrieveFailure, "426 aborted", "", "错误代码 6"},
-      {"year", UpdateStage::Year, false, "注册表写入失败：regyccb；2027", "注册表写入失败", "", "",
-       "以管理员身份运行"},
-      {"timed out", UpdateStage::TimedOut, false, app_texts::RunTimedOut("5 分钟"),
-       "注册文件更新超过了 5 分钟的时限", "", "", "错误代码 10"},
+      {"foreign data connection",
+       Failure({S::Connection, ftp_texts::kDataConnectionFailure,
+                Sep(ftp_texts::kForeignDataConnection, "226 done"), ftp_texts::kTryPassiveOrCall, 0,
+                false}),
+       "连入本机的数据连接不是来自服务器的地址，为安全起见已拒绝。", "mode=passive", "错误代码 4"},
+      {"session not resumed",
+       Failure({S::Connection, ftp_texts::kDataConnectionFailure,
+                Sep(ftp_texts::kTlsSessionNotResumed, "522 SSL connection failed"),
+                ftp_texts::kSessionReuseSetting, 522}),
+       "522 SSL connection failed", "require_ssl_reuse=NO", "错误代码 4"},
+      {"not on server", Failure(S::NotOnServer, notFound), "", "", "错误代码 5”和上面的文件名"},
+      {"retrieval",
+       Failure({S::Transfer, ftp_texts::kRetrieveFailure, "426 aborted", "", 426, true}),
+       "426 aborted", "", "错误代码 6"},
+      {"year", Failure(S::Year, "注册表写入失败：regyccb；2027"), "", "", "以管理员身份运行"},
+      {"timed out", Failure(S::TimedOut, app_texts::RunTimedOut("5 分钟")), "", "", "错误代码 10"},
   };
   for (const Case& c : cases) {
     for (const std::string& phone : {std::string(), std::string(kPhone)}) {
       SCOPED_TRACE(std::string(c.name) + (phone.empty() ? "" : ", with the hotline"));
-      const TaxpayerBox box = ForTaxpayer(FailedOutcome(c.stage, c.text, c.transient), phone);
-      EXPECT_EQ(box.text.rfind(c.kept, 0), 0u) << box.text;
+      const Failure& failure = c.failure;
+      const TaxpayerBox box = ForTaxpayer(FailedOutcome(failure), phone);
+      EXPECT_EQ(box.text.rfind(failure.Lead(), 0), 0u) << box.text;
       if (!c.server.empty()) {
         EXPECT_NE(box.text.find(c.server), std::string::npos) << box.text;
       }
@@ -117,6 +122,8 @@ TEST(TaxpayerBox, EveryFailureEndsWithANextStepAndNamesNoSetting) {
         EXPECT_EQ(box.staffAdvice, "");
       } else {
         EXPECT_NE(box.staffAdvice.find(c.advice), std::string::npos) << box.staffAdvice;
+        // One entry of the log, however many pieces the advice has.
+        EXPECT_EQ(box.staffAdvice.find(kPartSeparator), std::string::npos) << box.staffAdvice;
       }
       // The next step is the box's last part, after the failure's own text.
       const size_t last = box.text.rfind(kPartSeparator);
@@ -128,7 +135,7 @@ TEST(TaxpayerBox, EveryFailureEndsWithANextStepAndNamesNoSetting) {
       if (!phone.empty()) {
         EXPECT_NE(next.find(phone), std::string::npos) << next;
       }
-      const std::string code = "错误代码 " + std::to_string(ExitCodeFor(c.stage));
+      const std::string code = "错误代码 " + std::to_string(ExitCodeFor(failure.Where()));
       EXPECT_NE(next.find(code), std::string::npos) << next;
       // The failure display adds no stray "." after it.
       EXPECT_EQ(WithClosingPeriod(box.text), box.text);
@@ -138,7 +145,7 @@ TEST(TaxpayerBox, EveryFailureEndsWithANextStepAndNamesNoSetting) {
 
 TEST(TaxpayerBox, ACancelSaysHowToStartAgain) {
   const TaxpayerBox box =
-      ForTaxpayer(FailedOutcome(UpdateStage::Cancelled, app_texts::kCancelled), kPhone);
+      ForTaxpayer(FailedOutcome(Failure(Stage::Cancelled, app_texts::kCancelled)), kPhone);
   EXPECT_EQ(box.text, Sep(app_texts::kCancelled, app_texts::next_step::kCancelled));
   EXPECT_EQ(box.staffAdvice, "");
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/next_step_texts.h"
 #include "app/texts.h"
 #include "app/update/yearly_renewal.h"
 #include "common/run_stop.h"
@@ -170,8 +171,8 @@ struct Fixture {
 };
 
 // A failure as the downloader raises it.
-std::function<void()> Raise(UpdateStage stage, const std::string& text, bool transient = false) {
-  return [=] { throw UpdateFailure(stage, text, transient); };
+std::function<void()> Raise(Stage stage, const std::string& text, bool transient = false) {
+  return [=] { throw Failure({stage, text, "", "", 0, transient}); };
 }
 
 }  // namespace
@@ -200,7 +201,7 @@ TEST(UpdateRun, TheOutcomeNamesTheModeTheDataConnectionsTook) {
   f.options.ftp->mode = FtpMode::Auto;
   f.server.report.mode = {true, true};
   EXPECT_EQ(f.Update().modeUsed, "自动：主动模式不通，被动模式（EPSV，IPv6）可用");
-  f.server.fail = Raise(UpdateStage::Transfer, "lost");
+  f.server.fail = Raise(Stage::Transfer, "lost");
   EXPECT_EQ(f.Update().modeUsed, "") << "a failed update names no mode";
 }
 
@@ -209,7 +210,7 @@ TEST(UpdateRun, EachKindOfFailureGivesItsStageTextAndExitCodeAndNeverTheYear) {
   struct Case {
     const char* name;
     std::function<void(Fixture&)> arrange;
-    UpdateStage stage;
+    Stage stage;
     ExitCode exit;
     std::string text;
     bool transient;
@@ -221,14 +222,14 @@ TEST(UpdateRun, EachKindOfFailureGivesItsStageTextAndExitCodeAndNeverTheYear) {
   const std::vector<Case> cases = {
       {"no invoicing system",
        [&](Fixture& f) { f.kp.missing = notHere; },
-       UpdateStage::InvoicingSystem,
+       Stage::InvoicingSystem,
        kExitInvoicingSystem,
        notHere,
        false,
        {"folder"}},
       {"no taxpayer",
        [&](Fixture& f) { f.kp.noTaxpayer = noRow; },
-       UpdateStage::InvoicingSystem,
+       Stage::InvoicingSystem,
        kExitInvoicingSystem,
        noRow,
        false,
@@ -236,49 +237,50 @@ TEST(UpdateRun, EachKindOfFailureGivesItsStageTextAndExitCodeAndNeverTheYear) {
       // The settings are reported after the taxpayer was looked for.
       {"settings",
        [&](Fixture& f) { f.options.ftp.reset(), f.options.ftpProblem = problem; },
-       UpdateStage::Settings,
+       Stage::Settings,
        kExitSettings,
-       problem,
+       // The particulars are the staff's: the advice, after a lead that names no key.
+       JoinParts({app_texts::next_step::kSettingsIncomplete, problem}),
        false,
        {"folder", "taxpayer"}},
       {"server busy",
-       [&](Fixture& f) { f.server.fail = Raise(UpdateStage::Connection, kCause, true); },
-       UpdateStage::Connection,
+       [&](Fixture& f) { f.server.fail = Raise(Stage::Connection, kCause, true); },
+       Stage::Connection,
        kExitConnection,
        kCause,
        true,
        {"folder", "taxpayer", "download"}},
       {"not on the server",
-       [&](Fixture& f) { f.server.fail = Raise(UpdateStage::NotOnServer, "no file"); },
-       UpdateStage::NotOnServer,
+       [&](Fixture& f) { f.server.fail = Raise(Stage::NotOnServer, "no file"); },
+       Stage::NotOnServer,
        kExitNotOnServer,
        "no file",
        false,
        {"folder", "taxpayer", "download"}},
       {"transfer",
-       [&](Fixture& f) { f.server.fail = Raise(UpdateStage::Transfer, "lost"); },
-       UpdateStage::Transfer,
+       [&](Fixture& f) { f.server.fail = Raise(Stage::Transfer, "lost"); },
+       Stage::Transfer,
        kExitTransfer,
        "lost",
        false,
        {"folder", "taxpayer", "download"}},
       {"a local failure of another kind",
        [&](Fixture& f) { f.server.fail = [] { throw std::runtime_error("disk full"); }; },
-       UpdateStage::Transfer,
+       Stage::Transfer,
        kExitTransfer,
        "disk full",
        false,
        {"folder", "taxpayer", "download"}},
       {"cancelled",
-       [&](Fixture& f) { f.server.fail = Raise(UpdateStage::Cancelled, app_texts::kCancelled); },
-       UpdateStage::Cancelled,
+       [&](Fixture& f) { f.server.fail = Raise(Stage::Cancelled, app_texts::kCancelled); },
+       Stage::Cancelled,
        kExitCancelled,
        app_texts::kCancelled,
        false,
        {"folder", "taxpayer", "download"}},
       {"the year",
        [&](Fixture& f) { f.years.refusal = "注册表写入失败：regyccb；2031"; },
-       UpdateStage::Year,
+       Stage::Year,
        kExitYear,
        "注册表写入失败：regyccb；2031",
        false,
@@ -290,10 +292,10 @@ TEST(UpdateRun, EachKindOfFailureGivesItsStageTextAndExitCodeAndNeverTheYear) {
     c.arrange(f);
     const UpdateOutcome outcome = f.Update();
     ASSERT_FALSE(outcome.Succeeded());
-    EXPECT_EQ(*outcome.stage, c.stage);
+    EXPECT_EQ(outcome.failure->Where(), c.stage);
     EXPECT_EQ(outcome.exitCode, c.exit);
-    EXPECT_EQ(outcome.text, c.text);
-    EXPECT_EQ(outcome.transient, c.transient);
+    EXPECT_EQ(outcome.failure->FullText(), c.text);
+    EXPECT_EQ(outcome.failure->Transient(), c.transient);
     std::vector<std::string> steps;
     for (const std::string& e : f.events.list) steps.push_back(e.substr(0, e.find(' ')));
     EXPECT_EQ(steps, c.steps);
@@ -366,16 +368,20 @@ TEST(UpdateRun, TheCheckListsEveryStepTriedAndChangesNothing) {
        ""},
       {"the data connection fails after the login",
        [&](Fixture& f) {
-         f.server.fail = Raise(UpdateStage::Connection, ftp_texts::kDataConnectionFailure +
-                                                            std::string(kPartSeparator) + cause425);
+         f.server.fail = [&] {
+           throw Failure({Stage::Connection, ftp_texts::kDataConnectionFailure, cause425,
+                          ftp_texts::kTryPassive, 425, true});
+         };
        },
        kExitConnection,
-       {"√ 连接服务器并登录：ftp.example.test", "× 无法建立数据连接：" + cause425},
+       // The line names the data connection itself; the staff read the advice there.
+       {"√ 连接服务器并登录：ftp.example.test",
+        "× 无法建立数据连接：" + cause425 + kPartSeparator + ftp_texts::kTryPassive},
        ""},
       {"no login",
        [&](Fixture& f) {
          f.server.loggedIn = false;
-         f.server.fail = Raise(UpdateStage::Connection, "530 Login incorrect.");
+         f.server.fail = Raise(Stage::Connection, "530 Login incorrect.");
        },
        kExitConnection,
        {"× 无法连接服务器或登录：530 Login incorrect."},
@@ -447,7 +453,7 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        [&](Fixture& f) {
          noSystem(f);
          f.server.loggedIn = false;
-         f.server.fail = Raise(UpdateStage::Connection, "530 Login incorrect.");
+         f.server.fail = Raise(Stage::Connection, "530 Login incorrect.");
        },
        {},
        kExitInvoicingSystem,
@@ -458,7 +464,7 @@ TEST(UpdateRun, ACheckWithoutTheInvoicingSystemStillChecksSettingsServerAndDataC
        [&](Fixture& f) {
          noSystem(f);
          f.server.loggedIn = false;
-         f.server.fail = Raise(UpdateStage::Cancelled, app_texts::kCancelled);
+         f.server.fail = Raise(Stage::Cancelled, app_texts::kCancelled);
        },
        {},
        kExitCancelled,
@@ -518,7 +524,7 @@ void WaitOnTheNetwork() {
   try {
     listener.Accept(net::Deadline::AfterMs(60000));
   } catch (const net::ECancelled&) {
-    throw UpdateFailure(UpdateStage::Cancelled, app_texts::kCancelled);
+    throw Failure(Stage::Cancelled, app_texts::kCancelled);
   }
   throw std::runtime_error("the wait ran its full length: nothing ended it");
 }
@@ -531,9 +537,9 @@ TEST(UpdateRun, TheDeadlineEndsTheExchangeWithItsOwnTextAndKeepsTheYear) {
   UpdateRun run(f.services, f.record, net::RunDeadline::FromNow(std::chrono::milliseconds(1500)));
   const UpdateOutcome outcome = run.Update();
   ASSERT_FALSE(outcome.Succeeded());
-  EXPECT_EQ(*outcome.stage, UpdateStage::TimedOut);
+  EXPECT_EQ(outcome.failure->Where(), Stage::TimedOut);
   EXPECT_EQ(outcome.exitCode, kExitTimedOut);
-  EXPECT_EQ(outcome.text,
+  EXPECT_EQ(outcome.failure->FullText(),
             "注册文件更新超过了 2 秒的时限，已停止：服务器应答或传输太慢。本机原有的注册文件和年份"
             "记录没有改动，请稍后再试。");
   EXPECT_TRUE(f.years.written.empty());
@@ -553,9 +559,9 @@ TEST(UpdateRun, TheUsersCancelIsACancelEvenOnceTheDeadlineHasPassed) {
                   net::RunDeadline::FromNow(std::chrono::milliseconds(deadlinePassed ? 0 : 60000)));
     const UpdateOutcome outcome = run.Update();
     ASSERT_FALSE(outcome.Succeeded());
-    EXPECT_EQ(*outcome.stage, UpdateStage::Cancelled);
+    EXPECT_EQ(outcome.failure->Where(), Stage::Cancelled);
     EXPECT_EQ(outcome.exitCode, kExitCancelled);
-    EXPECT_EQ(outcome.text, app_texts::kCancelled);
+    EXPECT_EQ(outcome.failure->FullText(), app_texts::kCancelled);
     EXPECT_TRUE(f.years.written.empty());
   }
 }
@@ -585,38 +591,38 @@ TEST(UpdateRun, AScheduledRunRetriesTransientOutcomesOnlyWithinItsBound) {
     const char* name;
     std::vector<std::function<void()>> attempts;  // what each download does; the last repeats
     bool endSession;
-    UpdateStage stage;  // TimedOut standing for success here is never used: see succeeded
+    Stage stage;  // TimedOut standing for success here is never used: see succeeded
     bool succeeded;
     size_t downloads;
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
       {"a busy server, then success",
-       {Raise(UpdateStage::Connection, busy, true), nullptr},
+       {Raise(Stage::Connection, busy, true), nullptr},
        false,
-       UpdateStage::Connection,
+       Stage::Connection,
        true,
        2,
        {"第 1 次尝试失败：" + busy, "暂时性的问题：等待 7.500 秒后第 2 次尝试",
         "已写入年份：2031"}},
       {"a final failure is not tried again",
-       {Raise(UpdateStage::NotOnServer, "no file")},
+       {Raise(Stage::NotOnServer, "no file")},
        false,
-       UpdateStage::NotOnServer,
+       Stage::NotOnServer,
        false,
        1,
        {"第 1 次尝试失败：no file", "不会自行消失的问题，不再尝试"}},
       {"transient until the bound is spent",
-       {Raise(UpdateStage::Connection, busy, true)},
+       {Raise(Stage::Connection, busy, true)},
        false,
-       UpdateStage::Connection,
+       Stage::Connection,
        false,
        0,
        {"暂时性的问题，但在总时限 300 秒内已来不及再试，不再尝试"}},
       {"Windows ends the session during the wait",
-       {Raise(UpdateStage::Connection, busy, true)},
+       {Raise(Stage::Connection, busy, true)},
        true,
-       UpdateStage::Cancelled,
+       Stage::Cancelled,
        false,
        1,
        {"第 1 次尝试失败：" + busy}},
@@ -635,7 +641,7 @@ TEST(UpdateRun, AScheduledRunRetriesTransientOutcomesOnlyWithinItsBound) {
     const UpdateOutcome outcome = UpdateWithRetries(run, f.record, world);
     EXPECT_EQ(outcome.Succeeded(), c.succeeded);
     if (!c.succeeded) {
-      EXPECT_EQ(*outcome.stage, c.stage);
+      EXPECT_EQ(outcome.failure->Where(), c.stage);
       EXPECT_EQ(outcome.exitCode, ExitCodeFor(c.stage));
       EXPECT_TRUE(f.years.written.empty());
     }
@@ -651,27 +657,33 @@ TEST(UpdateRun, AScheduledRunRetriesTransientOutcomesOnlyWithinItsBound) {
   }
 }
 
-// An attempt the bound ended says nothing of its own: the run's text says what the attempt
-// before it met, after the bound's own text. A run with no earlier attempt has the bound's.
+// An attempt the bound ended says nothing of its own: the run's failure says what the attempt
+// before it met, after the bound's own text, and keeps that attempt's advice for the staff. A
+// run with no earlier attempt has the bound's.
 TEST(UpdateRun, ARunEndedByItsBoundSaysWhatTheAttemptBeforeMet) {
+  const std::string lead = ftp_texts::kDataConnectionFailure;
   const std::string busy = "421 Too many users";
+  const std::string advice = ftp_texts::kTryActiveOrCall;
   const std::string bound = "注册文件更新超过了 5 分钟的时限";
   for (const bool earlier : {true, false}) {
     SCOPED_TRACE(earlier ? "after a busy server" : "the first attempt");
     Fixture f;
     size_t attempt = 0;
     f.server.fail = [&] {
-      if (earlier && attempt++ == 0) Raise(UpdateStage::Connection, busy, true)();
-      Raise(UpdateStage::TimedOut, bound)();
+      if (earlier && attempt++ == 0)
+        throw Failure({Stage::Connection, lead, busy, advice, 0, true});
+      Raise(Stage::TimedOut, bound)();
     };
     FakeRetryWorld world;
     UpdateRun run(f.services, f.record);
     const UpdateOutcome outcome = UpdateWithRetries(run, f.record, world);
     ASSERT_FALSE(outcome.Succeeded());
-    EXPECT_EQ(*outcome.stage, UpdateStage::TimedOut);
+    EXPECT_EQ(outcome.failure->Where(), Stage::TimedOut);
     EXPECT_EQ(outcome.exitCode, kExitTimedOut);
-    EXPECT_EQ(outcome.text,
-              earlier ? bound + "\r\r" + app_texts::EarlierAttemptCause(busy) : bound);
+    EXPECT_EQ(outcome.failure->Lead(), bound);
+    EXPECT_EQ(outcome.failure->Cause(),
+              earlier ? app_texts::EarlierAttemptCause(lead + "\r\r" + busy) : "");
+    EXPECT_EQ(outcome.failure->Advice(), earlier ? advice : "");
   }
 }
 

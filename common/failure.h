@@ -1,0 +1,75 @@
+// The one failure of a run, made where it happens: at which stage it stopped, what the user
+// reads first, what happened, what whoever keeps the settings could change, the server's reply
+// code, and whether it may pass by itself. Nothing above the place that made it adds to it or
+// takes it apart: the boxes, the log and the check's list compose their texts from the fields.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace autoreg {
+
+// Where a run stopped; a script reads it from the exit code (one table: ExitCodeFor).
+enum class Stage {
+  InvoicingSystem,  // not found, or its database unreadable
+  Settings,         // autoreg.ini missing or wrong
+  Connection,       // connect, log in, or the data connection
+  NotOnServer,      // the server says it has no such file
+  Transfer,         // the retrieval, or writing the file
+  Year,             // the registry value
+  Cancelled,
+  TimedOut,  // the run's bound passed
+};
+
+// The parts of a text, each after the separator, the empty ones left out.
+inline std::string JoinParts(std::initializer_list<std::string> parts) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined += kPartSeparator;
+    joined += part;
+  }
+  return joined;
+}
+
+class Failure : public Exception {
+ public:
+  struct Fields {
+    Stage stage = Stage::Transfer;
+    // What the user reads first: what went wrong, in a sentence of ours.
+    std::string lead;
+    // What happened, where the lead does not say it all: our account of a wait or a refusal,
+    // the server's or the system's own words. May be "".
+    std::string cause;
+    // What whoever keeps the settings can change (a key of autoreg.ini, the mode in use). A
+    // taxpayer cannot act on it: their box leaves it out and the log keeps it. May be "".
+    std::string advice;
+    int code = 0;            // the server's reply behind it, or 0
+    bool transient = false;  // may pass by itself: a scheduled run tries again
+  };
+
+  explicit Failure(Fields fields)
+      : Exception(JoinParts({fields.lead, fields.cause, fields.advice})),
+        fields_(std::move(fields)) {}
+  // A failure that is its lead alone.
+  Failure(Stage stage, const std::string& lead) : Failure(Fields{stage, lead}) {}
+
+  Stage Where() const { return fields_.stage; }
+  const std::string& Lead() const { return fields_.lead; }
+  const std::string& Cause() const { return fields_.cause; }
+  const std::string& Advice() const { return fields_.advice; }
+  int Code() const { return fields_.code; }
+  bool Transient() const { return fields_.transient; }
+  const Fields& All() const { return fields_; }
+  // Every part, the advice last, as the log and the check's list show it (what()).
+  std::string FullText() const { return what(); }
+
+ private:
+  Fields fields_;
+};
+
+}  // namespace autoreg
