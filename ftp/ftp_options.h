@@ -1,13 +1,13 @@
 // The downloader's options as autoreg.ini gives them: the server, the login, how data
-// connections are made, and FTP over TLS with an optional certificate pin. Parsed once, at
-// start, into this one shape, which goes as it is to every exchange; the texts of a bad value
-// are the downloader's (ftp/texts.h).
+// connections are made, and FTP over TLS with an optional certificate pin. Read once, at
+// start, where the file is read (app/update/tool_options.cpp), into this one shape, which goes
+// as it is to every exchange; the parsers of the values and the texts of a bad one are the
+// downloader's (ftp/texts.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "common/settings.h"
 #include "net/ftp_client.h"
 
 namespace autoreg {
@@ -39,10 +39,5 @@ struct FtpOptions : net::FtpServer {
   // what the user typed, so the hotline sees a typo-free value was read.
   std::string modeWritten = "active";
 };
-
-// The [ftp] values of a file that was read, parsed: raises at the first bad one (mode, then
-// tls, then fingerprint), with the downloader's text for it. Says nothing of a missing host:
-// what the user is told then names the settings file, which only the caller knows.
-FtpOptions ParseFtpOptions(const Settings& settings);
 
 }  // namespace autoreg
