@@ -1,8 +1,7 @@
-// The downloader a run uses, over the process-wide FTP client: the options go in before each
+// The downloader a run uses, over the process-wide FTP client: the run's options go with each
 // exchange, every line of it goes to the run's record, and its failures are the run's.
 #include "app/adapters.h"
 #include "app/texts.h"
-#include "common/scoped.h"
 #include "ftp/downloader.h"
 #include "net/socket.h"
 
@@ -15,18 +14,14 @@ class DownloaderOverFtp : public Downloader {
 
   DataMode Download(const FtpOptions& options, const std::string& localPath,
                     const std::string& notFoundText, RunRecord& trace) override {
-    Exchange(options, trace, [&] {
-      ftp_.Download(options.host, options.user, options.password, localPath, notFoundText);
-    });
+    Exchange([&] { ftp_.Download(options, localPath, notFoundText, Tracing(trace)); });
     return {ftp_.PassiveUsed(), ftp_.IPv6Used()};
   }
 
   CheckReport Check(const FtpOptions& options, const std::string& remote,
                     RunRecord& trace) override {
     CheckReport report;
-    Exchange(options, trace, [&] {
-      report.listed = ftp_.Check(options.host, options.user, options.password, remote);
-    });
+    Exchange([&] { report.listed = ftp_.Check(options, remote, Tracing(trace)); });
     report.foundBySize = ftp_.FoundBy() == FileFoundBy::Size;
     report.dataTested = ftp_.DataConnectionTested();
     report.dataUntestedReason = ftp_.DataUntestedReason();
@@ -37,13 +32,13 @@ class DownloaderOverFtp : public Downloader {
   bool LoggedIn() const override { return ftp_.LoggedIn(); }
 
  private:
+  // Every line of the exchange, as it happens, from the thread that runs it.
+  static net::FtpTrace Tracing(RunRecord& trace) {
+    return [&trace](const std::string& line) { trace.Add(line); };
+  }
+
   template <typename F>
-  void Exchange(const FtpOptions& options, RunRecord& trace, F&& work) {
-    ftp_.SetMode(options.mode);
-    ftp_.SetTls(options.tls, options.fingerprint);
-    // Every line of the exchange, as it happens, from the thread that runs it.
-    ftp_.Ftp().Trace = [&trace](const std::string& line) { trace.Add(line); };
-    const ScopeExit untrace([this] { ftp_.Ftp().Trace = nullptr; });
+  void Exchange(F&& work) {
     // The downloader's failures are the run's as they are; only the user's cancel is said here.
     try {
       work();

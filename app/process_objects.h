@@ -16,6 +16,9 @@ namespace autoreg {
 // Members are made in the order they are declared and destroyed in the reverse one, so a
 // failure making one frees those already made, newest first.
 struct ProcessObjects {
+  // The downloader's limits are production's; a test may shorten them.
+  explicit ProcessObjects(const FtpLimits& ftpLimits = {}) : ftp(ftpLimits) {}
+
   FtpDownloader ftp;
   BusyCursor busyCursor;
   // COM on the window's thread, for the shell's handlers the help link reaches; up before the

@@ -224,22 +224,42 @@ class LimitedFile : public net::DataSink {
 
 }  // namespace
 
-FtpDownloader::FtpDownloader() : session_(std::make_unique<net::FtpSession>()), connected_(false) {}
+FtpDownloader::FtpDownloader(const FtpLimits& limits) : limits_(limits) {}
 
-// The component closes a socket that is still open, without sending anything.
+// A session still open closes its socket without sending anything.
 FtpDownloader::~FtpDownloader() = default;
 
-void FtpDownloader::Connect(const std::string& host, const std::string& user,
-                            const std::string& password) {
-  session_->Username = user;
-  session_->Password = password;
-  session_->Host = host;
-  LogIn();
+void FtpDownloader::Begin(const FtpOptions& options, const net::FtpTrace& trace) {
+  options_ = &options;
+  trace_ = trace;
+  mode_ = options.mode;
+  connected_ = false;
+  loggedIn_ = false;
+  session_ = NewSession(mode_ == FtpMode::Passive ? net::DataConnections::Passive
+                                                  : net::DataConnections::Active);
+}
+
+void FtpDownloader::End() {
+  session_->Disconnect();
+  connected_ = false;
+  passiveUsed_ = session_->Passive();
+  ipv6Used_ = session_->OverIPv6();
+  // The session holds the password and the caller's trace: neither outlives the exchange.
+  session_.reset();
+  trace_ = nullptr;
+  options_ = nullptr;
+}
+
+std::unique_ptr<net::FtpSession> FtpDownloader::NewSession(net::DataConnections data) const {
+  net::FtpTimeLimits limits = limits_;
+  if (mode_ == FtpMode::Auto && data == net::DataConnections::Active)
+    limits.acceptTimeout = std::min(limits.acceptTimeout, limits_.autoAcceptTimeout);
+  return std::make_unique<net::FtpSession>(*options_, data, limits, trace_);
 }
 
 Failure FtpDownloader::Failed(Stage stage, const char* stepLead, const net::ENetFailure& cause,
                               const char* stepAdvice) const {
-  const Account told = Explain(cause, DataHintFor(session_->Passive, mode_), Pinned(), connected_);
+  const Account told = Explain(cause, DataHintFor(Passive(), mode_), Pinned(), connected_);
   const char* lead = Lead(told, stepLead);
   // The step's advice goes with its own lead only: a TLS failure at the login has its own.
   const std::string advice = lead == stepLead ? JoinParts({stepAdvice, told.advice}) : told.advice;
@@ -251,7 +271,7 @@ void FtpDownloader::LogIn() {
   Guarded([&] { session_->Connect(); },
           [&](const net::ENetFailure& e) {
             // Refused at the login for want of TLS: no user name or password is at fault.
-            if (!session_->Tls && DemandsTls(e))
+            if (!options_->tls && DemandsTls(e))
               throw Failure(
                   {Stage::Connection, ftp_texts::kTlsRequired, e.what(), ftp_texts::kTurnTlsOn});
             // Only the login is answered 530: the server does not take the user name or
@@ -291,10 +311,7 @@ bool FtpDownloader::ProbeOnce(const std::string& remote) {
 }
 
 void FtpDownloader::InMode(const std::function<void()>& transfer) {
-  if (mode_ == FtpMode::Auto && !session_->Passive) {
-    const int acceptTimeout = session_->AcceptTimeout;
-    ScopeExit restore([&] { session_->AcceptTimeout = acceptTimeout; });
-    session_->AcceptTimeout = std::min(acceptTimeout, AutoAcceptTimeout);
+  if (mode_ == FtpMode::Auto && !session_->Passive()) {
     try {
       return transfer();
     } catch (const net::ENetFailure& e) {
@@ -305,14 +322,13 @@ void FtpDownloader::InMode(const std::function<void()>& transfer) {
     // connection in passive mode, which the rest of the run keeps.
     session_->Disconnect();
     connected_ = false;
-    session_->Passive = true;
+    session_ = NewSession(net::DataConnections::Passive);
     LogIn();
   }
   transfer();
 }
 
 bool FtpDownloader::Probe(const std::string& remote) {
-  session_->Passive = mode_ == FtpMode::Passive;
   bool found = false;
   Guarded([&] { InMode([&] { found = ProbeOnce(remote); }); },
           [&](const net::ENetFailure& e) {
@@ -321,16 +337,13 @@ bool FtpDownloader::Probe(const std::string& remote) {
   return found;
 }
 
-bool FtpDownloader::Check(const std::string& host, const std::string& user,
-                          const std::string& password, const std::string& remote) {
-  ScopeExit disconnect([this] {
-    session_->Disconnect();
-    connected_ = false;
-  });
-  loggedIn_ = connected_;
+bool FtpDownloader::Check(const FtpOptions& options, const std::string& remote,
+                          const net::FtpTrace& trace) {
+  Begin(options, trace);
+  const ScopeExit end([this] { End(); });
   if (remote.find_first_of("\r\n") != std::string::npos)
     throw Failure(Stage::Connection, net_texts::LineBreakIn(net_texts::kFileName));
-  if (!connected_) Connect(host, user, password);
+  LogIn();
   dataTested_ = false;
   dataUntested_.clear();
   const bool found = Probe(remote);
@@ -345,8 +358,7 @@ bool FtpDownloader::Check(const std::string& host, const std::string& user,
         dataTested_ = true;
       },
       [&](const net::ENetFailure& e) {
-        const Account told =
-            Explain(e, DataHintFor(session_->Passive, mode_), Pinned(), connected_);
+        const Account told = Explain(e, DataHintFor(Passive(), mode_), Pinned(), connected_);
         if (told.dataConnection)
           throw Failed(Stage::Connection, ftp_texts::kDataConnectionFailure, e);
         dataUntested_ = told.cause;
@@ -354,15 +366,11 @@ bool FtpDownloader::Check(const std::string& host, const std::string& user,
   return found;
 }
 
-void FtpDownloader::Download(const std::string& host, const std::string& user,
-                             const std::string& password, const std::string& localFile,
-                             const std::string& notFoundText) {
+void FtpDownloader::Download(const FtpOptions& options, const std::string& localFile,
+                             const std::string& notFoundText, const net::FtpTrace& trace) {
   // Whatever happens below, the connection ends with this call.
-  ScopeExit disconnect([this] {
-    session_->Disconnect();
-    connected_ = false;
-  });
-  loggedIn_ = connected_;
+  Begin(options, trace);
+  const ScopeExit end([this] { End(); });
 
   // The server is asked for the file's own name only: the login directory is where it lives.
   const std::string remote = FileNamePart(localFile);
@@ -371,27 +379,26 @@ void FtpDownloader::Download(const std::string& host, const std::string& user,
   // The folder is opened once; every step in it below goes through this open folder.
   ReplacementFolder folder(localFile);
   folder.RemoveLeftovers();
-  if (!connected_) Connect(host, user, password);
+  LogIn();
 
   if (!Probe(remote)) throw Failure(Stage::NotOnServer, notFoundText);
 
   // On any failure the file's destructor removes what was written; the earlier file stays.
   std::optional<ReplacementFile> file;
   LocalStep([&] { file.emplace(folder); });
-  LimitedFile sink(*file, MaxFileSize);
-  Guarded(
-      [&] { InMode([&] { session_->Get(remote, sink); }); },
-      [&](const net::ENetFailure& e) {
-        // The file's data connection could not be made: a connection matter, as at the
-        // probe.
-        if (Explain(e, DataHintFor(session_->Passive, mode_), Pinned(), connected_).dataConnection)
-          throw Failed(Stage::Connection, ftp_texts::kRetrieveFailure, e);
-        // The server's own word that there is no such file (a name list without the exact
-        // name led here): not a failure to try again.
-        if (RepliedWith(e, 550) && file->Size() == 0)
-          throw Failure(Stage::NotOnServer, notFoundText);
-        throw Failed(Stage::Transfer, ftp_texts::kRetrieveFailure, e);
-      });
+  LimitedFile sink(*file, limits_.maxFileSize);
+  Guarded([&] { InMode([&] { session_->Get(remote, sink); }); },
+          [&](const net::ENetFailure& e) {
+            // The file's data connection could not be made: a connection matter, as at the
+            // probe.
+            if (Explain(e, DataHintFor(Passive(), mode_), Pinned(), connected_).dataConnection)
+              throw Failed(Stage::Connection, ftp_texts::kRetrieveFailure, e);
+            // The server's own word that there is no such file (a name list without the exact
+            // name led here): not a failure to try again.
+            if (RepliedWith(e, 550) && file->Size() == 0)
+              throw Failure(Stage::NotOnServer, notFoundText);
+            throw Failed(Stage::Transfer, ftp_texts::kRetrieveFailure, e);
+          });
   if (file->Size() == 0) throw Failure(Stage::Transfer, ftp_texts::kEmptyFile);
   LocalStep([&] { file->Commit(); });
 }

@@ -31,16 +31,4 @@ std::string ParseFtpFingerprint(std::string_view text, bool tls) {
   return normal;
 }
 
-FtpOptions ParseFtpOptions(const Settings& settings) {
-  FtpOptions options;
-  options.host = settings.ftpHost;
-  options.user = settings.ftpUser;
-  options.password = settings.ftpPassword;
-  options.mode = ParseFtpMode(settings.ftpMode);
-  if (!settings.ftpMode.empty()) options.modeWritten = settings.ftpMode;
-  options.tls = ParseFtpTls(settings.ftpTls);
-  options.fingerprint = ParseFtpFingerprint(settings.ftpFingerprint, options.tls);
-  return options;
-}
-
 }  // namespace autoreg

@@ -1,12 +1,14 @@
 // The downloader's options as autoreg.ini gives them: the server, the login, how data
-// connections are made, and FTP over TLS with an optional certificate pin. Parsed once, at
-// start, into typed values; the texts of a bad value are the downloader's (ftp/texts.h).
+// connections are made, and FTP over TLS with an optional certificate pin. Read once, at
+// start, where the file is read (app/update/tool_options.cpp), into this one shape, which goes
+// as it is to every exchange; the parsers of the values and the texts of a bad one are the
+// downloader's (ftp/texts.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "common/settings.h"
+#include "net/ftp_client.h"
 
 namespace autoreg {
 
@@ -29,21 +31,13 @@ bool ParseFtpTls(std::string_view text);
 // without TLS, which would protect nothing while seeming to.
 std::string ParseFtpFingerprint(std::string_view text, bool tls);
 
-struct FtpOptions {
-  std::string host;
-  std::string user = kDefaultFtpUser;
-  std::string password;  // never shown, logged or put into a message
+// The server and the login as the session takes them (host, port 21, user, password, tls,
+// fingerprint), and the mode the downloader makes its sessions in.
+struct FtpOptions : net::FtpServer {
   FtpMode mode = FtpMode::Active;
   // The mode as the settings file wrote it ("active" when absent): the run's record shows
   // what the user typed, so the hotline sees a typo-free value was read.
   std::string modeWritten = "active";
-  bool tls = false;
-  std::string fingerprint;  // NormalizeFingerprint's form, or "": the trust store decides
 };
-
-// The [ftp] values of a file that was read, parsed: raises at the first bad one (mode, then
-// tls, then fingerprint), with the downloader's text for it. Says nothing of a missing host:
-// what the user is told then names the settings file, which only the caller knows.
-FtpOptions ParseFtpOptions(const Settings& settings);
 
 }  // namespace autoreg

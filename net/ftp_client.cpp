@@ -328,7 +328,11 @@ long long AnnouncedSize(const FtpReply& reply) {
   return -1;
 }
 
-FtpSession::FtpSession() = default;
+FtpSession::FtpSession(FtpServer server, DataConnections data, FtpTimeLimits limits, FtpTrace trace)
+    : server_(std::move(server)),
+      passive_(data == DataConnections::Passive),
+      limits_(limits),
+      trace_(std::move(trace)) {}
 FtpSession::~FtpSession() = default;
 
 void FtpSession::Disconnect() {
@@ -344,7 +348,7 @@ void FtpSession::Disconnect() {
 void FtpSession::Send(const std::string& line) {
   Note("> " + (line.compare(0, 5, "PASS ") == 0 ? std::string("PASS ") + net_texts::kHiddenPassword
                                                 : CodePageToUtf8(AnsiCodePage(), line)));
-  Within(net_texts::kWaitSend, ReplyTimeout,
+  Within(net_texts::kWaitSend, limits_.replyTimeout,
          [&] { controlStream_->WriteAll(line + "\r\n", ReplyDeadline()); });
 }
 
@@ -357,16 +361,16 @@ void FtpSession::StartTls() {
   // words later, it would be someone's injected reply. Nothing of it is used.
   if (reader_->HasBuffered())
     throw ENetFailure(NetFailureKind::TlsRefused, net_texts::kClearTextAfterAuth, 234);
-  tlsContext_ = std::make_unique<TlsContext>(Host, Fingerprint);
+  tlsContext_ = std::make_unique<TlsContext>(server_.host, server_.fingerprint);
   controlTls_ = std::make_unique<TlsStream>(*tlsContext_, control_);
-  Within(net_texts::kWaitTlsHandshake, ReplyTimeout,
+  Within(net_texts::kWaitTlsHandshake, limits_.replyTimeout,
          [&] { controlTls_->Handshake(ReplyDeadline()); });
   // From here on every byte of the control connection goes through TLS.
   controlStream_ = controlTls_.get();
   Note(net_texts::TlsBegun(net_texts::kControlConnection, controlTls_->Fingerprint(), false));
 }
 
-Deadline FtpSession::ReplyDeadline() const { return Deadline::AfterMs(ReplyTimeout); }
+Deadline FtpSession::ReplyDeadline() const { return Deadline::AfterMs(limits_.replyTimeout); }
 
 FtpReply FtpSession::ReadReply(Deadline deadline) {
   stream_->SetDeadline(deadline);
@@ -377,7 +381,7 @@ FtpReply FtpSession::ReadReply(Deadline deadline) {
   const WithheldNote note{net_texts::kWithheldLine,
                           Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine), IsValidUtf8};
   WithholdSecret(reply, {sentPassword_, sentPasswordUtf8_}, note);
-  if (Trace)
+  if (trace_)
     for (const std::string& line : reply.lines) Note("< " + DecodeServerBytes(line));
   return reply;
 }
@@ -413,23 +417,23 @@ FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int>
 }
 
 void FtpSession::Connect() {
-  const std::string user = WireText(Username, net_texts::kUserName);
-  const std::string password = WireText(Password, net_texts::kPassword);
+  const std::string user = WireText(server_.user, net_texts::kUserName);
+  const std::string password = WireText(server_.password, net_texts::kPassword);
   sentPassword_ = password;
-  sentPasswordUtf8_ = Password;
+  sentPasswordUtf8_ = server_.password;
   // Asked for TLS where it cannot be used (a build without it, a Windows 7 without
   // KB2533623): nothing is sent at all.
-  if (Tls) CheckTlsUsable();
+  if (server_.tls) CheckTlsUsable();
   Disconnect();
   dataProven_ = false;
   try {
-    control_ = Within(net_texts::kWaitConnect, ConnectTimeout, [&] {
-      return Socket::Connect(Host, Port, Deadline::AfterMs(ConnectTimeout));
+    control_ = Within(net_texts::kWaitConnect, limits_.connectTimeout, [&] {
+      return Socket::Connect(server_.host, server_.port, Deadline::AfterMs(limits_.connectTimeout));
     });
     overIPv6_ = control_.PeerEndpoint().v6;
     Note(net_texts::Connection(net_texts::kControlConnection, control_.LocalEndpoint().ToString(),
                                control_.PeerEndpoint().ToString()));
-    stream_ = std::make_unique<ControlStream>(*this, ReplyTimeout);
+    stream_ = std::make_unique<ControlStream>(*this, limits_.replyTimeout);
     reader_ = std::make_unique<ReplyReader>(*stream_);
     // A server that is busy may say so first (120 "ready in n minutes"); the 220 must come
     // within one reply's time all the same.
@@ -441,9 +445,9 @@ void FtpSession::Connect() {
       greeting = ReadReply(deadline);
     }
     if (greeting.code != 220) throw ReplyFailure(greeting);
-    if (Tls) StartTls();
+    if (server_.tls) StartTls();
     if (Command("USER " + user, {230, 331}).code == 331) Command("PASS " + password, {230});
-    if (Tls) {
+    if (server_.tls) {
       // Data connections in TLS too: without PROT P the file would still come in clear.
       Command("PBSZ 0", {200});
       Command("PROT P", {200});
@@ -488,7 +492,7 @@ FtpReply FtpSession::AwaitPreliminary(Deadline deadline) {
   // In active mode a 425 (vsftpd, proftpd behind a router) or a 421 (pyftpdlib's "Active data
   // channel timed out.") answering the transfer is the server's word that it could not
   // connect back; the next attempt meets the same.
-  if (!Passive && (reply.code == 425 || reply.code == 421))
+  if (!passive_ && (reply.code == 425 || reply.code == 421))
     throw ReplyFailure(reply, NetFailureKind::ConnectBack);
   if (reply.code == 425) throw ReplyFailure(reply, NetFailureKind::DataConnection);
   throw ReplyFailure(reply);
@@ -506,14 +510,14 @@ FtpSession::OpenedData FtpSession::OpenPassive(const std::string& command) {
   const Endpoint server = control_.PeerEndpoint().WithPort(port);
   OpenedData opened;
   try {
-    opened.socket = Socket::ConnectTo(server, Deadline::AfterMs(ConnectTimeout));
+    opened.socket = Socket::ConnectTo(server, Deadline::AfterMs(limits_.connectTimeout));
   } catch (const ENetFailure& e) {
     // The user's cancel stays what it is; any other failure is the data connection's.
     if (e.Kind() == NetFailureKind::Cancelled) throw;
     throw ENetFailure(
         NetFailureKind::DataConnection,
         e.Kind() == NetFailureKind::TimedOut
-            ? net_texts::PassiveConnectTimedOut(server.ToString(), Seconds(ConnectTimeout))
+            ? net_texts::PassiveConnectTimedOut(server.ToString(), Seconds(limits_.connectTimeout))
             : std::string(e.what()));
   }
   const Deadline deadline = ReplyDeadline();
@@ -550,7 +554,7 @@ FtpSession::OpenedData FtpSession::OpenActive(const std::string& command) {
 
 void FtpSession::Transfer(const std::string& command, DataSink& sink, bool checkSize) {
   if (!Connected()) throw ENetFailure(NetFailureKind::Local, net_texts::kNotConnected);
-  OpenedData opened = Passive ? OpenPassive(command) : OpenActive(command);
+  OpenedData opened = passive_ ? OpenPassive(command) : OpenActive(command);
   // The size the server announces is the sink's to judge before a byte comes: a file larger
   // than any it takes is refused here, not after it has all been received.
   if (checkSize) {
@@ -569,7 +573,7 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
   try {
     if (tlsContext_) {
       dataTls = std::make_unique<TlsStream>(*tlsContext_, socket);
-      Within(net_texts::kWaitTlsHandshake, ReplyTimeout,
+      Within(net_texts::kWaitTlsHandshake, limits_.replyTimeout,
              [&] { dataTls->Handshake(ReplyDeadline()); });
       data = dataTls.get();
       Note(net_texts::TlsBegun(net_texts::kDataConnection, dataTls->Fingerprint(),
@@ -628,7 +632,7 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
   // control connection is watched all along, so a refusal (425, 550...) ends the wait. The
   // connection is also awaited from the command on: a server that connects before its 1xx
   // and cannot reach us may say nothing at all.
-  const int firstLimit = std::min(ReplyTimeout, AcceptTimeout);
+  const int firstLimit = std::min(limits_.replyTimeout, limits_.acceptTimeout);
   Deadline until = Deadline::AfterMs(firstLimit);
   std::string stranger;  // the last connection turned away: not the server's address
   for (;;) {
@@ -645,7 +649,8 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
         throw ENetFailure(
             NetFailureKind::ConnectBack,
             opened.preliminary
-                ? net_texts::TimedOut(net_texts::kWaitDataConnection, Seconds(AcceptTimeout))
+                ? net_texts::TimedOut(net_texts::kWaitDataConnection,
+                                      Seconds(limits_.acceptTimeout))
                 : net_texts::TimedOut(net_texts::kWaitReplyOrDataConnection, Seconds(firstLimit)));
       case Readable::First:
         opened.socket = listener.Accept(ReplyDeadline());
@@ -659,7 +664,7 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
       case Readable::Second:
         if (!opened.preliminary) {
           opened.preliminary = AwaitPreliminary(replyDeadline);
-          until = Deadline::AfterMs(AcceptTimeout);
+          until = Deadline::AfterMs(limits_.acceptTimeout);
         } else {
           // The server says it is done although we have not taken its connection yet: it is
           // waiting in the listen queue, so take it and read what it carried.
@@ -683,7 +688,7 @@ FtpReply FtpSession::AwaitClosing() {
   replyOwed_ = false;
   if (reply.code == 425)
     throw ReplyFailure(reply,
-                       Passive ? NetFailureKind::DataConnection : NetFailureKind::ConnectBack);
+                       passive_ ? NetFailureKind::DataConnection : NetFailureKind::ConnectBack);
   if (!IsOneOf(reply.code, kTransferDone)) throw ReplyFailure(reply);
   return reply;
 }
@@ -692,10 +697,10 @@ std::optional<FtpReply> FtpSession::AwaitDataOrReply(Socket& data) {
   const Readable ready =
       reader_->HasBuffered()
           ? Readable::Second
-          : Socket::WaitReadable(&data, &control_, Deadline::AfterMs(ReadTimeout));
+          : Socket::WaitReadable(&data, &control_, Deadline::AfterMs(limits_.readTimeout));
   switch (ready) {
     case Readable::Neither:
-      throw TimedOut(net_texts::kWaitData, ReadTimeout);
+      throw TimedOut(net_texts::kWaitData, limits_.readTimeout);
     case Readable::First:
       return std::nullopt;  // data, or its end: ReceiveAll takes it
     case Readable::Second:
@@ -732,21 +737,21 @@ void FtpSession::ReceiveAll(Stream& data, DataSink& sink, unsigned long long& re
   std::unique_ptr<char[]> buffer(new char[kDataBuffer]);
   // The current window: when it ends, and what came in it. Each time the minimum has come, a
   // new window begins.
-  Deadline windowEnd = Deadline::AfterMs(StallWindow);
+  Deadline windowEnd = Deadline::AfterMs(limits_.stallWindow);
   unsigned long long inWindow = 0;
   for (;;) {
-    if (windowEnd.Passed()) throw TimedOut(net_texts::kWaitData, StallWindow);
-    const Deadline readEnd = Deadline::AfterMs(ReadTimeout);
+    if (windowEnd.Passed()) throw TimedOut(net_texts::kWaitData, limits_.stallWindow);
+    const Deadline readEnd = Deadline::AfterMs(limits_.readTimeout);
     const bool windowEndsFirst = windowEnd.At() < readEnd.At();
-    const size_t n = Within(net_texts::kWaitData, windowEndsFirst ? StallWindow : ReadTimeout, [&] {
-      return data.Read(buffer.get(), kDataBuffer, windowEnd.Earlier(readEnd));
-    });
+    const size_t n =
+        Within(net_texts::kWaitData, windowEndsFirst ? limits_.stallWindow : limits_.readTimeout,
+               [&] { return data.Read(buffer.get(), kDataBuffer, windowEnd.Earlier(readEnd)); });
     if (n == 0) return;
     received += n;
     sink.Write(buffer.get(), n);
     inWindow += n;
-    if (inWindow >= StallMinimum) {
-      windowEnd = Deadline::AfterMs(StallWindow);
+    if (inWindow >= limits_.stallMinimum) {
+      windowEnd = Deadline::AfterMs(limits_.stallWindow);
       inWindow = 0;
     }
   }

@@ -1,8 +1,9 @@
 // FtpSession: one control connection to an FTP server, its login, and transfers in active mode
 // (the client listens and announces the port with PORT, or EPRT over IPv6) or passive mode
 // (PASV, or EPSV over IPv6: the client connects). The downloader the rest of the tool calls
-// (ftp/downloader.h) drives one of these. Texts are UTF-8 here; user name, password and file names
-// go on the wire in the system's ANSI code page, and the server's reply texts come back from it.
+// (ftp/downloader.h) makes one for each exchange. Texts are UTF-8 here; user name, password and
+// file names go on the wire in the system's ANSI code page, and the server's reply texts come back
+// from it.
 #pragma once
 
 #include <chrono>
@@ -24,50 +25,60 @@
 
 namespace autoreg::net {
 
-// Every failure of a session is an ENetFailure (net/failure.h): the kind says what went wrong,
-// Code() the server's reply behind it.
-class FtpSession {
- public:
-  FtpSession();
-  ~FtpSession();
-  FtpSession(const FtpSession&) = delete;
-  FtpSession& operator=(const FtpSession&) = delete;
-
-  std::string Host;
-  uint16_t Port = 21;
-  std::string Username;
-  std::string Password;
-
-  // Time limits in milliseconds. A user on a slow line waits a minute for a reply or for the
-  // server's data connection (as curl does), and half a minute for the connection itself.
-  int ConnectTimeout = 30000;
-  // A command's final reply must have come this long after the command was sent, however many
-  // 1xx replies come first; so must the greeting after the connection. Also each send.
-  int ReplyTimeout = 60000;
-  int AcceptTimeout = 60000;  // the server's data connection, once it has said it will open it
-  int ReadTimeout = 60000;    // each read on a data connection
-  // A transfer must bring at least StallMinimum bytes in every StallWindow ms: a server that
-  // sends a byte now and then cannot hold the tool for ever.
-  int StallWindow = 60000;
-  size_t StallMinimum = 1024;
-
-  // Passive mode: PASV before each transfer, and we connect to the server. Off: active mode,
-  // the exchange byte for byte as it has always been.
-  bool Passive = false;
-
+// The server a session logs in to, and as whom: what the settings name, fixed for the life of
+// the session. The port is FTP's own; only tests point it elsewhere.
+struct FtpServer {
+  std::string host;
+  uint16_t port = 21;
+  std::string user;
+  std::string password;  // never shown, logged or put into a message
   // FTP over TLS (explicit): AUTH TLS right after the greeting, then the handshake and the
   // certificate check, and only then USER and PASS; PBSZ 0 and PROT P after the login, and
   // every data connection in TLS too, resuming the control connection's session. It never
   // goes on in clear: a refusal or a failed check ends the connection.
-  bool Tls = false;
+  bool tls = false;
   // The SHA-256 fingerprint (NormalizeFingerprint's form) the server's certificate must have;
   // "": Windows' trust store and the host name decide.
-  std::string Fingerprint;
+  std::string fingerprint;
+};
 
-  // The exchange as it happens, for the run's record: every line sent ("> ") and received
-  // ("< "), the connections made and the bytes a transfer brought, in UTF-8. Called on the
-  // thread that runs the exchange. A password is never handed to it.
-  std::function<void(const std::string&)> Trace;
+// How a session's data connections are made. Active: we listen and announce the port, the
+// exchange byte for byte as it has always been. Passive: PASV before each transfer, and we
+// connect to the server.
+enum class DataConnections { Active, Passive };
+
+// Time limits in milliseconds. A user on a slow line waits a minute for a reply or for the
+// server's data connection (as curl does), and half a minute for the connection itself.
+struct FtpTimeLimits {
+  int connectTimeout = 30000;
+  // A command's final reply must have come this long after the command was sent, however many
+  // 1xx replies come first; so must the greeting after the connection. Also each send.
+  int replyTimeout = 60000;
+  int acceptTimeout = 60000;  // the server's data connection, once it has said it will open it
+  int readTimeout = 60000;    // each read on a data connection
+  // A transfer must bring at least stallMinimum bytes in every stallWindow ms: a server that
+  // sends a byte now and then cannot hold the tool for ever.
+  int stallWindow = 60000;
+  size_t stallMinimum = 1024;
+};
+
+// The exchange as it happens, for the run's record: every line sent ("> ") and received
+// ("< "), the connections made and the bytes a transfer brought, in UTF-8. Called on the
+// thread that runs the exchange. A password is never handed to it.
+using FtpTrace = std::function<void(const std::string&)>;
+
+// Every failure of a session is an ENetFailure (net/failure.h): the kind says what went wrong,
+// Code() the server's reply behind it. What a session is made with stays as it was made: a
+// change of server or of mode is a new session.
+class FtpSession {
+ public:
+  FtpSession(FtpServer server, DataConnections data, FtpTimeLimits limits = {},
+             FtpTrace trace = nullptr);
+  ~FtpSession();
+  FtpSession(const FtpSession&) = delete;
+  FtpSession& operator=(const FtpSession&) = delete;
+
+  bool Passive() const { return passive_; }
 
   // Opens the control connection and logs in: greeting 220 (after any 1xx), [AUTH TLS 234 and
   // the handshake,] USER (230, or 331 and PASS 230), [PBSZ 0 200, PROT P 200,] TYPE I 200,
@@ -108,7 +119,7 @@ class FtpSession {
   void Send(const std::string& line);
   void StartTls();
   void Note(const std::string& text) const {
-    if (Trace) Trace(text);
+    if (trace_) trace_(text);
   }
   // The next reply, which must be complete by the deadline.
   FtpReply ReadReply(Deadline deadline);
@@ -145,8 +156,13 @@ class FtpSession {
   // 425/426 to one whose session was not resumed.
   void ThrowIfSessionRefused(const FtpReply& reply, bool resumed);
 
+  const FtpServer server_;
+  const bool passive_;
+  const FtpTimeLimits limits_;
+  const FtpTrace trace_;
+
   Socket control_;
-  // With Tls: the session's context (shared by its data connections) and the control
+  // With TLS: the session's context (shared by its data connections) and the control
   // connection's TLS, once the handshake has been made.
   std::unique_ptr<TlsContext> tlsContext_;
   std::unique_ptr<TlsStream> controlTls_;

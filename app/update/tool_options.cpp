@@ -7,6 +7,18 @@
 
 namespace autoreg {
 
+FtpOptions ParseFtpOptions(const Settings& settings) {
+  FtpOptions options;
+  options.host = settings.ftpHost;
+  options.user = settings.ftpUser;
+  options.password = settings.ftpPassword;
+  options.mode = ParseFtpMode(settings.ftpMode);
+  if (!settings.ftpMode.empty()) options.modeWritten = settings.ftpMode;
+  options.tls = ParseFtpTls(settings.ftpTls);
+  options.fingerprint = ParseFtpFingerprint(settings.ftpFingerprint, options.tls);
+  return options;
+}
+
 ToolOptions ToolOptionsFrom(const Settings& settings, const std::string& settingsFile,
                             const std::string& helpGuide) {
   ToolOptions options;

@@ -25,6 +25,12 @@ struct ToolOptions {
   std::string helpPhone;
 };
 
+// The [ftp] values of a file that was read, parsed into the one shape every exchange takes:
+// raises at the first bad one (mode, then tls, then fingerprint), with the downloader's text
+// for it. The port stays FTP's own, 21: the file has no say in it. Says nothing of a missing
+// host: what the user is told then names the settings file, which only the caller knows.
+FtpOptions ParseFtpOptions(const Settings& settings);
+
 // The options of a file that was read (or not: Settings' defaults). helpGuide is what the
 // help link opens when the file names no web address.
 ToolOptions ToolOptionsFrom(const Settings& settings, const std::string& settingsFile,

@@ -21,11 +21,15 @@ double Download(autoreg::FtpMode mode, const fs::path& dir) {
   session.nlst.connect = autoreg::testing::ScriptedTransfer::Connect::Ignore;
   session.retr.data = std::string(64 * 1024, 'x');
   autoreg::testing::ScriptedFtpServer server(session);
+  autoreg::FtpOptions options;
+  options.host = "127.0.0.1";
+  options.port = server.Port();
+  options.user = "test";
+  options.password = "secret";
+  options.mode = mode;
   autoreg::FtpDownloader ftp;
-  ftp.SetMode(mode);
-  ftp.Ftp().Port = server.Port();
   const auto start = Clock::now();
-  ftp.Download("127.0.0.1", "test", "secret", dir.string() + "\\QW47TN1234001.MZQD", "not found");
+  ftp.Download(options, dir.string() + "\\QW47TN1234001.MZQD", "not found");
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 

@@ -162,18 +162,21 @@ Outcome Crowd(int n, uint16_t port, const fs::path& dir, bool retry, int scale) 
       const fs::path mine = dir / (std::string(retry ? "retry-" : "once-") + std::to_string(i));
       fs::create_directories(mine);
       std::this_thread::sleep_until(start + std::chrono::milliseconds(startsMs[i]));
-      autoreg::FtpDownloader ftp;
-      ftp.SetMode(autoreg::FtpMode::Passive);
-      ftp.Ftp().Port = port;
+      autoreg::FtpOptions options;
+      options.host = "127.0.0.1";
+      options.port = port;
+      options.user = "anonymous";
+      options.mode = autoreg::FtpMode::Passive;
       // Every time limit on the same scale as the waits and the bound (a reply in 4 s
       // instead of 60), so that a connection left in a full backlog costs what it would.
-      autoreg::net::FtpSession& session = ftp.Ftp();
-      for (int* limit : {&session.ConnectTimeout, &session.ReplyTimeout, &session.AcceptTimeout,
-                         &session.ReadTimeout, &session.StallWindow})
+      autoreg::FtpLimits limits;
+      for (int* limit : {&limits.connectTimeout, &limits.replyTimeout, &limits.acceptTimeout,
+                         &limits.readTimeout, &limits.stallWindow})
         *limit /= scale;
+      autoreg::FtpDownloader ftp(limits);
       const auto once = [&] {
         ++attempts;
-        ftp.Download("127.0.0.1", "anonymous", "", mine.string() + "\\" + kName, "not found");
+        ftp.Download(options, mine.string() + "\\" + kName, "not found");
       };
       try {
         if (retry) {

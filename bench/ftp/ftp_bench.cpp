@@ -197,14 +197,18 @@ int main(int argc, char** argv) {
     fresh();
     gSkipFlush = !flush;
     const auto start = Clock::now();
-    autoreg::FtpDownloader ftp;
-    ftp.Ftp().Port = port;
+    autoreg::FtpOptions options;
+    options.host = "127.0.0.1";
+    options.port = port;
+    options.user = "bench";
+    options.password = "bench";
     // Far beyond any registration file: the throughput is measured, not the limit.
-    ftp.MaxFileSize = kFileSize;
+    autoreg::FtpLimits limits;
+    limits.maxFileSize = kFileSize;
+    autoreg::FtpDownloader ftp(limits);
     try {
       // The tool's paths are Windows paths: the name follows the last backslash.
-      ftp.Download("127.0.0.1", "bench", "bench", (dir / "ours").string() + "\\" + kName,
-                   "not found");
+      ftp.Download(options, (dir / "ours").string() + "\\" + kName, "not found");
     } catch (const std::exception& e) {
       std::fprintf(stderr, "our download failed: %s\n", e.what());
       ok = false;

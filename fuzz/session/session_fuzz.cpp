@@ -251,23 +251,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> record;
   bool succeeded = false;
   {
-    FtpDownloader ftp;
-    ftp.SetMode(mode);
-    ftp.AutoAcceptTimeout = 30;
-    ftp.MaxFileSize = 64 * 1024;
-    autoreg::net::FtpSession& session = ftp.Ftp();
-    session.Port = port;
+    autoreg::FtpOptions options;
+    options.host = "127.0.0.1";
+    options.port = port;
+    options.user = "test";
+    options.password = kPassword;
+    options.mode = mode;
+    autoreg::FtpLimits limits;
+    limits.autoAcceptTimeout = 30;
+    limits.maxFileSize = 64 * 1024;
     // Loopback answers within a millisecond: a wait that runs out here is one the script
     // made, and short waits let the fuzzer try many sessions a second.
-    session.ConnectTimeout = 300;
-    session.ReplyTimeout = 50;
-    session.AcceptTimeout = 50;
-    session.ReadTimeout = 50;
-    session.StallWindow = 50;
-    session.Trace = [&](const std::string& line) { record.push_back(line); };
+    limits.connectTimeout = 300;
+    limits.replyTimeout = 50;
+    limits.acceptTimeout = 50;
+    limits.readTimeout = 50;
+    limits.stallWindow = 50;
+    FtpDownloader ftp(limits);
     try {
       // The tool's own form of a path, which the native build reads with "/".
-      ftp.Download("127.0.0.1", "test", kPassword, folder.string() + "\\" + kName, "not there");
+      ftp.Download(options, folder.string() + "\\" + kName, "not there",
+                   [&](const std::string& line) { record.push_back(line); });
       succeeded = true;
     } catch (const autoreg::Exception&) {
     }

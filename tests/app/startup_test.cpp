@@ -56,7 +56,6 @@ TEST(ProcessObjects, ComIsUpWhileTheyLiveAndDownAfter) {
     const auto objects = MakeRealProcessObjects();
     EXPECT_EQ(objects->busyCursor.WaitCount(), 0);
     EXPECT_FALSE(objects->ftp.Connected());
-    EXPECT_EQ(objects->ftp.Ftp().Port, 21);
     // Already initialised on this thread: a further call says so.
     EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
     CoUninitialize();

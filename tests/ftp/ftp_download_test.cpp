@@ -102,6 +102,24 @@ const std::vector<std::string> kRetrieve = {kPort, "RETR " + kName};
 const std::vector<std::string> kClosed = {"<closed>"};
 const std::vector<std::string> kPassiveRun = {kPasv, "NLST " + kName, kPasv, "RETR " + kName};
 
+// The scripted server's address and the login it expects, in mode.
+FtpOptions At(const ScriptedFtpServer& server, FtpMode mode = FtpMode::Active) {
+  FtpOptions options;
+  options.host = "127.0.0.1";
+  options.port = server.Port();
+  options.user = "test";
+  options.password = "secret";
+  options.mode = mode;
+  return options;
+}
+
+// The waits for a reply, the server's data connection and each read, all of ms.
+FtpLimits Waits(int ms) {
+  FtpLimits limits;
+  limits.replyTimeout = limits.acceptTimeout = limits.readTimeout = ms;
+  return limits;
+}
+
 struct Outcome {
   std::string error;  // empty: the download succeeds
   std::vector<std::string> commands;
@@ -109,25 +127,21 @@ struct Outcome {
 };
 
 // Runs one Download of `local` (relative to a fresh directory holding the previous file)
-// against a server following `session`, and checks the outcome and the local file. `tune`
-// may change the downloader's settings before the run.
+// against a server following `session`, and checks the outcome and the local file.
 void CheckDownload(const ScriptedSession& session, const Outcome& expected,
                    const std::string& local = kName, const std::string& user = "test",
-                   int timeoutMs = 20000, FtpMode mode = FtpMode::Active,
-                   const std::function<void(FtpDownloader&)>& tune = {}) {
+                   int timeoutMs = 20000, FtpMode mode = FtpMode::Active) {
   TempDir dir("ftp-下载");
   WriteLocal(dir / kName, kPrevious);
   ScriptedFtpServer server(session);
-  FtpDownloader ftp;
-  ftp.SetMode(mode);
-  ftp.AutoAcceptTimeout = 1000;
-  ftp.Ftp().Port = server.Port();
-  ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = timeoutMs;
-  if (tune) tune(ftp);
+  FtpLimits limits = Waits(timeoutMs);
+  limits.autoAcceptTimeout = 1000;
+  FtpDownloader ftp(limits);
+  FtpOptions options = At(server, mode);
+  options.user = user;
   const std::string path = local.size() > 1 && local[1] == ':' ? local : dir / local;
   std::string advice;
-  const std::string error =
-      FailureText([&] { ftp.Download("127.0.0.1", user, "secret", path, kNotFound); }, &advice);
+  const std::string error = FailureText([&] { ftp.Download(options, path, kNotFound); }, &advice);
   EXPECT_EQ(error, expected.error.empty() ? "<no failure>" : expected.error);
   if (expected.advice) EXPECT_EQ(advice, *expected.advice);
   EXPECT_FALSE(ftp.Connected());
@@ -286,14 +300,12 @@ TEST(FtpDownloaderDownload, TheAdviceIsTheStaffsAndFitsTheModeInUse) {
     c.change(session);
     TempDir dir("ftp-advice");
     ScriptedFtpServer server(session);
-    FtpDownloader ftp;
-    ftp.SetMode(c.mode);
-    ftp.AutoAcceptTimeout = 1000;
-    ftp.Ftp().Port = server.Port();
-    ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = 5000;
+    FtpLimits limits = Waits(5000);
+    limits.autoAcceptTimeout = 1000;
+    FtpDownloader ftp(limits);
     std::string advice = "<none>";
-    const std::string told = FailureText(
-        [&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); }, &advice);
+    const std::string told =
+        FailureText([&] { ftp.Download(At(server, c.mode), dir / kName, kNotFound); }, &advice);
     EXPECT_NE(told, "<no failure>");
     EXPECT_EQ(advice, c.advice) << told;
   }
@@ -373,13 +385,10 @@ TEST(FtpDownloaderDownload, RefusesALineBreakInTheFileNameBeforeConnecting) {
   TempDir dir("ftp-name");
   ScriptedFtpServer server(Served());
   FtpDownloader ftp;
-  ftp.Ftp().Port = server.Port();
-  EXPECT_EQ(FailureText([&] {
-              ftp.Download("127.0.0.1", "test", "secret", dir / (kName + "\r\nDELE x"), kNotFound);
-            }),
+  EXPECT_EQ(FailureText([&] { ftp.Download(At(server), dir / (kName + "\r\nDELE x"), kNotFound); }),
             "文件名中不能含有回车或换行字符。");
   // The next download is the server's first session: the refused one never connected.
-  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ftp.Download(At(server), dir / kName, kNotFound);
   ASSERT_TRUE(server.WaitSessionsEnded(1));
   EXPECT_EQ(Seen(server), Login() + kProbe + kRetrieve + kClosed);
 }
@@ -390,14 +399,12 @@ TEST(FtpDownloaderDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCa
   refused.replies["PASS"] = "530 Login incorrect.\r\n";
   ScriptedFtpServer server({refused, Served(), Served()});
   FtpDownloader ftp;
-  ftp.Ftp().Port = server.Port();
-  EXPECT_EQ(
-      FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); }),
-      kLoginRefused + "Login incorrect.");
+  EXPECT_EQ(FailureText([&] { ftp.Download(At(server), dir / kName, kNotFound); }),
+            kLoginRefused + "Login incorrect.");
   EXPECT_FALSE(ftp.Connected());
-  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ftp.Download(At(server), dir / kName, kNotFound);
   EXPECT_FALSE(ftp.Connected());
-  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ftp.Download(At(server), dir / kName, kNotFound);
   ASSERT_TRUE(server.WaitSessionsEnded(3));
   const auto once = Login() + kProbe + kRetrieve + kClosed;
   const std::vector<std::string> refusedLogin = {"USER test", "PASS secret", "<closed>"};
@@ -405,17 +412,25 @@ TEST(FtpDownloaderDownload, TwoDownloadsMakeTwoLoginsAndTheFirstFailureDoesNotCa
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
 }
 
-TEST(FtpDownloaderDownload, UsesAConnectionMadeBeforeAndIgnoresTheLoginArguments) {
-  TempDir dir("ftp-connected");
-  ScriptedFtpServer server(Served());
+// Each exchange logs in and makes its data connections as its own options say: nothing of
+// the one before (its login, its mode) is left in the downloader for the next.
+TEST(FtpDownloaderDownload, EachExchangeLogsInAndConnectsAsItsOwnOptionsSay) {
+  TempDir dir("ftp-options");
+  ScriptedFtpServer server({Served(), Served()});
   FtpDownloader ftp;
-  ftp.Ftp().Port = server.Port();
-  ftp.Connect("127.0.0.1", "test", "secret");
-  EXPECT_TRUE(ftp.Connected());
-  ftp.Download("192.0.2.1", "someone", "else", dir / kName, kNotFound);
+  FtpOptions other = At(server, FtpMode::Passive);
+  other.user = "someone";
+  other.password = "else";
+  EXPECT_TRUE(ftp.Check(other, kName));
+  EXPECT_TRUE(ftp.PassiveUsed());
   EXPECT_FALSE(ftp.Connected());
-  ASSERT_TRUE(server.WaitSessionsEnded(1));
-  EXPECT_EQ(Seen(server), Login() + kProbe + kRetrieve + kClosed);
+  ftp.Download(At(server), dir / kName, kNotFound);
+  EXPECT_FALSE(ftp.PassiveUsed());
+  EXPECT_FALSE(ftp.Connected());
+  ASSERT_TRUE(server.WaitSessionsEnded(2));
+  const std::vector<std::string> otherLogin = {"USER someone", "PASS else", "TYPE I",
+                                               "SYST",         kPasv,       "NLST " + kName};
+  EXPECT_EQ(Seen(server), otherLogin + kClosed + Login() + kProbe + kRetrieve + kClosed);
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
 }
 
@@ -426,9 +441,12 @@ TEST(FtpDownloaderDownload, ReportsAConnectionThatCannotBeMade) {
     port = closed.LocalEndpoint().port;
   }
   FtpDownloader ftp;
-  ftp.Ftp().Port = port;
-  const std::string error =
-      FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", "x\\" + kName, kNotFound); });
+  FtpOptions options;
+  options.host = "127.0.0.1";
+  options.port = port;
+  options.user = "test";
+  options.password = "secret";
+  const std::string error = FailureText([&] { ftp.Download(options, "x\\" + kName, kNotFound); });
   const std::string expected =
       kConnectFailure + "无法连接到服务器 127.0.0.1:" + std::to_string(port) + "：";
   EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
@@ -475,9 +493,7 @@ TEST(FtpDownloaderDownload, RaisesTheFileErrorAfterTheProbeAndSendsNoRetr) {
     const std::string path = c.prepare(dir);
     ScriptedFtpServer server(Served());
     FtpDownloader ftp;
-    ftp.Ftp().Port = server.Port();
-    const std::string error =
-        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", path, kNotFound); });
+    const std::string error = FailureText([&] { ftp.Download(At(server), path, kNotFound); });
     const std::string named = NamedFile(error);
     if (c.namesTheTemporary) {
       EXPECT_EQ(named.rfind(path + ".", 0), 0u) << error;
@@ -504,9 +520,7 @@ TEST(FtpDownloaderDownload, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
   ASSERT_TRUE(held);
   ScriptedFtpServer server(Served());
   FtpDownloader ftp;
-  ftp.Ftp().Port = server.Port();
-  EXPECT_EQ(NamedFile(FailureText(
-                [&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); })),
+  EXPECT_EQ(NamedFile(FailureText([&] { ftp.Download(At(server), dir / kName, kNotFound); })),
             dir / kName);
   held.reset();
   ASSERT_TRUE(server.WaitSessionsEnded(1));
@@ -535,8 +549,7 @@ TEST(FtpDownloaderDownload, RemovesLeftoverTemporariesAndGivesTheNewFileOrdinary
   for (const std::string& name : others) WriteLocal(dir / name, "not ours");
   ScriptedFtpServer server(Served());
   FtpDownloader ftp;
-  ftp.Ftp().Port = server.Port();
-  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ftp.Download(At(server), dir / kName, kNotFound);
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
   others.push_back(kName);
   std::sort(others.begin(), others.end());
@@ -559,8 +572,7 @@ TEST(FtpDownloaderDownload, NeverWritesThroughALinkPlantedBesideTheFile) {
   if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   ScriptedFtpServer server(Served());
   FtpDownloader ftp;
-  ftp.Ftp().Port = server.Port();
-  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ftp.Download(At(server), dir / kName, kNotFound);
   EXPECT_EQ(ReadLocal(target), "precious content");
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(testing::FsPath(dir / kName))));
@@ -586,8 +598,7 @@ TEST(TFtpDownload, LeavesALeftoverThatIsAHardLinkToAnotherFile) {
   if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
   ScriptedFtpServer server(Served());
   FtpDownloader ftp;
-  ftp.Ftp().Port = server.Port();
-  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ftp.Download(At(server), dir / kName, kNotFound);
   EXPECT_EQ(ReadLocal(dir / kName), kServed);
   EXPECT_EQ(ReadLocal(target), "precious content");
   EXPECT_EQ(fs::status(testing::FsPath(target)).permissions(), before);
@@ -633,9 +644,8 @@ TEST(FtpDownloaderDownload, AFolderSwappedForALinkDuringTheRunLeadsNowhereElse) 
     const auto before = ListDir(elsewhere);
     ScriptedFtpServer server(Served());
     FtpDownloader ftp;
-    ftp.Ftp().Port = server.Port();
-    const std::string error = FailureText(
-        [&] { ftp.Download("127.0.0.1", "test", "secret", folder + "\\" + kName, kNotFound); });
+    const std::string error =
+        FailureText([&] { ftp.Download(At(server), folder + "\\" + kName, kNotFound); });
     ASSERT_TRUE(swapped);
     EXPECT_EQ(error, ftp_texts::FolderReplaced(folder + "\\" + kName));
     EXPECT_EQ(ReadLocal(moved + "\\" + kName), kPrevious);
@@ -907,7 +917,7 @@ struct StepCase {
   const char* step;
   std::function<void(ScriptedSession&)> change;
   std::string box;
-  std::function<void(FtpDownloader&)> tune = {};
+  std::function<void(FtpLimits&)> tune = {};
 };
 
 // Every box of a failing step starts with a Chinese sentence that names the step and what
@@ -978,9 +988,9 @@ TEST(FtpDownloaderDownload, EveryFailureBoxStartsWithAChineseLead) {
          s.retr.dataByteEveryMs = 20;
        },
        kRetrieveFailure + "等待服务器发送数据超时（1 秒）。",
-       [](FtpDownloader& ftp) {
-         ftp.Ftp().ReadTimeout = 20000;
-         ftp.Ftp().StallWindow = 1000;
+       [](FtpLimits& limits) {
+         limits.readTimeout = 20000;
+         limits.stallWindow = 1000;
        }},
       {"a server's text with control characters",
        [](ScriptedSession& s) { s.retr.preliminary = "553 \x1b[1mDenied\a.\r\n"; },
@@ -993,12 +1003,10 @@ TEST(FtpDownloaderDownload, EveryFailureBoxStartsWithAChineseLead) {
     TempDir dir("ftp-step");
     WriteLocal(dir / kName, kPrevious);
     ScriptedFtpServer server(session);
-    FtpDownloader ftp;
-    ftp.Ftp().Port = server.Port();
-    ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = ftp.Ftp().ReadTimeout = 1000;
-    if (c.tune) c.tune(ftp);
-    const std::string box =
-        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+    FtpLimits limits = Waits(1000);
+    if (c.tune) c.tune(limits);
+    FtpDownloader ftp(limits);
+    const std::string box = FailureText([&] { ftp.Download(At(server), dir / kName, kNotFound); });
     EXPECT_EQ(box, c.box);
     // The lead: Chinese from its first character, a sentence of its own.
     const std::string lead = box.substr(0, box.find("\r\r"));
@@ -1021,13 +1029,12 @@ TEST(FtpDownloaderDownload, AStrangersDataConnectionIsToldAtOnceAndAutoTurnsPass
     TempDir dir("ftp-stranger");
     WriteLocal(dir / kName, kPrevious);
     ScriptedFtpServer server(session);
-    FtpDownloader ftp;
-    ftp.SetMode(mode);
-    ftp.Ftp().Port = server.Port();
-    ftp.Ftp().ReplyTimeout = ftp.Ftp().AcceptTimeout = 20000;
+    FtpLimits limits;
+    limits.replyTimeout = limits.acceptTimeout = 20000;
+    FtpDownloader ftp(limits);
     const auto began = std::chrono::steady_clock::now();
     const std::string box =
-        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+        FailureText([&] { ftp.Download(At(server, mode), dir / kName, kNotFound); });
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
         << "it waited for a connection the server had said it was done with";
     if (mode == FtpMode::Auto) {
@@ -1088,11 +1095,11 @@ TEST(FtpDownloaderDownload, StopsAFileThatGrowsBeyondTheLimit) {
     TempDir dir("ftp-size");
     WriteLocal(dir / kName, kPrevious);
     ScriptedFtpServer server(session);
-    FtpDownloader ftp;
-    ftp.Ftp().Port = server.Port();
-    ftp.MaxFileSize = c.limit;
+    FtpLimits limits;
+    limits.maxFileSize = c.limit;
+    FtpDownloader ftp(limits);
     const std::string error =
-        FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+        FailureText([&] { ftp.Download(At(server), dir / kName, kNotFound); });
     EXPECT_EQ(error, c.error.empty() ? "<no failure>" : c.error);
     EXPECT_FALSE(ftp.Connected());
     // The client hung up: the server's sending ends (on a broken connection, or after the
@@ -1116,15 +1123,14 @@ TEST(FtpDownloaderDownload, AutoFallsBackOnANewConnectionWhateverTheOldOneDoes) 
   ScriptedFtpServer server({connectingBack, Served()});
   TempDir dir("ftp-auto");
   WriteLocal(dir / kName, kPrevious);
-  FtpDownloader ftp;
-  ftp.SetMode(FtpMode::Auto);
-  ftp.Ftp().Port = server.Port();
   // Auto's own wait for the connection back, cut from its 10 s: what is tested is that the
   // fallback comes when that wait ends, not at the server's 60 s (the benchmark times the
   // real one).
-  ftp.AutoAcceptTimeout = 1000;
+  FtpLimits limits;
+  limits.autoAcceptTimeout = 1000;
+  FtpDownloader ftp(limits);
   const auto start = std::chrono::steady_clock::now();
-  ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+  ftp.Download(At(server, FtpMode::Auto), dir / kName, kNotFound);
   const auto took = std::chrono::steady_clock::now() - start;
   std::printf("  auto (1 s) against a server connecting back for 60 s: %.1f s\n",
               std::chrono::duration<double>(took).count());
@@ -1294,12 +1300,11 @@ TEST(FtpDownloaderDownload, APassiveConnectionThatNeverCompletes) {
   ScriptedFtpServer server(session);
   TempDir dir("ftp-pasv-full");
   WriteLocal(dir / kName, kPrevious);
-  FtpDownloader ftp;
-  ftp.SetMode(FtpMode::Passive);
-  ftp.Ftp().Port = server.Port();
-  ftp.Ftp().ConnectTimeout = 1000;
+  FtpLimits limits;
+  limits.connectTimeout = 1000;
+  FtpDownloader ftp(limits);
   const std::string error =
-      FailureText([&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+      FailureText([&] { ftp.Download(At(server, FtpMode::Passive), dir / kName, kNotFound); });
   const std::string lead =
       kDataFailure + kPassiveHint + "连接服务器为数据连接打开的端口 127.0.0.1:";
   EXPECT_EQ(error.substr(0, lead.size()), lead) << error;

@@ -53,6 +53,25 @@ std::vector<std::string> LoggedSince(size_t from) {
   return lines;
 }
 
+// A server on loopback (or at host) at port, as the settings would name it.
+FtpOptions Server(uint16_t port, FtpMode mode = FtpMode::Active, const std::string& user = "test",
+                  const std::string& password = "secret", const std::string& host = "127.0.0.1") {
+  FtpOptions options;
+  options.host = host;
+  options.port = port;
+  options.user = user;
+  options.password = password;
+  options.mode = mode;
+  return options;
+}
+
+// The same over TLS, its certificate pinned to fingerprint (NormalizeFingerprint's form or "").
+FtpOptions TlsServer(FtpOptions options, const std::string& fingerprint) {
+  options.tls = true;
+  options.fingerprint = fingerprint;
+  return options;
+}
+
 size_t LogSize(const std::string& dir = kDir) {
   return ReadLocal(At("commands.log", dir)).value_or("").size();
 }
@@ -90,9 +109,9 @@ TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
     WriteLocal(dir / c.remote, kPrevious);
     const size_t logStart = LogSize();
     FtpDownloader ftp;
-    ftp.Ftp().Port = port;
-    const std::string error = test::FailureText(
-        [&] { ftp.Download("127.0.0.1", "test", c.password, dir / c.remote, kNotFound); });
+    const std::string error = test::FailureText([&] {
+      ftp.Download(Server(port, FtpMode::Active, "test", c.password), dir / c.remote, kNotFound);
+    });
     EXPECT_EQ(error, c.error.empty() ? "<no failure>" : c.error);
     EXPECT_EQ(LoggedSince(logStart), c.commands);
     const auto local = ReadLocal(dir / c.remote);
@@ -128,11 +147,9 @@ TEST(TFtpRealServer, PassiveAndAutoModes) {
     TempDir dir("ftp-real-mode");
     WriteLocal(dir / kName, kPrevious);
     FtpDownloader ftp;
-    ftp.SetMode(c.mode);
-    ftp.Ftp().Port = ServerPort(c.dir);
     const auto start = std::chrono::steady_clock::now();
     const std::string error = test::FailureText(
-        [&] { ftp.Download("127.0.0.1", c.user, "secret", dir / kName, kNotFound); });
+        [&] { ftp.Download(Server(ServerPort(c.dir), c.mode, c.user), dir / kName, kNotFound); });
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
@@ -202,10 +219,10 @@ TEST(TFtpRealServer, EveryModeOverIPv6) {
     WriteLocal(dir / kName, kPrevious);
     const size_t logStart = LogSize(c.dir);
     FtpDownloader ftp;
-    ftp.SetMode(c.mode);
-    ftp.Ftp().Port = ServerPort(c.dir);
-    const std::string error =
-        test::FailureText([&] { ftp.Download(c.host, c.user, "secret", dir / kName, kNotFound); });
+    const std::string error = test::FailureText([&] {
+      ftp.Download(Server(ServerPort(c.dir), c.mode, c.user, "secret", c.host), dir / kName,
+                   kNotFound);
+    });
     if (c.succeeds) {
       EXPECT_EQ(error, "<no failure>");
     } else {
@@ -281,11 +298,10 @@ TEST(TFtpRealServer, FtpOverTls) {
     WriteLocal(dir / kName, kPrevious);
     const size_t logStart = LogSize(c.dir);
     FtpDownloader ftp;
-    ftp.SetMode(c.mode);
-    ftp.SetTls(true, net::NormalizeFingerprint(c.pin));
-    ftp.Ftp().Port = ServerPort(c.dir);
-    const std::string error = test::FailureText(
-        [&] { ftp.Download("127.0.0.1", c.user, "secret", dir / kName, kNotFound); });
+    const FtpOptions options =
+        TlsServer(Server(ServerPort(c.dir), c.mode, c.user), net::NormalizeFingerprint(c.pin));
+    const std::string error =
+        test::FailureText([&] { ftp.Download(options, dir / kName, kNotFound); });
     const std::string log = ReadLocal(At("commands.log", c.dir)).value_or("").substr(logStart);
     if (c.error.empty()) {
       EXPECT_EQ(error, "<no failure>");
@@ -332,11 +348,10 @@ TEST(TFtpRealServer, ClearDataAfterProtPIsToldAsTheDataConnectionsFailure) {
     TempDir dir("ftp-real-clear-data");
     WriteLocal(dir / kName, kPrevious);
     FtpDownloader ftp;
-    ftp.SetMode(mode);
-    ftp.SetTls(true, net::NormalizeFingerprint(pin));
-    ftp.Ftp().Port = ServerPort(server);
-    const std::string error = test::FailureText(
-        [&] { ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound); });
+    const FtpOptions options =
+        TlsServer(Server(ServerPort(server), mode), net::NormalizeFingerprint(pin));
+    const std::string error =
+        test::FailureText([&] { ftp.Download(options, dir / kName, kNotFound); });
     const std::string lead = std::string(ftp_texts::kDataTlsFailure) + "\r\r";
     EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
     EXPECT_EQ(error.find("没有发送用户名和密码"), std::string::npos) << error;
@@ -384,12 +399,11 @@ TEST(TFtpRealServer, PureFtpdWithItsDefaults) {
     TempDir dir("ftp-real-pure");
     WriteLocal(dir / c.remote, kPrevious);
     FtpDownloader ftp;
-    ftp.SetMode(c.mode);
-    ftp.Ftp().Port = ServerPort(dirOf);
     std::vector<std::string> trace;
-    ftp.Ftp().Trace = [&](const std::string& line) { trace.push_back(line); };
-    const std::string error = test::FailureText(
-        [&] { ftp.Download("127.0.0.1", "test", "secret", dir / c.remote, kNotFound); });
+    const std::string error = test::FailureText([&] {
+      ftp.Download(Server(ServerPort(dirOf), c.mode), dir / c.remote, kNotFound,
+                   [&](const std::string& line) { trace.push_back(line); });
+    });
     EXPECT_EQ(error, c.error.empty() ? "<no failure>" : c.error);
     std::vector<std::string> asked;
     for (const std::string& line : Sent(trace))
@@ -445,13 +459,13 @@ TEST(TFtpRealServer, ServersThatDemandTls) {
     TempDir dir("ftp-real-demand");
     WriteLocal(dir / kName, kPrevious);
     FtpDownloader ftp;
-    ftp.SetMode(FtpMode::Passive);
-    ftp.SetTls(c.tls, c.tls ? net::NormalizeFingerprint(fingerprintOf(c.dir)) : "");
-    ftp.Ftp().Port = ServerPort(c.dir);
+    FtpOptions options = Server(ServerPort(c.dir), FtpMode::Passive, c.user);
+    if (c.tls) options = TlsServer(options, net::NormalizeFingerprint(fingerprintOf(c.dir)));
     std::vector<std::string> trace;
-    ftp.Ftp().Trace = [&](const std::string& line) { trace.push_back(line); };
-    const std::string error = test::FailureText(
-        [&] { ftp.Download("127.0.0.1", c.user, "secret", dir / kName, kNotFound); });
+    const std::string error = test::FailureText([&] {
+      ftp.Download(options, dir / kName, kNotFound,
+                   [&](const std::string& line) { trace.push_back(line); });
+    });
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
     EXPECT_NE(error.find(c.words), std::string::npos) << error;
     if (!c.tls) {
@@ -480,12 +494,11 @@ TEST(TFtpRealServer, KeepsThePreviousFileWhileTheTransferRuns) {
   std::filesystem::remove(FsPath(At("release")));
   const size_t logStart = LogSize();
   FtpDownloader ftp;
-  ftp.Ftp().Port = ServerPort();
   std::atomic<bool> done{false};
   std::string error;
   std::thread download([&] {
     try {
-      ftp.Download("127.0.0.1", "test", "secret", dir / kName, kNotFound);
+      ftp.Download(Server(ServerPort()), dir / kName, kNotFound);
     } catch (const Exception& e) {
       error = e.what();
     }
@@ -537,10 +550,8 @@ TEST(TFtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
     SCOPED_TRACE(c.name);
     TempDir dir("ftp-real-transient");
     FtpDownloader ftp;
-    ftp.SetMode(FtpMode::Passive);
-    ftp.Ftp().Port = c.port;
     try {
-      ftp.Download("127.0.0.1", c.user, c.password, dir / c.remote, kNotFound);
+      ftp.Download(Server(c.port, FtpMode::Passive, c.user, c.password), dir / c.remote, kNotFound);
       ADD_FAILURE() << "no failure";
     } catch (const Failure& e) {
       EXPECT_EQ(e.Where(), c.stage) << e.what();

@@ -37,12 +37,26 @@ class StringSink : public DataSink {
   std::string text;
 };
 
-void Prepare(FtpSession& ftp, const ScriptedFtpServer& server) {
-  ftp.Host = "127.0.0.1";
-  ftp.Port = server.Port();
-  ftp.Username = "test";
-  ftp.Password = "secret";
-  ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = 20000;
+// The scripted server, and the login it expects.
+FtpServer ServerAt(const ScriptedFtpServer& server) {
+  FtpServer at;
+  at.host = "127.0.0.1";
+  at.port = server.Port();
+  at.user = "test";
+  at.password = "secret";
+  return at;
+}
+
+// A case's waits for a reply, the server's data connection and each read: 20 s unless it
+// says otherwise.
+FtpTimeLimits Waits(int ms = 20000) {
+  FtpTimeLimits limits;
+  limits.replyTimeout = limits.acceptTimeout = limits.readTimeout = ms;
+  return limits;
+}
+
+DataConnections DataIn(bool passive) {
+  return passive ? DataConnections::Passive : DataConnections::Active;
 }
 
 struct TimingCase {
@@ -95,9 +109,7 @@ TEST(FtpSession, ReceivesEveryByteWhateverTheOrderOfConnectionAndReplies) {
       ScriptedSession session;
       session.nlst = session.retr = c.transfer;
       ScriptedFtpServer server(session);
-      FtpSession ftp;
-      Prepare(ftp, server);
-      ftp.Passive = passive;
+      FtpSession ftp(ServerAt(server), DataIn(passive), Waits());
       ftp.Connect();
       StringSink sink;
       ftp.Get("file.bin", sink);
@@ -160,9 +172,7 @@ TEST(FtpSession, FailsWithTheServersTextOrTheWaitThatRanOut) {
     ScriptedSession session;
     session.nlst = session.retr = c.transfer;
     ScriptedFtpServer server(session);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = c.timeoutMs;
+    FtpSession ftp(ServerAt(server), DataConnections::Active, Waits(c.timeoutMs));
     ftp.Connect();
     StringSink sink;
     EXPECT_EQ(FailureText([&] { ftp.Get("file.bin", sink); }), c.error);
@@ -241,12 +251,9 @@ TEST(FtpSession, SaysWhereItHappensWhetherAFailureMayPass) {
     ScriptedSession session;
     c.change(session);
     ScriptedFtpServer server(session);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.Passive = c.passive;
-    ftp.ReplyTimeout = ftp.AcceptTimeout = ftp.ReadTimeout = 1000;
     std::vector<std::string> record;
-    ftp.Trace = [&](const std::string& line) { record.push_back(line); };
+    FtpSession ftp(ServerAt(server), DataIn(c.passive), Waits(1000),
+                   [&](const std::string& line) { record.push_back(line); });
     ftp.Connect();
     StringSink sink;
     try {
@@ -302,9 +309,7 @@ TEST(FtpSession, TellsTheSinkTheAnnouncedSizeBeforeAnyByte) {
     // client that has gone.
     session.retr.data = Payload(1000);
     ScriptedFtpServer server(session);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.Passive = passive;
+    FtpSession ftp(ServerAt(server), DataIn(passive), Waits());
     ftp.Connect();
     Refusing sink;
     EXPECT_THROW(ftp.Get("file.bin", sink), std::runtime_error);
@@ -321,9 +326,9 @@ TEST(FtpSession, APreliminaryReplyWhereAnAnswerIsDueBreaksTheProtocol) {
   ScriptedSession session;
   session.replies["USER"] = "120 wait a moment.\r\n";
   ScriptedFtpServer server(session);
-  FtpSession ftp;
-  Prepare(ftp, server);
-  ftp.ReplyTimeout = 2000;
+  FtpTimeLimits limits = Waits();
+  limits.replyTimeout = 2000;
+  FtpSession ftp(ServerAt(server), DataConnections::Active, limits);
   try {
     ftp.Connect();
     ADD_FAILURE() << "no failure";
@@ -359,11 +364,10 @@ TEST(FtpSession, GivesUpATransferThatBringsTooLittleInAWindow) {
     session.retr.data = Payload(100);  // 2 s at this pace: longer than the window
     session.retr.dataByteEveryMs = c.byteEveryMs;
     ScriptedFtpServer server(session);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.Passive = c.passive;
-    ftp.StallWindow = 1000;
-    ftp.StallMinimum = c.minimum;
+    FtpTimeLimits limits = Waits();
+    limits.stallWindow = 1000;
+    limits.stallMinimum = c.minimum;
+    FtpSession ftp(ServerAt(server), DataIn(c.passive), limits);
     ftp.Connect();
     StringSink sink;
     EXPECT_EQ(FailureText([&] { ftp.Get("file.bin", sink); }),
@@ -379,20 +383,22 @@ struct FloodCase {
   bool transferGivenUp;  // a transfer given up first, so that 1xx may precede the answer
 };
 
-// Runs one flood case against the scripted server: set adjusts the session's limits and
-// trace, givenUp checks the failure of the transfer given up first. The failure of the login
-// or of the name list that follows, as the user reads it.
-template <typename Set, typename GivenUp>
-std::string FloodFailure(const FloodCase& c, Set&& set, GivenUp&& givenUp) {
+// Runs one flood case against the scripted server: replyTimeout is the session's wait for a
+// reply (the server's data connection has half a second), trace its record, givenUp checks
+// the failure of the transfer given up first. The failure of the login or of the name list
+// that follows, as the user reads it.
+template <typename GivenUp>
+std::string FloodFailure(const FloodCase& c, int replyTimeout, const FtpTrace& trace,
+                         GivenUp&& givenUp) {
   Watchdog dog(c.name, kCaseLimit);
   ScriptedSession session;
   session.flood = c.flood;
   if (c.transferGivenUp) session.nlst.connect = C::Ignore;
   ScriptedFtpServer server(session);
-  FtpSession ftp;
-  Prepare(ftp, server);
-  ftp.AcceptTimeout = 500;
-  set(ftp);
+  FtpTimeLimits limits = Waits();
+  limits.acceptTimeout = 500;
+  limits.replyTimeout = replyTimeout;
+  FtpSession ftp(ServerAt(server), DataConnections::Active, limits, trace);
   const std::string error = FailureText([&] {
     ftp.Connect();
     std::vector<std::string> lines;
@@ -412,11 +418,9 @@ TEST(FtpSession, ACommandsAnswerMustComeInTimeHoweverMany1xxComeFirst) {
   };
   for (const FloodCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string error = FloodFailure(
-        c, [](FtpSession& ftp) { ftp.ReplyTimeout = 1000; },
-        [](const std::string& givenUp) {
-          EXPECT_EQ(givenUp, "等待服务器建立数据连接超时（0.5 秒）。");
-        });
+    const std::string error = FloodFailure(c, 1000, nullptr, [](const std::string& givenUp) {
+      EXPECT_EQ(givenUp, "等待服务器建立数据连接超时（0.5 秒）。");
+    });
     EXPECT_EQ(error, "等待服务器应答超时（1 秒）。");
   }
 }
@@ -436,8 +440,7 @@ TEST(FtpSession, RefusesMoreThanAFewPreliminaryRepliesToOneCommand) {
     SCOPED_TRACE(c.name);
     size_t traced = 0;
     const std::string error = FloodFailure(
-        c, [&](FtpSession& ftp) { ftp.Trace = [&](const std::string&) { ++traced; }; },
-        [](const std::string&) {});
+        c, 20000, [&](const std::string&) { ++traced; }, [](const std::string&) {});
     EXPECT_EQ(error, kTooMany);
     EXPECT_LT(traced, 40u);
   }
@@ -525,11 +528,11 @@ TEST(FtpSession, WithholdsTheServersLinesThatHoldThePasswordAndNothingElse) {
     ScriptedSession session;
     if (!c.passReply.empty()) session.replies["PASS"] = c.passReply;
     ScriptedFtpServer server(session);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.Password = c.password;
+    FtpServer login = ServerAt(server);
+    login.password = c.password;
     std::vector<std::string> record;
-    ftp.Trace = [&](const std::string& line) { record.push_back(line); };
+    FtpSession ftp(login, DataConnections::Active, Waits(),
+                   [&](const std::string& line) { record.push_back(line); });
     EXPECT_EQ(FailureText([&] {
                 ftp.Connect();
                 std::vector<std::string> lines;
@@ -578,9 +581,7 @@ TEST(RunDeadline, EndsTheExchangeAtTheDeadlineWhateverTheServerDoes) {
     session.retr.dataChunk = 1024;
     session.retr.dataByteEveryMs = 1000;
     ScriptedFtpServer server(session);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.Passive = c.passive;
+    FtpSession ftp(ServerAt(server), DataIn(c.passive), Waits());
     ResetNetworkCancel();
     const RunDeadline deadline = RunDeadline::FromNow(c.bound);
     StringSink sink;
@@ -618,13 +619,10 @@ TEST(FtpSession, ACancelStaysACancelWhereverItFindsTheExchange) {
     SCOPED_TRACE(c.name);
     Watchdog dog(c.name, kCaseLimit);
     ScriptedFtpServer server{ScriptedSession()};
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.Passive = c.passive;
     ResetNetworkCancel();
-    ftp.Trace = [&](const std::string& line) {
+    FtpSession ftp(ServerAt(server), DataIn(c.passive), Waits(), [&](const std::string& line) {
       if (line.rfind(c.cancelAfter, 0) == 0) CancelNetwork();
-    };
+    });
     try {
       ftp.Connect();
       std::vector<std::string> names;
@@ -644,8 +642,7 @@ TEST(RunDeadline, ARunThatEndsInTimeIsNotTouched) {
   ScriptedSession session;
   session.retr.data = Payload(1000);
   ScriptedFtpServer server(session);
-  FtpSession ftp;
-  Prepare(ftp, server);
+  FtpSession ftp(ServerAt(server), DataConnections::Active, Waits());
   ResetNetworkCancel();
   const RunDeadline deadline = RunDeadline::FromNow(std::chrono::minutes(5));
   StringSink sink;
@@ -662,8 +659,7 @@ TEST(RunDeadline, ARunThatEndsInTimeIsNotTouched) {
 
 TEST(FtpSession, AnnouncesTheControlConnectionsOwnAddressInPort) {
   ScriptedFtpServer server{ScriptedSession()};
-  FtpSession ftp;
-  Prepare(ftp, server);
+  FtpSession ftp(ServerAt(server), DataConnections::Active, Waits());
   ftp.Connect();
   std::vector<std::string> lines;
   ftp.List("  QW47TN1234001.MZQD \t", lines);
@@ -718,10 +714,10 @@ TEST(FtpSession, RefusesALineBreakInAnythingSent) {
   int sessions = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    FtpSession ftp;
-    Prepare(ftp, server);
-    ftp.Username = c.user;
-    ftp.Password = c.password;
+    FtpServer login = ServerAt(server);
+    login.user = c.user;
+    login.password = c.password;
+    FtpSession ftp(login, DataConnections::Active, Waits());
     EXPECT_EQ(FailureText([&] {
                 ftp.Connect();
                 ++sessions;

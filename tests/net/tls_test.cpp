@@ -227,12 +227,13 @@ TEST(TlsTest, WithoutTheSafeDllSearchTlsIsRefusedBeforeAnythingIsSent) {
   PretendSafeDllSearchMissing(true);
   const ScopeExit restore([] { PretendSafeDllSearchMissing(false); });
   const size_t connections = PeerConnections();
-  FtpSession session;
-  session.Host = "127.0.0.1";
-  session.Port = EnvPort("AUTOREG_TLS_PORT");
-  session.Tls = true;
-  session.Username = "test";
-  session.Password = "secret";
+  FtpServer server;
+  server.host = "127.0.0.1";
+  server.port = EnvPort("AUTOREG_TLS_PORT");
+  server.tls = true;
+  server.user = "test";
+  server.password = "secret";
+  FtpSession session(server, DataConnections::Active);
   std::string refusal = "(connected)";
   try {
     session.Connect();

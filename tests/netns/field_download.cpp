@@ -20,22 +20,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[5];
-  FtpDownloader ftp;
-  ftp.SetMode(mode == "auto"      ? FtpMode::Auto
-              : mode == "passive" ? FtpMode::Passive
-                                  : FtpMode::Active);
-  ftp.Ftp().Port = static_cast<uint16_t>(std::atoi(argv[2]));
+  FtpOptions options;
+  options.host = argv[1];
+  options.port = static_cast<uint16_t>(std::atoi(argv[2]));
+  options.user = argv[3];
+  options.password = argv[4];
+  options.mode = mode == "auto"      ? FtpMode::Auto
+                 : mode == "passive" ? FtpMode::Passive
+                                     : FtpMode::Active;
   const int wait = std::atoi(argv[7]);
-  ftp.Ftp().AcceptTimeout = wait;
-  ftp.AutoAcceptTimeout = wait;
-  // The exchange on stderr, for a case that went wrong.
-  ftp.Ftp().Trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  FtpLimits limits;
+  limits.acceptTimeout = wait;
+  limits.autoAcceptTimeout = wait;
+  FtpDownloader ftp(limits);
   const auto began = std::chrono::steady_clock::now();
   const auto seconds = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   };
   try {
-    ftp.Download(argv[1], argv[3], argv[4], argv[6], "not found");
+    // The exchange on stderr, for a case that went wrong.
+    ftp.Download(options, argv[6], "not found",
+                 [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     std::printf("ok passive=%d seconds=%.1f\n", ftp.PassiveUsed() ? 1 : 0, seconds());
     return 0;
   } catch (const Failure& e) {

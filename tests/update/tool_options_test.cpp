@@ -72,6 +72,7 @@ TEST(ToolOptions, UsableValuesAreTypedWithTheirDefaults) {
   EXPECT_EQ(plain.ftpProblem, "");
   EXPECT_EQ(plain.settingsFile, kFile);
   EXPECT_EQ(plain.ftp->host, "ftp.example.test");
+  EXPECT_EQ(plain.ftp->port, 21);
   EXPECT_EQ(plain.ftp->user, "test");
   EXPECT_EQ(plain.ftp->password, "p");
   EXPECT_EQ(plain.ftp->mode, FtpMode::Active);
@@ -83,9 +84,11 @@ TEST(ToolOptions, UsableValuesAreTypedWithTheirDefaults) {
 
   const std::string pin(64, 'b');
   const ToolOptions full =
-      From("[ftp]\nhost=h\nuser=me\nmode=Auto\ntls=Explicit\nfingerprint=" + pin +
+      From("[ftp]\nhost=h\nport=2121\nuser=me\nmode=Auto\ntls=Explicit\nfingerprint=" + pin +
            "\n[help]\nurl=https://help.example.test/autoreg\nphone= 0571-8888 8888（工作日）\n");
   ASSERT_TRUE(full.ftp.has_value());
+  // The port is FTP's own: the file has no say in it.
+  EXPECT_EQ(full.ftp->port, 21);
   EXPECT_EQ(full.ftp->user, "me");
   EXPECT_EQ(full.ftp->mode, FtpMode::Auto);
   EXPECT_EQ(full.ftp->modeWritten, "Auto");

@@ -98,7 +98,7 @@ class UpdateCommand : public ::testing::Test {
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE,
                     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kp.exe",
                     KEY_WOW64_32KEY, 0);
-    objects_ = MakeRealProcessObjects();
+    objects_ = std::make_unique<ProcessObjects>(ftpLimits_);
     theObjects = objects_.get();
     app_ = std::make_unique<ApplicationWindow>();
     app_->Initialize();
@@ -136,6 +136,13 @@ class UpdateCommand : public ::testing::Test {
     return true;
   }
 
+  // The port is no setting of the file's: the run's options are pointed at the server.
+  void ServeFrom(const autoreg::testing::ScriptedFtpServer& server) {
+    if (options_.ftp) options_.ftp->port = server.Port();
+  }
+
+  // The downloader's limits, production's unless a fixture shortens them before SetUp.
+  FtpLimits ftpLimits_;
   std::unique_ptr<ProcessObjects> objects_;
   ToolOptions options_;
   std::unique_ptr<ApplicationWindow> app_;
@@ -245,7 +252,7 @@ class RunInWindow : public UpdateCommand {
 
   // Serves session_ on loopback and presses the button; true once the run's box came up.
   bool RunAgainst(autoreg::testing::ScriptedFtpServer& server) {
-    objects_->ftp.Ftp().Port = server.Port();
+    ServeFrom(server);
     PostMessageW(update_button_, BM_CLICK, 0, 0);
     return Pump([&] { return !seen_.empty(); });
   }
@@ -389,6 +396,13 @@ TEST_F(RunInWindow, ARunEndsAtItsBoundWhateverTheServerDoes) {
 // What the user sees while a run waits on the network, taken on the window's thread: the
 // banner, the pointer and the busy count belong to that thread, which keeps running (it
 // answers sent messages while the exchange runs aside), so another thread may not read them.
+// A run whose server stops answering: waits of 3 s for a reply or data instead of a minute,
+// so that the run fails in good time.
+class RunInWindowWithShortWaits : public RunInWindow {
+ protected:
+  RunInWindowWithShortWaits() { ftpLimits_.replyTimeout = ftpLimits_.readTimeout = 3000; }
+};
+
 struct WaitMoment {
   bool taken = false, bannerVisible = false;
   CursorShape cursor = crHourGlass;
@@ -424,12 +438,11 @@ HWND MakeMomentWindow() {
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-TEST_F(RunInWindow, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
+TEST_F(RunInWindowWithShortWaits, AfterTheDatabaseReadThePointerIsTheArrowWhileTheBannerStays) {
   // The server says nothing to USER; while the run waits for it, a second thread asks the
   // window thread what the user sees. The run then fails on its reply deadline.
   session_.replies["USER"] = "";
   autoreg::testing::ScriptedFtpServer server(session_);
-  objects_->ftp.Ftp().ReplyTimeout = 3000;
   const HWND momentWindow = MakeMomentWindow();
   ASSERT_NE(momentWindow, nullptr);
   const ScopeExit destroyMomentWindow([momentWindow] { DestroyWindow(momentWindow); });
@@ -487,7 +500,8 @@ Probe ProbeWhileWaiting(HWND form, HWND button, autoreg::testing::ScriptedFtpSer
   return probe;
 }
 
-TEST_F(RunInWindow, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStartsNothing) {
+TEST_F(RunInWindowWithShortWaits,
+       TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStartsNothing) {
   struct Case {
     const char* what;
     std::string heardFirst;  // the command after which the server holds the run
@@ -505,8 +519,6 @@ TEST_F(RunInWindow, TheWindowAnswersThroughoutANetworkWaitAndAClickMeanwhileStar
     autoreg::testing::ScriptedSession session = session_;
     c.hold(session);
     autoreg::testing::ScriptedFtpServer server(session);
-    objects_->ftp.Ftp().ReplyTimeout = 3000;
-    objects_->ftp.Ftp().ReadTimeout = 3000;
     const Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Probe probe;
     std::thread prober([&] {
@@ -565,11 +577,11 @@ TEST_F(UpdateCommand, NoTaxpayerOrARefusedSettingsFileStopsTheRunBeforeItConnect
     session.nlst.data = "QW47TN000.MZQD\r\nQW47TN91110108MA01ABCD2X001.MZQD\r\n";
     session.retr.data = "belongs to nobody";
     autoreg::testing::ScriptedFtpServer server(session);
-    objects_->ftp.Ftp().Port = server.Port();
     const std::string ini = root + "\\autoreg.ini";
     WriteFile(ini, "[ftp]\nhost=127.0.0.1\nuser=test\npassword=secret\n;" +
                        std::string(c.settingsPadding, 'x'));
     options_ = ReadAppSettings(ini);
+    ServeFrom(server);
     const std::wstring yearBefore = YearRecord();
 
     PostMessageW(update_button_, BM_CLICK, 0, 0);

@@ -139,6 +139,7 @@ class ThreadAside : public AsideRunner {
 FtpOptions Ftp() {
   FtpOptions ftp;
   ftp.host = "ftp.example.test";
+  ftp.user = kDefaultFtpUser;  // as a file that names no user gives it
   ftp.password = "pw";
   return ftp;
 }
