@@ -39,7 +39,16 @@ inline std::string JoinParts(std::initializer_list<std::string> parts) {
 class Failure : public Exception {
  public:
   struct Fields {
-    Stage stage = Stage::Transfer;
+    Fields(Stage stage, std::string lead, std::string cause = {}, std::string advice = {},
+           int code = 0, bool transient = false)
+        : stage(stage),
+          lead(std::move(lead)),
+          cause(std::move(cause)),
+          advice(std::move(advice)),
+          code(code),
+          transient(transient) {}
+
+    Stage stage;
     // What the user reads first: what went wrong, in a sentence of ours.
     std::string lead;
     // What happened, where the lead does not say it all: our account of a wait or a refusal,
@@ -48,8 +57,8 @@ class Failure : public Exception {
     // What whoever keeps the settings can change (a key of autoreg.ini, the mode in use). A
     // taxpayer cannot act on it: their box leaves it out and the log keeps it. May be "".
     std::string advice;
-    int code = 0;            // the server's reply behind it, or 0
-    bool transient = false;  // may pass by itself: a scheduled run tries again
+    int code;        // the server's reply behind it, or 0
+    bool transient;  // may pass by itself: a scheduled run tries again
   };
 
   explicit Failure(Fields fields)

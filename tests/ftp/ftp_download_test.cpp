@@ -143,7 +143,9 @@ void CheckDownload(const ScriptedSession& session, const Outcome& expected,
   std::string advice;
   const std::string error = FailureText([&] { ftp.Download(options, path, kNotFound); }, &advice);
   EXPECT_EQ(error, expected.error.empty() ? "<no failure>" : expected.error);
-  if (expected.advice) EXPECT_EQ(advice, *expected.advice);
+  if (expected.advice) {
+    EXPECT_EQ(advice, *expected.advice);
+  }
   EXPECT_FALSE(ftp.Connected());
   const auto sessions = std::count_if(expected.commands.begin(), expected.commands.end(),
                                       [](const std::string& c) { return c[0] == '<'; });

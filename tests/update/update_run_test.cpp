@@ -646,7 +646,9 @@ TEST(UpdateRun, AScheduledRunRetriesTransientOutcomesOnlyWithinItsBound) {
       EXPECT_EQ(outcome.exitCode, ExitCodeFor(c.stage));
       EXPECT_TRUE(f.years.written.empty());
     }
-    if (c.downloads) EXPECT_EQ(attempt, c.downloads);
+    if (c.downloads) {
+      EXPECT_EQ(attempt, c.downloads);
+    }
     // Every attempt and wait in the record, in order.
     const std::string text = f.record.Text();
     size_t at = 0;
