@@ -124,7 +124,7 @@ TEST_F(Status, FailuresKeepTheirKind) {
       {"alpha-bad",
        [](const Exception& e) { return dynamic_cast<const ConvertError*>(&e) != nullptr; }},
       {"missing-column",
-       [](const Exception& e) { return dynamic_cast<const EDatabaseError*>(&e) != nullptr; }},
+       [](const Exception& e) { return dynamic_cast<const DatabaseError*>(&e) != nullptr; }},
   };
   for (const auto& [name, rightKind] : cases) {
     SCOPED_TRACE(name);
@@ -229,7 +229,7 @@ TEST(InvoicingDatabase, AMissingDirectoryIsTheDataLayersFailureUnwrapped) {
   const std::string dir = Prepared("queries") + "\\nope";
   EXPECT_EQ(FailureText([&] { InvoicingDatabase database(dir); }),
             "数据源“" + dir + "”不是可读取的目录");
-  EXPECT_THROW(InvoicingDatabase database(dir), EDatabaseError);
+  EXPECT_THROW(InvoicingDatabase database(dir), DatabaseError);
 }
 
 // The update needs a taxpayer to name the registration file after, and a name Windows takes.
