@@ -1,5 +1,8 @@
 #include "common/text.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace autoreg {
 
 std::string ZeroPad(int32_t width, int64_t value) {
@@ -128,6 +131,29 @@ std::string WithClosingPeriod(std::string_view message) {
         text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
       return text;
   text += '.';
+  return text;
+}
+
+std::string DurationText(std::chrono::duration<double> length, DurationForm form) {
+  const double seconds = length.count();
+  if (form == DurationForm::Fixed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds < 0 ? 0.0 : seconds);
+    return text;
+  }
+  // The other two are given whole milliseconds; rounding takes back what the conversion to
+  // seconds blurred.
+  const long long ms = std::llround(seconds * 1000);
+  if (form == DurationForm::MinutesOrSeconds) {
+    if (ms % 60000 == 0) return std::to_string(ms / 60000) + " 分钟";
+    return std::to_string((ms + 999) / 1000) + " 秒";
+  }
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000) {
+    std::string fraction = std::to_string(ms % 1000 + 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
   return text;
 }
 

@@ -1,6 +1,7 @@
 // Small text helpers shared by every module. All strings are UTF-8.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +57,21 @@ bool ForbiddenInFileName(char c);
 // punctuation that closes or stops a sentence ("。", "！", "？", "）", "」", "”", "；", "…" and
 // the like). Any other last character (a Chinese character, a letter, a digit) gets the ".".
 std::string WithClosingPeriod(std::string_view message);
+
+// The ways the tool writes a length of time. Each place has always written its own, and the
+// user and the hotline know them as they are.
+enum class DurationForm {
+  // Seconds with three decimals, below zero as zero: "0.250", "61.000" (the run's record).
+  Fixed,
+  // Whole and fractional seconds without trailing zeros, of whole milliseconds: "1", "0.5",
+  // "1.25" (the network's waits, "超时（N 秒）").
+  Shortest,
+  // With its unit: "5 分钟" for whole minutes, else the seconds rounded up, "90 秒" (the run's
+  // bound).
+  MinutesOrSeconds,
+};
+
+std::string DurationText(std::chrono::duration<double> length, DurationForm form);
 
 // Two CR characters: the separator between a message of ours and an underlying one.
 inline constexpr const char* kPartSeparator = "\r\r";

@@ -43,13 +43,7 @@ void CountPreliminary(int& seen) {
 }
 
 std::string Seconds(int ms) {
-  std::string s = std::to_string(ms / 1000);
-  if (ms % 1000) {
-    std::string frac = std::to_string(ms % 1000 + 1000).substr(1);
-    while (frac.back() == '0') frac.pop_back();
-    s += "." + frac;
-  }
-  return s;
+  return DurationText(std::chrono::milliseconds(ms), DurationForm::Shortest);
 }
 
 // A wait of the exchange that ran out, said as that wait with its whole limit.

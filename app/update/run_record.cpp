@@ -1,13 +1,11 @@
 #include "app/update/run_record.h"
 
-#include <cstdio>
+#include "common/text.h"
 
 namespace autoreg {
 
 std::string SecondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", seconds < 0 ? 0.0 : seconds);
-  return text;
+  return DurationText(std::chrono::duration<double>(seconds), DurationForm::Fixed);
 }
 
 RunRecord::RunRecord() : start_(std::chrono::steady_clock::now()) {}

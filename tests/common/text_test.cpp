@@ -106,6 +106,33 @@ TEST(PathParts, DirectoryAndFileNameSplitAtTheLastSeparatorOrDriveColon) {
   }
 }
 
+TEST(DurationText, EachFormAsItsPlaceHasAlwaysWrittenIt) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::chrono::duration<double> length;
+    DurationForm form;
+    const char* want;
+  } cases[] = {
+      {std::chrono::duration<double>(0.25), DurationForm::Fixed, "0.250"},
+      {std::chrono::duration<double>(61), DurationForm::Fixed, "61.000"},
+      {std::chrono::duration<double>(-1), DurationForm::Fixed, "0.000"},
+      {std::chrono::duration<double>(1.23456), DurationForm::Fixed, "1.235"},
+      {milliseconds(1000), DurationForm::Shortest, "1"},
+      {milliseconds(500), DurationForm::Shortest, "0.5"},
+      {milliseconds(1250), DurationForm::Shortest, "1.25"},
+      {milliseconds(30001), DurationForm::Shortest, "30.001"},
+      {milliseconds(0), DurationForm::Shortest, "0"},
+      {milliseconds(300000), DurationForm::MinutesOrSeconds, "5 分钟"},
+      {milliseconds(60000), DurationForm::MinutesOrSeconds, "1 分钟"},
+      {milliseconds(90000), DurationForm::MinutesOrSeconds, "90 秒"},
+      {milliseconds(1500), DurationForm::MinutesOrSeconds, "2 秒"},
+      {milliseconds(1), DurationForm::MinutesOrSeconds, "1 秒"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DurationText(c.length, c.form), c.want)
+        << c.length.count() << " s, form " << static_cast<int>(c.form);
+}
+
 TEST(CodePage, Gbk936RoundTripAndLenientDecoding) {
   const std::string gbk = "\xcb\xb0\xba\xc5";  // 税号
   EXPECT_EQ(CodePageToUtf8(936, gbk), "税号");
