@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -86,6 +87,35 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+Utf8Char NextUtf8(std::string_view s, size_t at) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  const size_t announced = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  Utf8Char c{announced == 1 ? lead : lead & (0x7Fu >> announced),
+             std::min(announced, s.size() - at), true};
+  bool continued = true;
+  for (size_t k = 1; k < c.length; ++k) {
+    const auto next = static_cast<unsigned char>(s[at + k]);
+    continued = continued && (next & 0xC0) == 0x80;
+    c.codePoint = (c.codePoint << 6) | (next & 0x3F);
+  }
+  if (lead < 0x80) return c;
+  const uint32_t shortest = announced == 2 ? 0x80 : announced == 3 ? 0x800 : 0x10000;
+  // 0xF8 and above start nothing, though their low bits would spell a code point.
+  c.valid = announced > 1 && lead < 0xF8 && c.length == announced && continued &&
+            c.codePoint >= shortest && c.codePoint <= 0x10FFFF &&
+            !(c.codePoint >= 0xD800 && c.codePoint <= 0xDFFF);
+  return c;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const Utf8Char c = NextUtf8(s, i);
+    if (!c.valid) return false;
+    i += c.length;
+  }
+  return true;
 }
 
 std::string AsciiLower(std::string_view s) {

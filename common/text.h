@@ -31,6 +31,21 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Appends the UTF-8 form of one code point (up to U+10FFFF).
 void AppendUtf8(std::string& out, uint32_t codePoint);
 
+// The UTF-8 character that starts at s[at] (at < s.size()), read as its first byte announces
+// it: length 1 for ASCII and for a byte that cannot start a character (below 0xC0), 2 below
+// 0xE0, 3 below 0xF0, else 4, cut short at the end of s; codePoint the bits those bytes spell
+// (a byte below 0xC0 spells itself), whether or not they are well formed. valid says they are:
+// a shortest form with every continuation byte in place, no surrogate, nothing above U+10FFFF.
+struct Utf8Char {
+  uint32_t codePoint;
+  size_t length;
+  bool valid;
+};
+Utf8Char NextUtf8(std::string_view s, size_t at);
+
+// True when s is well-formed UTF-8 throughout (NextUtf8's valid for every character).
+bool IsValidUtf8(std::string_view s);
+
 // s with its ASCII letters lower-cased; every other byte (UTF-8 included) as it stands.
 std::string AsciiLower(std::string_view s);
 

@@ -133,6 +133,61 @@ TEST(DurationText, EachFormAsItsPlaceHasAlwaysWrittenIt) {
         << c.length.count() << " s, form " << static_cast<int>(c.form);
 }
 
+TEST(Utf8, EachCharacterAsItsFirstByteAnnouncesItAndWhetherItIsWellFormed) {
+  struct Case {
+    const char* bytes;
+    uint32_t codePoint;
+    size_t length;
+    bool valid;
+  } cases[] = {
+      {"A", 0x41, 1, true},
+      {"\xC2\xA0", 0xA0, 2, true},
+      {"\xE7\xA8\x8E", 0x7A0E, 3, true},  // 税
+      {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, true},
+      {"\x80", 0x80, 1, false},  // a continuation byte alone
+      {"\xBF", 0xBF, 1, false},
+      {"\xC0\x80", 0x00, 2, false},  // overlong
+      {"\xC1\x81", 0x41, 2, false},
+      {"\xE0\x80\x80", 0x00, 3, false},
+      {"\xF0\x8F\xBF\xBF", 0xFFFF, 4, false},
+      {"\xED\xA0\x80", 0xD800, 3, false},        // a surrogate
+      {"\xF4\x90\x80\x80", 0x110000, 4, false},  // above U+10FFFF
+      {"\xE4\xB8", 0x138, 2, false},             // cut short
+      {"\xE4\x41\x42", 0x4042, 3, false},        // ASCII where continuations belong
+      {"\xF8\x90\x80\x80", 0x10000, 4, false},   // 0xF8 starts nothing
+      {"\xFF", 0x07, 1, false},                  // its low bits, alone at the end
+  };
+  for (const auto& c : cases) {
+    const Utf8Char got = NextUtf8(c.bytes, 0);
+    EXPECT_EQ(got.codePoint, c.codePoint) << c.bytes;
+    EXPECT_EQ(got.length, c.length) << c.bytes;
+    EXPECT_EQ(got.valid, c.valid) << c.bytes;
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(IsValidUtf8(std::string("ok ") + c.bytes + " ok"), c.valid) << c.bytes;
+    if (c.valid) {
+      std::string encoded;
+      AppendUtf8(encoded, c.codePoint);
+      EXPECT_EQ(encoded, c.bytes);
+    }
+  }
+  EXPECT_TRUE(IsValidUtf8(""));
+}
+
+#ifndef _WIN32
+// Our own conversion (Windows has its own): a sequence that does not convert is one "?".
+TEST(CodePage, EachMalformedSequenceBecomesOneQuestionMark) {
+  struct Case {
+    const char* utf8;
+    const char* gbk;
+  } cases[] = {
+      {"\x80", "?"},   {"\xC0\x80", "?"},         {"\xE4\x41\x42", "?"},
+      {"a\xC3", "a?"}, {"\xF8\x81\x82\x83", "?"}, {"\xE7\xA8\x8E\xFF", "\xCB\xB0?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToCodePage(936, c.utf8), c.gbk) << c.utf8;
+}
+#endif
+
 TEST(CodePage, Gbk936RoundTripAndLenientDecoding) {
   const std::string gbk = "\xcb\xb0\xba\xc5";  // 税号
   EXPECT_EQ(CodePageToUtf8(936, gbk), "税号");
