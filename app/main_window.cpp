@@ -253,9 +253,9 @@ LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
       restore_focus(hwnd, w);
       return 0;
     case WM_SETCURSOR:
-      if (ShowScreenCursor()) return TRUE;
+      if (ShowProgramCursor()) return TRUE;
       if (reinterpret_cast<HWND>(wp) == w.controls.help_link && LOWORD(lp) == HTCLIENT) {
-        SetCursor(CursorHandle(crHandPoint));
+        SetCursor(CursorHandle(CursorShape::Hand));
         return TRUE;
       }
       break;

@@ -58,10 +58,10 @@ ApplicationWindow::ApplicationWindow() {
 
 ApplicationWindow::~ApplicationWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
-  UninstallScreenCursor();
+  UninstallProgramCursor();
 }
 
-void ApplicationWindow::Initialize() { InstallScreenCursor(); }
+void ApplicationWindow::Initialize() { InstallProgramCursor(); }
 
 void ApplicationWindow::SetTitle(const std::string& title) {
   title_ = title;

@@ -21,7 +21,7 @@ class ApplicationWindow {
   ApplicationWindow(const ApplicationWindow&) = delete;
   ApplicationWindow& operator=(const ApplicationWindow&) = delete;
 
-  // Registers the window layer's start-up work (the screen cursor hook).
+  // Registers the window layer's start-up work (the program cursor's hook).
   void Initialize();
 
   // What to do when Windows ends the session, before the process goes. Without a main window

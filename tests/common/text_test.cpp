@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/codepage.h"
-#include "common/screen.h"
 
 using namespace autoreg;
 
