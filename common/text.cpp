@@ -118,6 +118,12 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+size_t Utf8CutPoint(std::string_view s, size_t at) {
+  if (at >= s.size()) return s.size();
+  while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
 std::string AsciiLower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = LowerAscii(c);

@@ -46,6 +46,10 @@ Utf8Char NextUtf8(std::string_view s, size_t at);
 // True when s is well-formed UTF-8 throughout (NextUtf8's valid for every character).
 bool IsValidUtf8(std::string_view s);
 
+// Where to cut s to keep at most `at` bytes without splitting a character: at itself, or the
+// start of the character it falls in (s's size when s is no longer than at).
+size_t Utf8CutPoint(std::string_view s, size_t at);
+
 // s with its ASCII letters lower-cased; every other byte (UTF-8 included) as it stands.
 std::string AsciiLower(std::string_view s);
 

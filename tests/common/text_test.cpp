@@ -173,6 +173,15 @@ TEST(Utf8, EachCharacterAsItsFirstByteAnnouncesItAndWhetherItIsWellFormed) {
   EXPECT_TRUE(IsValidUtf8(""));
 }
 
+TEST(Utf8, ACutNeverSplitsACharacter) {
+  const std::string s = "a税b";  // 税 takes bytes 1 to 3
+  struct Case {
+    size_t at, cut;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 4}, {5, 5}, {9, 5}};
+  for (const auto& c : cases) EXPECT_EQ(Utf8CutPoint(s, c.at), c.cut) << c.at;
+  EXPECT_EQ(Utf8CutPoint("\x80\x80", 1), 0u);  // nothing but continuation bytes
+}
+
 #ifndef _WIN32
 // Our own conversion (Windows has its own): a sequence that does not convert is one "?".
 TEST(CodePage, EachMalformedSequenceBecomesOneQuestionMark) {
