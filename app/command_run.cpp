@@ -16,7 +16,7 @@
 #include "app/texts.h"
 #include "app/update/taxpayer_box.h"
 #include "app/update/yearly_renewal.h"
-#include "common/run_stop.h"
+#include "desktop/run_stop.h"
 #include "ftp/retry_policy.h"
 #include "ui/application.h"
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/settings.h"
+#include "app/update/settings_file.h"
 
 namespace autoreg {
 

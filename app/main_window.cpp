@@ -5,12 +5,12 @@
 #include "app/next_step_texts.h"
 #include "app/presenters.h"
 #include "app/texts.h"
+#include "app/update/settings_file.h"
 #include "common/errors.h"
-#include "common/run_stop.h"
 #include "common/scoped.h"
-#include "common/settings.h"
 #include "common/text.h"
 #include "common/wide.h"
+#include "desktop/run_stop.h"
 #include "desktop/version_info.h"
 #include "ui/application.h"
 #include "ui/controls.h"
@@ -253,9 +253,9 @@ LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
       restore_focus(hwnd, w);
       return 0;
     case WM_SETCURSOR:
-      if (ShowScreenCursor()) return TRUE;
+      if (ShowProgramCursor()) return TRUE;
       if (reinterpret_cast<HWND>(wp) == w.controls.help_link && LOWORD(lp) == HTCLIENT) {
-        SetCursor(CursorHandle(crHandPoint));
+        SetCursor(CursorHandle(CursorShape::Hand));
         return TRUE;
       }
       break;

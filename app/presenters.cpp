@@ -7,9 +7,9 @@
 #include "app/texts.h"
 #include "app/update/taxpayer_box.h"
 #include "common/errors.h"
-#include "common/run_stop.h"
 #include "common/scoped.h"
 #include "common/text.h"
+#include "desktop/run_stop.h"
 #include "ui/application.h"
 
 namespace autoreg {

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "app/tool_services.h"
+#include "desktop/run_stop.h"
 #include "ui/application.h"
 
 namespace autoreg {
@@ -40,6 +41,7 @@ int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
     // Handed to the window and the command line's runs: the owner of every box and of the
     // banner, and the failure display.
     ApplicationWindow app;
+    app.OnSessionEnding(RunStop::EndBeforeSessionEnds);
     app.Initialize();
     const ToolOptions options = ReadAppSettings();
     app.SetTitle(app_texts::kApplicationTitle);

@@ -156,15 +156,7 @@ std::string Utf8ToCodePage(unsigned codePage, std::string_view utf8) {
   const std::string target = IconvName(codePage);
   size_t i = 0;
   while (i < utf8.size()) {
-    size_t len = 1;
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0xF0)
-      len = 4;
-    else if (c >= 0xE0)
-      len = 3;
-    else if (c >= 0xC0)
-      len = 2;
-    if (i + len > utf8.size()) len = utf8.size() - i;
+    const size_t len = NextUtf8(utf8, i).length;
     bool clean = true;
     std::string piece = Convert("UTF-8", target, utf8.substr(i, len), "", &clean);
     out += (clean && !piece.empty()) ? piece : "?";

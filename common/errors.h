@@ -21,7 +21,7 @@ class RegistryError : public Exception {
 };
 
 // Failures of the data-access layer: connection, query, table reading, missing field.
-class EDatabaseError : public Exception {
+class DatabaseError : public Exception {
  public:
   using Exception::Exception;
 };

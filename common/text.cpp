@@ -1,5 +1,9 @@
 #include "common/text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace autoreg {
 
 std::string ZeroPad(int32_t width, int64_t value) {
@@ -85,6 +89,41 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+Utf8Char NextUtf8(std::string_view s, size_t at) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  const size_t announced = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  Utf8Char c{announced == 1 ? lead : lead & (0x7Fu >> announced),
+             std::min(announced, s.size() - at), true};
+  bool continued = true;
+  for (size_t k = 1; k < c.length; ++k) {
+    const auto next = static_cast<unsigned char>(s[at + k]);
+    continued = continued && (next & 0xC0) == 0x80;
+    c.codePoint = (c.codePoint << 6) | (next & 0x3F);
+  }
+  if (lead < 0x80) return c;
+  const uint32_t shortest = announced == 2 ? 0x80 : announced == 3 ? 0x800 : 0x10000;
+  // 0xF8 and above start nothing, though their low bits would spell a code point.
+  c.valid = announced > 1 && lead < 0xF8 && c.length == announced && continued &&
+            c.codePoint >= shortest && c.codePoint <= 0x10FFFF &&
+            !(c.codePoint >= 0xD800 && c.codePoint <= 0xDFFF);
+  return c;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const Utf8Char c = NextUtf8(s, i);
+    if (!c.valid) return false;
+    i += c.length;
+  }
+  return true;
+}
+
+size_t Utf8CutPoint(std::string_view s, size_t at) {
+  if (at >= s.size()) return s.size();
+  while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
 std::string AsciiLower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = LowerAscii(c);
@@ -128,6 +167,29 @@ std::string WithClosingPeriod(std::string_view message) {
         text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
       return text;
   text += '.';
+  return text;
+}
+
+std::string DurationText(std::chrono::duration<double> length, DurationForm form) {
+  const double seconds = length.count();
+  if (form == DurationForm::Fixed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds < 0 ? 0.0 : seconds);
+    return text;
+  }
+  // The other two are given whole milliseconds; rounding takes back what the conversion to
+  // seconds blurred.
+  const long long ms = std::llround(seconds * 1000);
+  if (form == DurationForm::MinutesOrSeconds) {
+    if (ms % 60000 == 0) return std::to_string(ms / 60000) + " 分钟";
+    return std::to_string((ms + 999) / 1000) + " 秒";
+  }
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000) {
+    std::string fraction = std::to_string(ms % 1000 + 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
   return text;
 }
 

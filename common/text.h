@@ -1,6 +1,7 @@
 // Small text helpers shared by every module. All strings are UTF-8.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,25 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Appends the UTF-8 form of one code point (up to U+10FFFF).
 void AppendUtf8(std::string& out, uint32_t codePoint);
 
+// The UTF-8 character that starts at s[at] (at < s.size()), read as its first byte announces
+// it: length 1 for ASCII and for a byte that cannot start a character (below 0xC0), 2 below
+// 0xE0, 3 below 0xF0, else 4, cut short at the end of s; codePoint the bits those bytes spell
+// (a byte below 0xC0 spells itself), whether or not they are well formed. valid says they are:
+// a shortest form with every continuation byte in place, no surrogate, nothing above U+10FFFF.
+struct Utf8Char {
+  uint32_t codePoint;
+  size_t length;
+  bool valid;
+};
+Utf8Char NextUtf8(std::string_view s, size_t at);
+
+// True when s is well-formed UTF-8 throughout (NextUtf8's valid for every character).
+bool IsValidUtf8(std::string_view s);
+
+// Where to cut s to keep at most `at` bytes without splitting a character: at itself, or the
+// start of the character it falls in (s's size when s is no longer than at).
+size_t Utf8CutPoint(std::string_view s, size_t at);
+
 // s with its ASCII letters lower-cased; every other byte (UTF-8 included) as it stands.
 std::string AsciiLower(std::string_view s);
 
@@ -56,6 +76,21 @@ bool ForbiddenInFileName(char c);
 // punctuation that closes or stops a sentence ("。", "！", "？", "）", "」", "”", "；", "…" and
 // the like). Any other last character (a Chinese character, a letter, a digit) gets the ".".
 std::string WithClosingPeriod(std::string_view message);
+
+// The ways the tool writes a length of time. Each place has always written its own, and the
+// user and the hotline know them as they are.
+enum class DurationForm {
+  // Seconds with three decimals, below zero as zero: "0.250", "61.000" (the run's record).
+  Fixed,
+  // Whole and fractional seconds without trailing zeros, of whole milliseconds: "1", "0.5",
+  // "1.25" (the network's waits, "超时（N 秒）").
+  Shortest,
+  // With its unit: "5 分钟" for whole minutes, else the seconds rounded up, "90 秒" (the run's
+  // bound).
+  MinutesOrSeconds,
+};
+
+std::string DurationText(std::chrono::duration<double> length, DurationForm form);
 
 // Two CR characters: the separator between a message of ours and an underlying one.
 inline constexpr const char* kPartSeparator = "\r\r";

@@ -29,7 +29,7 @@ ByteSource& BlobFile::Source() {
     try {
       if (open_) source_ = open_();
       if (!source_) failure_ = db_texts::kNoBlobFile;
-    } catch (const EDatabaseError& e) {
+    } catch (const DatabaseError& e) {
       failure_ = e.what();
     }
   }

@@ -14,7 +14,7 @@ namespace autoreg {
 
 class BlobFile {
  public:
-  // Opens the file; throws EDatabaseError when it cannot. Empty: the table has no .MB file.
+  // Opens the file; throws DatabaseError when it cannot. Empty: the table has no .MB file.
   using Opener = std::function<std::unique_ptr<ByteSource>()>;
 
   // key: the table's encryption word, 0 when the table is not encrypted.

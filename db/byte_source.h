@@ -16,7 +16,7 @@ class ByteSource {
   // The size at opening time. The invoicing system may grow the file while we read it; we
   // only ever look at what was there when we opened it.
   virtual uint64_t Size() const = 0;
-  // Fills out with len bytes from offset. Throws EDatabaseError when the range is not inside
+  // Fills out with len bytes from offset. Throws DatabaseError when the range is not inside
   // Size() or the platform read fails.
   virtual void ReadAt(uint64_t offset, size_t len, uint8_t* out) = 0;
 };

@@ -15,9 +15,9 @@ namespace autoreg {
 
 // The table file is damaged or not a Paradox data table. The message says what
 // was found, without the table's name (the caller adds it).
-class ParadoxFormatError : public EDatabaseError {
+class ParadoxFormatError : public DatabaseError {
  public:
-  using EDatabaseError::EDatabaseError;
+  using DatabaseError::DatabaseError;
 };
 
 // Field type codes as stored in the header.

@@ -21,7 +21,7 @@ ParadoxTable::ParadoxTable(std::unique_ptr<ByteSource> source, std::string name,
         std::min<uint64_t>(size, std::max<size_t>(headerSize, kParadoxFixedHeader))));
     source_->ReadAt(0, head.size(), head.data());
     header_ = ParseParadoxHeader(head.data(), head.size(), size, defaultCodePage);
-  } catch (const EDatabaseError& e) {
+  } catch (const DatabaseError& e) {
     Fail(e.what());
   }
   blobs_ = std::make_unique<BlobFile>(std::move(openBlobFile), header_.encryption);
@@ -47,7 +47,7 @@ void ParadoxTable::ReadBlock(uint16_t blk, uint64_t at, size_t offset, size_t le
     DecryptDataChunks(chunks.data(), chunks.size(), header_.encryption, blk,
                       first / kParadoxCipherChunk);
     std::copy_n(chunks.begin() + static_cast<ptrdiff_t>(offset - first), len, out);
-  } catch (const EDatabaseError& e) {
+  } catch (const DatabaseError& e) {
     Fail(e.what());
   }
 }
@@ -56,7 +56,7 @@ std::string ParadoxTable::Describe(const std::string& detail) const {
   return db_texts::TableUnreadable(name_, detail);
 }
 
-void ParadoxTable::Fail(const std::string& detail) const { throw EDatabaseError(Describe(detail)); }
+void ParadoxTable::Fail(const std::string& detail) const { throw DatabaseError(Describe(detail)); }
 
 uint16_t ParadoxTable::LoadBlock(uint16_t blk) {
   if (blk < 1 || blk > header_.fileBlocks) Fail(db_texts::BlockMissing(blk, header_.fileBlocks));

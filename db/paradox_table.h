@@ -1,7 +1,7 @@
 // A Paradox data table opened for reading, with a forward cursor over its records in the
 // order of the block chain (not the blocks' physical order). Opening reads the header;
 // First() and Next() read one block at a time, so the first record of a table costs the same
-// whatever the table's size. Every failure is an EDatabaseError naming the table.
+// whatever the table's size. Every failure is an DatabaseError naming the table.
 #pragma once
 
 #include <cstdint>

@@ -16,13 +16,13 @@ namespace {
 void CheckTableName(const std::string& name) {
   bool bad = name.empty() || name == "." || name.find("..") != std::string::npos;
   for (const char c : name) bad = bad || ForbiddenInFileName(c);
-  if (bad) throw EDatabaseError(db_texts::BadTableName(name));
+  if (bad) throw DatabaseError(db_texts::BadTableName(name));
 }
 
 }  // namespace
 
 TableDirectory::TableDirectory(std::string directory) : path_(std::move(directory)) {
-  if (!DirectoryExists(path_)) throw EDatabaseError(db_texts::NotADirectory(path_));
+  if (!DirectoryExists(path_)) throw DatabaseError(db_texts::NotADirectory(path_));
 }
 
 TableRows TableDirectory::Open(const std::string& table) const {
@@ -32,8 +32,8 @@ TableRows TableDirectory::Open(const std::string& table) const {
     file = OpenTableFile(path_, table + ".DB");
   } catch (const TableFileError& e) {
     if (e.Missing())
-      throw EDatabaseError(db_texts::TableNotFound(table, JoinPath(path_, table + ".DB")));
-    throw EDatabaseError(db_texts::TableUnreadable(table, e.what()));
+      throw DatabaseError(db_texts::TableNotFound(table, JoinPath(path_, table + ".DB")));
+    throw DatabaseError(db_texts::TableUnreadable(table, e.what()));
   }
   const std::string dir = path_;
   return TableRows(

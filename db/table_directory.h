@@ -11,13 +11,13 @@ namespace autoreg {
 
 class TableDirectory {
  public:
-  // Throws EDatabaseError "数据源“<directory>”不是可读取的目录" when directory is not an
+  // Throws DatabaseError "数据源“<directory>”不是可读取的目录" when directory is not an
   // existing directory.
   explicit TableDirectory(std::string directory);
 
   const std::string& Path() const { return path_; }
 
-  // The rows of table `table`, on the first. Throws EDatabaseError for a name that would
+  // The rows of table `table`, on the first. Throws DatabaseError for a name that would
   // leave the directory or name a device, a missing table file, or a table that cannot be
   // read.
   TableRows Open(const std::string& table) const;

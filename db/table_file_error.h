@@ -4,10 +4,10 @@
 
 namespace autoreg {
 
-class TableFileError : public EDatabaseError {
+class TableFileError : public DatabaseError {
  public:
   TableFileError(const std::string& message, bool missing)
-      : EDatabaseError(message), missing_(missing) {}
+      : DatabaseError(message), missing_(missing) {}
   bool Missing() const { return missing_; }
 
  private:

@@ -23,12 +23,12 @@ class PosixFile : public ByteSource {
   uint64_t Size() const override { return size_; }
 
   void ReadAt(uint64_t offset, size_t len, uint8_t* out) override {
-    if (offset > size_ || len > size_ - offset) throw EDatabaseError(db_texts::kReadPastEnd);
+    if (offset > size_ || len > size_ - offset) throw DatabaseError(db_texts::kReadPastEnd);
     while (len > 0) {
       const ssize_t n = pread(fd_.get(), out, len, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0)
-        throw EDatabaseError(
+        throw DatabaseError(
             db_texts::ReadFailed(n < 0 ? std::strerror(errno) : db_texts::kFileShrank));
       out += n;
       offset += static_cast<uint64_t>(n);

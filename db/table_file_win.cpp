@@ -28,7 +28,7 @@ class WinFile : public ByteSource {
   uint64_t Size() const override { return size_; }
 
   void ReadAt(uint64_t offset, size_t len, uint8_t* out) override {
-    if (offset > size_ || len > size_ - offset) throw EDatabaseError(db_texts::kReadPastEnd);
+    if (offset > size_ || len > size_ - offset) throw DatabaseError(db_texts::kReadPastEnd);
     while (len > 0) {
       OVERLAPPED ov = {};
       ov.Offset = static_cast<DWORD>(offset);
@@ -36,8 +36,8 @@ class WinFile : public ByteSource {
       const DWORD want = len > 0x100000 ? 0x100000 : static_cast<DWORD>(len);
       DWORD got = 0;
       if (!ReadFile(h_.get(), out, want, &got, &ov))
-        throw EDatabaseError(db_texts::ReadFailed(SystemMessage(GetLastError())));
-      if (got == 0) throw EDatabaseError(db_texts::ReadFailed(db_texts::kFileShrank));
+        throw DatabaseError(db_texts::ReadFailed(SystemMessage(GetLastError())));
+      if (got == 0) throw DatabaseError(db_texts::ReadFailed(db_texts::kFileShrank));
       out += got;
       offset += got;
       len -= got;

@@ -45,7 +45,7 @@ FieldValue TableRows::FieldByName(const std::string& name) const {
   const auto& fields = table_->Header().fields;
   for (size_t i = 0; i < fields.size(); ++i)
     if (EqualsIgnoringAsciiCase(fields[i].name, name)) return FieldValue(*table_, i);
-  throw EDatabaseError(db_texts::FieldNotFound(name));
+  throw DatabaseError(db_texts::FieldNotFound(name));
 }
 
 const std::string& FieldValue::FieldName() const { return table_->Header().fields[index_].name; }

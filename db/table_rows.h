@@ -47,7 +47,7 @@ class TableRows {
   void Next();
 
   size_t FieldCount() const;
-  // The current row's column of that name, in any ASCII case. Throws EDatabaseError
+  // The current row's column of that name, in any ASCII case. Throws DatabaseError
   // "Field '<name>' not found".
   FieldValue FieldByName(const std::string& name) const;
 

@@ -1,17 +1,17 @@
 #include "desktop/busy_cursor.h"
 
-#include "common/screen.h"
+#include "ui/program_cursor.h"
 
 namespace autoreg {
 
 void BusyCursor::BeginWait() {
-  Screen().SetCursor(crHourGlass);
+  TheProgramCursor().Set(CursorShape::Wait);
   ++waitCount_;
 }
 
 void BusyCursor::EndWait() {
   --waitCount_;
-  if (waitCount_ <= 0) Screen().SetCursor(crDefault);
+  if (waitCount_ <= 0) TheProgramCursor().Set(CursorShape::Default);
 }
 
 }  // namespace autoreg

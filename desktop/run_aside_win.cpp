@@ -3,9 +3,9 @@
 #include <exception>
 #include <thread>
 
-#include "common/run_stop.h"
 #include "common/scoped.h"
 #include "desktop/run_aside.h"
+#include "desktop/run_stop.h"
 
 namespace autoreg {
 namespace {

@@ -2,7 +2,7 @@
 // checked against known screens without one.
 #pragma once
 
-#include "common/geometry.h"
+#include "ui/geometry.h"
 
 namespace autoreg {
 

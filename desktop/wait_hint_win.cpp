@@ -4,12 +4,12 @@
 
 #include "common/errors.h"
 #include "common/scoped.h"
-#include "common/screen.h"
 #include "common/wide.h"
 #include "desktop/wait_hint.h"
 #include "ui/application.h"
 #include "ui/font.h"
 #include "ui/hint_bounds.h"
+#include "ui/program_cursor.h"
 #include "ui/scale.h"
 #include "ui/screen_cursor.h"
 #include "ui/window_class.h"
@@ -146,7 +146,7 @@ LRESULT CALLBACK BannerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(banner->font.get());
     case WM_SETCURSOR:
-      if (ShowScreenCursor()) return TRUE;
+      if (ShowProgramCursor()) return TRUE;
       break;
     case WM_DPICHANGED:
       // Sized and placed again as when it was shown, whatever Windows suggests.
@@ -208,7 +208,7 @@ HWND FindWaitHint() {
 }
 
 void ShowWaitHint(ApplicationWindow& app, const std::string& text, bool centred) {
-  Screen().SetCursor(crHourGlass);
+  TheProgramCursor().Set(CursorShape::Wait);
   // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
   // run starts; during the run only painting and sent messages are (see RunAside).
   app.ProcessMessages();
@@ -222,7 +222,7 @@ void ShowWaitHint(ApplicationWindow& app, const std::string& text, bool centred)
 }
 
 void HideWaitHint() {
-  Screen().SetCursor(crDefault);
+  TheProgramCursor().Set(CursorShape::Default);
   if (HWND h = FindWaitHint()) DestroyWindow(h);
 }
 

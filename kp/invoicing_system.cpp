@@ -4,9 +4,9 @@
 #include "common/fs.h"
 #include "common/registry.h"
 #include "common/scoped.h"
-#include "common/screen.h"
 #include "common/text.h"
 #include "kp/texts.h"
+#include "ui/program_cursor.h"
 
 namespace autoreg {
 
@@ -28,8 +28,8 @@ std::string ReadLocalMachineString(const std::string& key, const std::string& na
 InvoicingDatabase::InvoicingDatabase(const std::string& directory) : tables_(directory) {}
 
 TableRows InvoicingDatabase::ReadTable(const std::string& table) const {
-  Screen().SetCursor(crSQLWait);
-  ScopeExit restore([] { Screen().SetCursor(crDefault); });
+  TheProgramCursor().Set(CursorShape::WaitWithArrow);
+  ScopeExit restore([] { TheProgramCursor().Set(CursorShape::Default); });
   try {
     return tables_.Open(table);
   } catch (const std::exception& e) {

@@ -31,9 +31,9 @@ class InvoicingDatabase {
   // The data layer's failure, when directory is no directory of tables, passes unchanged.
   explicit InvoicingDatabase(const std::string& directory);
 
-  // The rows of `table`, on the first. The screen shows the SQL-wait cursor while it opens
-  // and the default cursor after it, whichever way it ends (a busy cursor from before is not
-  // brought back). Any failure becomes an Exception "执行语句时发生错误：<its message>\r\r
+  // The rows of `table`, on the first. The program's cursor is the arrow with the hourglass
+  // while it opens and the default after it, whichever way it ends (a busy cursor from before
+  // is not brought back). Any failure becomes an Exception "执行语句时发生错误：<its message>\r\r
   // 相关语句：select * from <table>", the statement the invoicing system's users know.
   TableRows ReadTable(const std::string& table) const;
 

@@ -43,13 +43,7 @@ void CountPreliminary(int& seen) {
 }
 
 std::string Seconds(int ms) {
-  std::string s = std::to_string(ms / 1000);
-  if (ms % 1000) {
-    std::string frac = std::to_string(ms % 1000 + 1000).substr(1);
-    while (frac.back() == '0') frac.pop_back();
-    s += "." + frac;
-  }
-  return s;
+  return DurationText(std::chrono::milliseconds(ms), DurationForm::Shortest);
 }
 
 // A wait of the exchange that ran out, said as that wait with its whole limit.
@@ -115,14 +109,6 @@ class FtpSession::ControlStream : public ByteStream {
 
 namespace {
 
-// The length of the UTF-8 sequence that starts with byte c (1 for a stray byte).
-size_t SequenceLength(unsigned char c) {
-  if (c < 0xC0) return 1;
-  if (c < 0xE0) return 2;
-  if (c < 0xF0) return 3;
-  return c < 0xF8 ? 4 : 1;
-}
-
 // C0 controls, DEL and C1 controls (U+0080 to U+009F), except CR and LF; and the controls
 // of the writing direction (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069),
 // with which a server's text could show in a box in another order than it was sent.
@@ -140,41 +126,6 @@ bool IsControl(const std::string& s, size_t i, size_t length) {
 }  // namespace
 
 namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t length;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c < 0xE0) {
-      length = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c < 0xF0) {
-      length = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c < 0xF5) {
-      length = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > s.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(s[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += length;
-  }
-  return true;
-}
 
 // The length of a terminal control sequence (ESC [ parameters final) starting at i, or 0.
 size_t ControlSequenceLength(const std::string& s, size_t i) {
@@ -215,8 +166,7 @@ std::string ServerText(const std::string& wire) {
       i += sequence;
       continue;
     }
-    const size_t length =
-        std::min(SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+    const size_t length = NextUtf8(utf8, i).length;
     if (!IsControl(utf8, i, length)) {
       if (starts.size() == kMaxServerText) {
         // One character more than a box takes: the last one kept gives way to the ellipsis.
@@ -379,7 +329,8 @@ FtpReply FtpSession::ReadReply(Deadline deadline) {
   // The password as it went on the wire, and in UTF-8, which a server that takes names in
   // UTF-8 (RFC 2640) may have turned it into when it repeats it.
   const WithheldNote note{net_texts::kWithheldLine,
-                          Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine), IsValidUtf8};
+                          Utf8ToCodePage(AnsiCodePage(), net_texts::kWithheldLine),
+                          [](const std::string& bytes) { return IsValidUtf8(bytes); }};
   WithholdSecret(reply, {sentPassword_, sentPasswordUtf8_}, note);
   if (trace_)
     for (const std::string& line : reply.lines) Note("< " + DecodeServerBytes(line));

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "common/run_stop.h"
 #include "common/text.h"
 #include "common/wide.h"
 #include "ui/screen_cursor.h"
@@ -16,10 +15,11 @@ namespace {
 constexpr wchar_t kClassName[] = L"TApplication";
 
 LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  // Without a main window (the command line's runs), Windows ending the session still ends
-  // a run, tidied, before the process goes.
-  if (msg == WM_ENDSESSION && wp && RunStop::Request(StopRequest::Close))
-    RunStop::AwaitWorkDone(5000);
+  if (msg == WM_ENDSESSION && wp) {
+    const auto* ending =
+        reinterpret_cast<const std::function<void()>*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (ending && *ending) (*ending)();
+  }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -53,14 +53,15 @@ ApplicationWindow::ApplicationWindow() {
                           GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                           0, nullptr, nullptr, inst, nullptr);
   if (!hwnd_) throw Exception("cannot create the application window");
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session_ending_));
 }
 
 ApplicationWindow::~ApplicationWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
-  UninstallScreenCursor();
+  UninstallProgramCursor();
 }
 
-void ApplicationWindow::Initialize() { InstallScreenCursor(); }
+void ApplicationWindow::Initialize() { InstallProgramCursor(); }
 
 void ApplicationWindow::SetTitle(const std::string& title) {
   title_ = title;

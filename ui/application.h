@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace autoreg {
 
@@ -20,8 +21,12 @@ class ApplicationWindow {
   ApplicationWindow(const ApplicationWindow&) = delete;
   ApplicationWindow& operator=(const ApplicationWindow&) = delete;
 
-  // Registers the window layer's start-up work (the screen cursor hook).
+  // Registers the window layer's start-up work (the program cursor's hook).
   void Initialize();
+
+  // What to do when Windows ends the session, before the process goes. Without a main window
+  // (the command line's runs) this window is the only one to hear it.
+  void OnSessionEnding(std::function<void()> ending) { session_ending_ = std::move(ending); }
 
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title);
@@ -64,6 +69,7 @@ class ApplicationWindow {
   std::string title_;
   HWND main_window_ = nullptr;
   bool terminated_ = false;
+  std::function<void()> session_ending_;
 };
 
 }  // namespace autoreg

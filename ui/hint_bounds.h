@@ -1,7 +1,7 @@
 // Where a hint window lands once shown. Portable arithmetic, so that it is tested natively.
 #pragma once
 
-#include "common/geometry.h"
+#include "ui/geometry.h"
 
 namespace autoreg {
 

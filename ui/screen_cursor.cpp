@@ -21,34 +21,33 @@ void RefreshCursorUnderPointer() {
 HCURSOR CursorHandle(CursorShape cursor) {
   const wchar_t* id = IDC_ARROW;
   switch (cursor) {
-    case crHourGlass:
+    case CursorShape::Wait:
       id = IDC_WAIT;
       break;
     // Waiting on the database: the pointer still works, so the arrow with the hourglass.
-    case crSQLWait:
+    case CursorShape::WaitWithArrow:
       id = IDC_APPSTARTING;
       break;
-    case crHandPoint:
+    case CursorShape::Hand:
       id = IDC_HAND;
       break;
-    case crArrow:
-    case crDefault:
+    case CursorShape::Default:
       break;
   }
   return LoadCursorW(nullptr, id);
 }
 
-bool ShowScreenCursor() {
-  const CursorShape c = Screen().Cursor();
-  if (c == crDefault) return false;
+bool ShowProgramCursor() {
+  const CursorShape c = TheProgramCursor().Shape();
+  if (c == CursorShape::Default) return false;
   ::SetCursor(CursorHandle(c));
   return true;
 }
 
-void InstallScreenCursor() {
-  Screen().OnChange = [](CursorShape) { RefreshCursorUnderPointer(); };
+void InstallProgramCursor() {
+  TheProgramCursor().OnChange = [](CursorShape) { RefreshCursorUnderPointer(); };
 }
 
-void UninstallScreenCursor() { Screen().OnChange = nullptr; }
+void UninstallProgramCursor() { TheProgramCursor().OnChange = nullptr; }
 
 }  // namespace autoreg

@@ -1,22 +1,22 @@
-// Makes the application-wide screen cursor visible: while it is not crDefault, every window
-// of the program shows it instead of its own, and a change shows at once under the pointer
-// (the caller is usually about to block the thread, so no later message would do it).
+// Makes the program's cursor visible: while it is not Default, every window of the program
+// shows it instead of its own, and a change shows at once under the pointer (the caller is
+// usually about to block the thread, so no later message would do it).
 #pragma once
 
 #include <windows.h>
 
-#include "common/screen.h"
+#include "ui/program_cursor.h"
 
 namespace autoreg {
 
-// The system cursor for a cursor number; crDefault gives the arrow.
+// The system cursor for a shape; Default gives the arrow.
 HCURSOR CursorHandle(CursorShape cursor);
 
-// For WM_SETCURSOR: when the screen cursor is not crDefault, shows it and returns true.
-bool ShowScreenCursor();
+// For WM_SETCURSOR: when the program's cursor is not Default, shows it and returns true.
+bool ShowProgramCursor();
 
-// Hooks Screen().OnChange; Uninstall removes the hook.
-void InstallScreenCursor();
-void UninstallScreenCursor();
+// Hooks TheProgramCursor().OnChange; Uninstall removes the hook.
+void InstallProgramCursor();
+void UninstallProgramCursor();
 
 }  // namespace autoreg

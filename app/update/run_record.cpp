@@ -1,13 +1,11 @@
 #include "app/update/run_record.h"
 
-#include <cstdio>
+#include "common/text.h"
 
 namespace autoreg {
 
 std::string SecondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", seconds < 0 ? 0.0 : seconds);
-  return text;
+  return DurationText(std::chrono::duration<double>(seconds), DurationForm::Fixed);
 }
 
 RunRecord::RunRecord() : start_(std::chrono::steady_clock::now()) {}
@@ -45,8 +43,7 @@ std::vector<std::string> RunRecord::Lines(const std::string& text) const {
     std::string& line = lines[i];
     if (line.size() > kMaxLineBytes) {
       // Cut at a character's start, so the line is still valid UTF-8.
-      size_t keep = kMaxLineBytes;
-      while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
+      const size_t keep = Utf8CutPoint(line, kMaxLineBytes);
       line = line.substr(0, keep) + LineCutText(line.size());
     }
     line = (i == 0 ? stamp : indent) + line;
@@ -76,8 +73,8 @@ void RunRecord::AddFinal(const std::string& text) {
   for (std::string& line : lines) {
     if (bytes + line.size() + 2 > kMaxFinalBytes) {
       // Cut at a character's start, so the last line is still valid UTF-8.
-      size_t keep = kMaxFinalBytes > bytes + 2 ? kMaxFinalBytes - bytes - 2 : 0;
-      while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
+      const size_t keep =
+          Utf8CutPoint(line, kMaxFinalBytes > bytes + 2 ? kMaxFinalBytes - bytes - 2 : 0);
       if (keep > 0) final_.push_back(line.substr(0, keep));
       break;
     }

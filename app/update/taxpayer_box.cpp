@@ -69,13 +69,11 @@ std::string HotlineText(const std::string& written) {
   std::string out;
   size_t chars = 0;
   for (size_t i = 0; i < written.size() && chars < kMaxHotlineChars;) {
-    // The settings file is decoded to UTF-8 already; a malformed byte counts as itself.
-    const auto lead = static_cast<unsigned char>(written[i]);
-    const size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
-    for (size_t k = 1; k < n && i + k < written.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(written[i + k]) & 0x3F);
-    i += n;
+    // The settings file is decoded to UTF-8 already; a malformed sequence counts as what its
+    // bits spell.
+    const Utf8Char next = NextUtf8(written, i);
+    const uint32_t cp = next.codePoint;
+    i += next.length;
     const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
     const bool direction = (cp >= 0x200E && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
                            (cp >= 0x2066 && cp <= 0x2069) || cp == 0x061C;

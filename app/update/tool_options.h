@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/settings.h"
+#include "app/update/settings_file.h"
 #include "ftp/ftp_options.h"
 
 namespace autoreg {

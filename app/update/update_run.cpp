@@ -6,8 +6,8 @@
 #include "app/next_step_texts.h"
 #include "app/registration_file.h"
 #include "app/texts.h"
-#include "common/run_stop.h"
 #include "common/text.h"
+#include "desktop/run_stop.h"
 #include "ftp/texts.h"
 #include "net/socket.h"
 
@@ -30,9 +30,7 @@ auto AtStage(Stage stage, F&& work) -> decltype(work()) {
 
 // The bound as the user reads it: "5 分钟", or seconds for a bound that is no whole minute.
 std::string BoundText(std::chrono::milliseconds bound) {
-  const long long ms = bound.count();
-  if (ms % 60000 == 0) return std::to_string(ms / 60000) + " 分钟";
-  return std::to_string((ms + 999) / 1000) + " 秒";
+  return DurationText(bound, DurationForm::MinutesOrSeconds);
 }
 
 std::string ModeText(FtpMode mode, DataMode used) {

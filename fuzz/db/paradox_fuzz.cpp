@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ParadoxTable table(std::make_unique<MemorySource>(data, tableSize), "F", 936,
                        [mb, mbSize]() -> std::unique_ptr<ByteSource> {
-                         if (mbSize == 0) throw EDatabaseError("no .MB file");
+                         if (mbSize == 0) throw DatabaseError("no .MB file");
                          return std::make_unique<MemorySource>(mb, mbSize);
                        });
     const size_t fields = table.Header().fields.size();

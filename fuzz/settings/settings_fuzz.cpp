@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/settings.h"
+#include "app/update/settings_file.h"
 
 using autoreg::Settings;
 

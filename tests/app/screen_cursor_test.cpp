@@ -1,6 +1,6 @@
-// The application-wide screen cursor: a change shows at once under the pointer, with no
-// message handled in between (the caller is about to block); while it is not crDefault it
-// wins over a control's own cursor; back at crDefault each window shows its own again. Seen
+// The program's cursor: a change shows at once under the pointer, with no message handled in
+// between (the caller is about to block); while it is not Default it wins over a control's own
+// cursor; back at Default each window shows its own again. Seen
 // over the tool's own window: its help link (a hand of its own), a button and the window.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "app/main_window.h"
 #include "box_watch.h"
-#include "common/screen.h"
 #include "ui/application.h"
+#include "ui/program_cursor.h"
 #include "ui/scale.h"
 
 using namespace autoreg;
@@ -29,7 +29,7 @@ class ScreenCursor : public ::testing::Test {
     button_ = MainWindowControlsOf(form_).exit_button;
   }
   void TearDown() override {
-    Screen().SetCursor(crDefault);
+    TheProgramCursor().Set(CursorShape::Default);
     DestroyWindow(form_);
     app_.reset();
   }
@@ -79,31 +79,33 @@ TEST_F(ScreenCursor, ChangesShowAtOnceOverEveryKindOfWindow) {
   struct Case {
     CursorShape screen;
     const wchar_t* shown;
-  } cases[] = {{crHourGlass, IDC_WAIT}, {crSQLWait, IDC_APPSTARTING}, {crHourGlass, IDC_WAIT}};
+  } cases[] = {{CursorShape::Wait, IDC_WAIT},
+               {CursorShape::WaitWithArrow, IDC_APPSTARTING},
+               {CursorShape::Wait, IDC_WAIT}};
   for (HWND over : {link_, button_, form_}) {
     SCOPED_TRACE(over == link_ ? "link" : over == button_ ? "button" : "window");
     PointAt(over);
     const HCURSOR own = GetCursor();
     for (const auto& c : cases) {
-      Screen().SetCursor(c.screen);
+      TheProgramCursor().Set(c.screen);
       // No message is handled here: the thread would be blocked in the real program.
       EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.shown));
     }
-    Screen().SetCursor(crDefault);
+    TheProgramCursor().Set(CursorShape::Default);
     EXPECT_EQ(GetCursor(), own);
   }
 }
 
 TEST_F(ScreenCursor, ABusyCursorWinsOverTheControlsOwnWhenThePointerMoves) {
   PointAt(link_);
-  Screen().SetCursor(crHourGlass);
+  TheProgramCursor().Set(CursorShape::Wait);
   // The pointer moving over the link, which has a hand of its own, still shows the hourglass.
   for (int i = 0; i < 3; ++i) {
     SendMessageW(link_, WM_SETCURSOR, reinterpret_cast<WPARAM>(link_),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   }
-  Screen().SetCursor(crDefault);
+  TheProgramCursor().Set(CursorShape::Default);
   EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
 }
 

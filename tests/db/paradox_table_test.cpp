@@ -350,7 +350,7 @@ TEST(ParadoxTable, DamagedFilesFailWithAMessageNamingTheTable) {
     const std::string msg = FailureText([&] { m.ReadAs(b); });
     EXPECT_EQ(msg.rfind("表“T”无法读取：", 0), 0u) << msg;
     EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
-    EXPECT_THROW(m.ReadAs(b), EDatabaseError);
+    EXPECT_THROW(m.ReadAs(b), DatabaseError);
   }
 }
 
@@ -626,7 +626,7 @@ TEST(ParadoxTable, TheFirstRowNeedsOnlyTheHeaderAndTheFirstBlock) {
         while (t->Next()) {
         }
       },
-      EDatabaseError);
+      DatabaseError);
 }
 
 TEST(ParadoxTable, AnEmptyTableHasNoFirstRow) {
@@ -637,7 +637,7 @@ TEST(ParadoxTable, AnEmptyTableHasNoFirstRow) {
   EXPECT_FALSE(t->HasRecord());
   EXPECT_FALSE(t->Next());
   EXPECT_EQ(t->Header().fields.size(), 3u);
-  EXPECT_THROW(t->Text(0), EDatabaseError);
+  EXPECT_THROW(t->Text(0), DatabaseError);
 }
 
 TEST(OpenTableFile, AFifoNamedLikeATableIsRefusedWithoutWaitingForAWriter) {

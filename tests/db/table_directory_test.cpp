@@ -44,7 +44,7 @@ TEST(TableDirectory, OpensAnExistingDirectoryWhateverItsNameHolds) {
   for (const std::string& bad : {dir / "nope", dir / "file", std::string()}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(FailureText([&] { TableDirectory{bad}; }), "数据源“" + bad + "”不是可读取的目录");
-    EXPECT_THROW(TableDirectory{bad}, EDatabaseError);
+    EXPECT_THROW(TableDirectory{bad}, DatabaseError);
   }
 }
 
@@ -107,7 +107,7 @@ TEST_F(RowsTest, NamesThatWouldLeaveTheDirectoryAreRefused) {
     SCOPED_TRACE(name);
     const std::string table = name;  // a structured binding cannot be captured in C++17
     EXPECT_EQ(FailureText([&] { tables.Open(table); }), error);
-    EXPECT_THROW(tables.Open(table), EDatabaseError);
+    EXPECT_THROW(tables.Open(table), DatabaseError);
   }
 }
 
@@ -120,7 +120,7 @@ TEST_F(RowsTest, RowsCountAndFieldsByName) {
   EXPECT_EQ(machines, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_FALSE(rows.IsEmpty());
   EXPECT_EQ(FailureText([&] { rows.FieldByName("税额"); }), "Field '税额' not found");
-  EXPECT_THROW(rows.FieldByName("税额"), EDatabaseError);
+  EXPECT_THROW(rows.FieldByName("税额"), DatabaseError);
 
   const TableRows none = tables.Open("empty");
   EXPECT_TRUE(none.IsEmpty());

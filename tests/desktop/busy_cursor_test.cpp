@@ -1,29 +1,29 @@
-// The busy cursor: a count of waits over the screen cursor.
+// The busy cursor: a count of waits over the program's cursor.
 #include "desktop/busy_cursor.h"
 
 #include <gtest/gtest.h>
 
-#include "common/screen.h"
+#include "ui/program_cursor.h"
 
 using namespace autoreg;
 
 TEST(BusyCursor, CountsAndRestoresTheDefaultAtZeroOrBelow) {
   BusyCursor c;
-  Screen().SetCursor(crDefault);
+  TheProgramCursor().Set(CursorShape::Default);
   c.BeginWait();
   c.BeginWait();
-  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
   c.EndWait();
-  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
   c.EndWait();
-  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
   EXPECT_EQ(c.WaitCount(), 0);
   // Unmatched EndWait goes negative; the next BeginWait counts up from there.
   c.EndWait();
   EXPECT_EQ(c.WaitCount(), -1);
   c.BeginWait();
   EXPECT_EQ(c.WaitCount(), 0);
-  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
   c.EndWait();
-  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
 }

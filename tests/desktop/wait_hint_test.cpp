@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "common/scoped.h"
-#include "common/screen.h"
 #include "common/wide.h"
 #include "desktop/busy_cursor.h"
 #include "ui/application.h"
+#include "ui/program_cursor.h"
 
 using namespace autoreg;
 
@@ -115,7 +115,7 @@ TEST_F(WaitHintTest, CentredBannerIsAShadowedToolPopupThatTakesNoClicksAndNoActi
   EXPECT_EQ(SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(r.left + 50, r.top + 10)), HTTRANSPARENT);
   EXPECT_EQ(SendMessageW(h, WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
   EXPECT_EQ(GetActiveWindow(), active) << "showing the banner must not activate it";
-  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
 }
 
 TEST_F(WaitHintTest, TextIsPaintedBeforeShowReturnsInBlueFromTenPixelsIn) {
@@ -230,9 +230,9 @@ TEST_F(WaitHintTest, SecondShowReusesTheBannerWithTheNewTextAndPlace) {
 
 TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
   // Without a banner it only resets the cursor.
-  Screen().SetCursor(crHourGlass);
+  TheProgramCursor().Set(CursorShape::Wait);
   HideWaitHint();
-  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
   EXPECT_EQ(FindWaitHint(), nullptr);
 
   ShowWaitHint(*app_, "busy", true);
@@ -241,10 +241,10 @@ TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
   HideWaitHint();
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(FindWaitHint(), nullptr);
-  EXPECT_EQ(Screen().Cursor(), crDefault) << "while the busy count is still 1";
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default) << "while the busy count is still 1";
   busyCursor_.EndWait();
   EXPECT_EQ(busyCursor_.WaitCount(), 0);
-  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
 }
 
 TEST_F(WaitHintTest, ABannerLeftAtExitGoesWithTheApplication) {

@@ -6,11 +6,11 @@
 
 #include "common/errors.h"
 #include "common/registry.h"
-#include "common/screen.h"
 #include "common/text.h"
 #include "installation.h"
 #include "kp/invoicing_system.h"
 #include "tests/support/failure_text.h"
+#include "ui/program_cursor.h"
 
 #ifdef _WIN32
 #include <objbase.h>
@@ -88,7 +88,7 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
   for (const StatusCase& c : Cases()) {
     SCOPED_TRACE(c.installation);
     Install(Prepared(c.installation));
-    Screen().SetCursor(crHourGlass);
+    TheProgramCursor().Set(CursorShape::Wait);
     std::optional<TaxpayerIdentity> identity;
     std::string error = FailureText([&] { identity = kp.ReadSystemStatus(); });
     if (error == kNoFailure) error.clear();
@@ -103,7 +103,7 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
       // Whichever way the read ended, the invoicing system's table is not left open.
       EXPECT_FALSE(HeldOpen(Prepared(c.installation) + kSuit + "系统状态信息.DB"));
     }
-    EXPECT_EQ(Screen().Cursor(), crDefault);
+    EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(Status, FailuresKeepTheirKind) {
       {"alpha-bad",
        [](const Exception& e) { return dynamic_cast<const ConvertError*>(&e) != nullptr; }},
       {"missing-column",
-       [](const Exception& e) { return dynamic_cast<const EDatabaseError*>(&e) != nullptr; }},
+       [](const Exception& e) { return dynamic_cast<const DatabaseError*>(&e) != nullptr; }},
   };
   for (const auto& [name, rightKind] : cases) {
     SCOPED_TRACE(name);
@@ -140,11 +140,11 @@ TEST_F(Status, FailuresKeepTheirKind) {
 }
 
 TEST_F(Status, NothingIsReadWhenTheDatabaseIsNotFound) {
-  Screen().SetCursor(crHourGlass);
+  TheProgramCursor().Set(CursorShape::Wait);
   EXPECT_EQ(FailureText([&] { kp.ReadSystemStatus(); }), "没有找到[ 开票系统 ]！");
   // The table was never reached: the busy cursor stays.
-  EXPECT_EQ(Screen().Cursor(), crHourGlass);
-  Screen().SetCursor(crDefault);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
+  TheProgramCursor().Set(CursorShape::Default);
 }
 
 TEST_F(Status, EachCallReadsTheTableAfresh) {
@@ -202,34 +202,34 @@ TEST_F(Status, InstallationsInFoldersWithAnyName) {
 TEST(InvoicingDatabase, ReadsATableUnderTheSqlWaitCursorAndQuotesTheStatementWhenItFails) {
   const InvoicingDatabase database(Prepared("queries"));
   std::vector<CursorShape> seen;
-  Screen().SetCursor(crHourGlass);
-  Screen().OnChange = [&](CursorShape c) { seen.push_back(c); };
+  TheProgramCursor().Set(CursorShape::Wait);
+  TheProgramCursor().OnChange = [&](CursorShape c) { seen.push_back(c); };
 
   {
     const TableRows rows = database.ReadTable("NULL");
     EXPECT_EQ(rows.RecordCount(), 2);
     EXPECT_EQ(rows.FieldByName("名称").AsString(), "一");
-    EXPECT_EQ(seen, (std::vector<CursorShape>{crSQLWait, crDefault}));
+    EXPECT_EQ(seen, (std::vector<CursorShape>{CursorShape::WaitWithArrow, CursorShape::Default}));
     EXPECT_TRUE(HeldOpen(Prepared("queries") + "\\NULL.DB"));
   }
   EXPECT_FALSE(HeldOpen(Prepared("queries") + "\\NULL.DB"));
 
   seen.clear();
-  Screen().SetCursor(crHourGlass);
+  TheProgramCursor().Set(CursorShape::Wait);
   seen.clear();
   const std::string failure = FailureText([&] { database.ReadTable("没有"); });
   EXPECT_EQ(failure.rfind("执行语句时发生错误：找不到表“没有”：文件“", 0), 0u) << failure;
   const std::string tail = "没有.DB”不存在\r\r相关语句：select * from 没有";
   EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail);
-  EXPECT_EQ(seen, (std::vector<CursorShape>{crSQLWait, crDefault}));
-  Screen().OnChange = nullptr;
+  EXPECT_EQ(seen, (std::vector<CursorShape>{CursorShape::WaitWithArrow, CursorShape::Default}));
+  TheProgramCursor().OnChange = nullptr;
 }
 
 TEST(InvoicingDatabase, AMissingDirectoryIsTheDataLayersFailureUnwrapped) {
   const std::string dir = Prepared("queries") + "\\nope";
   EXPECT_EQ(FailureText([&] { InvoicingDatabase database(dir); }),
             "数据源“" + dir + "”不是可读取的目录");
-  EXPECT_THROW(InvoicingDatabase database(dir), EDatabaseError);
+  EXPECT_THROW(InvoicingDatabase database(dir), DatabaseError);
 }
 
 // The update needs a taxpayer to name the registration file after, and a name Windows takes.

@@ -14,7 +14,7 @@
 
 namespace autoreg::test {
 
-// Refuses a range outside its bytes with EDatabaseError, as the table files do.
+// Refuses a range outside its bytes with DatabaseError, as the table files do.
 class MemorySource : public ByteSource {
  public:
   explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
@@ -24,8 +24,8 @@ class MemorySource : public ByteSource {
 
   void ReadAt(uint64_t offset, size_t len, uint8_t* out) override {
     if (offset > bytes_.size() || len > bytes_.size() - offset)
-      throw EDatabaseError("read past the end of the " + std::to_string(bytes_.size()) +
-                           " bytes in memory");
+      throw DatabaseError("read past the end of the " + std::to_string(bytes_.size()) +
+                          " bytes in memory");
     if (len) std::memcpy(out, bytes_.data() + offset, len);
   }
 

@@ -132,7 +132,7 @@ TEST_F(FailureDisplay, ShowsTheTextWithThePeriodRuleInAnErrorBoxCaptionedWithThe
        },
        "在服务器上没有找到注册文件：QW47TN000.MZQD\r请确认您是否已缴纳本年度服务费。"},
       {[] { throw Exception("没有找到[ 开票系统 ]！"); }, "没有找到[ 开票系统 ]！"},
-      {[] { throw EDatabaseError("执行语句时发生错误：\r\r"); }, "执行语句时发生错误：\r\r"},
+      {[] { throw DatabaseError("执行语句时发生错误：\r\r"); }, "执行语句时发生错误：\r\r"},
       {[] { throw RegistryError("Failed to set data for 'regyccb'."); },
        "Failed to set data for 'regyccb'."},
       {[] { throw Exception("Connection refused (10061)"); }, "Connection refused (10061)"},

@@ -162,3 +162,22 @@ TEST(TaxpayerBox, TheHotlineIsShownAsWrittenWithoutControlsAndCut) {
   EXPECT_EQ(HotlineText(chinese).size(), kMaxHotlineChars * 3);
   EXPECT_EQ(HotlineText(""), "");
 }
+
+// A file saved in UTF-8 is taken as it is, malformed bytes and all: each sequence counts as
+// what its bits spell, so a damaged hotline never takes the box's text with it.
+TEST(TaxpayerBox, TheHotlineReadsMalformedBytesAsWhatTheirBitsSpell) {
+  struct Case {
+    const char* written;
+    const char* shown;
+  } cases[] = {
+      {"\x80", ""},                          // a stray byte of the C1 controls' range
+      {"\xA0z", "\xC2\xA0z"},                // a stray byte above it: itself
+      {"\xC1\x81", "A"},                     // an overlong form: what it spells
+      {"\xE4\xB8", "\xC4\xB8"},              // cut short at the end
+      {"\xE4\x41\x42", "\xE4\x81\x82"},      // ASCII where continuations belong
+      {"\xF8\x81\x82\x83", "\xE1\x82\x83"},  // a byte that starts nothing
+      {"\xED\xA0\x80", "\xED\xA0\x80"},      // a surrogate
+      {"a\xC3", "a"},                        // a lead byte alone at the end
+  };
+  for (const auto& c : cases) EXPECT_EQ(HotlineText(c.written), c.shown) << c.written;
+}

@@ -18,7 +18,6 @@
 #include "app/tool_services.h"
 #include "common/registry.h"
 #include "common/scoped.h"
-#include "common/screen.h"
 #include "common/wide.h"
 #include "desktop/busy_cursor.h"
 #include "desktop/wait_hint.h"
@@ -27,6 +26,7 @@
 #include "kp/invoicing_system.h"
 #include "scripted_ftp_server.h"
 #include "ui/application.h"
+#include "ui/program_cursor.h"
 
 using namespace autoreg;
 
@@ -82,8 +82,8 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       GetWindowTextW(h, caption, 256);
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
-      boxes->push_back(
-          {caption, text, banner, FindWaitHint() != nullptr, Screen().Cursor(), busyCount()});
+      boxes->push_back({caption, text, banner, FindWaitHint() != nullptr,
+                        TheProgramCursor().Shape(), busyCount()});
       ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
@@ -165,7 +165,7 @@ TEST_F(UpdateCommand, BannerAndHourglassAreGoneBeforeTheFailureBoxAndTheNextRunS
     EXPECT_TRUE(NamesCode(m.text, 2)) << Narrow(m.text);
     EXPECT_FALSE(m.bannerWindow);
     EXPECT_FALSE(m.bannerObject);
-    EXPECT_EQ(m.cursor, crDefault);
+    EXPECT_EQ(m.cursor, CursorShape::Default);
     EXPECT_EQ(m.busyCount, 0);
   }
 }
@@ -191,9 +191,9 @@ TEST_F(UpdateCommand, ABannerThatCannotComeUpTakesTheHourglassDownWithIt) {
   EXPECT_EQ(m.caption, L"update test");  // the failure display, not a message of the run
   EXPECT_FALSE(m.bannerWindow);
   EXPECT_FALSE(m.bannerObject);
-  EXPECT_EQ(m.cursor, crDefault);
+  EXPECT_EQ(m.cursor, CursorShape::Default);
   EXPECT_EQ(m.busyCount, 0);
-  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
   EXPECT_EQ(seen_.size(), 1u);
 }
 
@@ -278,7 +278,7 @@ TEST_F(RunInWindow, OnSuccessTheBoxComesAfterTheBannerAndHourglassAreGoneAndTheY
   EXPECT_EQ(m.text, L"恭喜，远程抄报文件注册成功！");
   EXPECT_FALSE(m.bannerWindow);
   EXPECT_FALSE(m.bannerObject);
-  EXPECT_EQ(m.cursor, crDefault);
+  EXPECT_EQ(m.cursor, CursorShape::Default);
   EXPECT_EQ(m.busyCount, 0);
   EXPECT_EQ(ReadFile(local_), session_.retr.data);
   SYSTEMTIME now;
@@ -304,7 +304,7 @@ TEST_F(RunInWindow, AYearThatCannotBeWrittenAfterACompleteDownloadKeepsTheNewFil
   EXPECT_EQ(m.caption, L"update test");
   EXPECT_EQ(Told(m.text), L"注册表写入失败：regyccb；" + std::to_wstring(now.wYear));
   EXPECT_TRUE(NamesCode(m.text, 7)) << Narrow(m.text);
-  EXPECT_EQ(m.cursor, crDefault);
+  EXPECT_EQ(m.cursor, CursorShape::Default);
   EXPECT_FALSE(m.bannerWindow);
   EXPECT_EQ(seen_.size(), 1u) << "no success box after the failure";
   EXPECT_EQ(ReadFile(local_), session_.retr.data) << "the complete download stays";
@@ -405,7 +405,7 @@ class RunInWindowWithShortWaits : public RunInWindow {
 
 struct WaitMoment {
   bool taken = false, bannerVisible = false;
-  CursorShape cursor = crHourGlass;
+  CursorShape cursor = CursorShape::Wait;
   int busyCount = -1;
 };
 
@@ -420,7 +420,7 @@ LRESULT CALLBACK MomentWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   bool banner = false;
   EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
   m.bannerVisible = banner;
-  m.cursor = Screen().Cursor();
+  m.cursor = TheProgramCursor().Shape();
   m.busyCount = busyCount();
   m.taken = true;
   return 0;
@@ -465,9 +465,9 @@ TEST_F(RunInWindowWithShortWaits, AfterTheDatabaseReadThePointerIsTheArrowWhileT
   ASSERT_TRUE(boxed);
   ASSERT_TRUE(seen.taken) << "the window thread did not answer while the run waited";
   EXPECT_TRUE(seen.bannerVisible);
-  EXPECT_EQ(seen.cursor, crDefault);
+  EXPECT_EQ(seen.cursor, CursorShape::Default);
   EXPECT_EQ(seen.busyCount, 1);
-  EXPECT_EQ(seen_.front().cursor, crDefault);
+  EXPECT_EQ(seen_.front().cursor, CursorShape::Default);
 }
 
 // What a second thread saw of the window while the run waited on the network.
@@ -534,7 +534,7 @@ TEST_F(RunInWindowWithShortWaits,
     MSG msg;
     ASSERT_TRUE(Pump([&] { return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); }));
     EXPECT_EQ(seen_.size(), 1u);
-    EXPECT_EQ(seen_.front().cursor, crDefault);
+    EXPECT_EQ(seen_.front().cursor, CursorShape::Default);
     EXPECT_FALSE(seen_.front().bannerWindow);
     const auto commands = server.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER test"), 1);

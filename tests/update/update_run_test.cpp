@@ -18,8 +18,8 @@
 #include "app/next_step_texts.h"
 #include "app/texts.h"
 #include "app/update/yearly_renewal.h"
-#include "common/run_stop.h"
 #include "common/text.h"
+#include "desktop/run_stop.h"
 #include "ftp/texts.h"
 #include "net/socket.h"
 

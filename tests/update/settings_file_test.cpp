@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-#include "common/settings.h"
+#include "app/update/settings_file.h"
 
 using namespace autoreg;
 

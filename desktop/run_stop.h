@@ -25,6 +25,9 @@ class RunStop {
   static StopRequest Requested();
   // Waits up to timeoutMs for the going run's work to be over; true at once when no run goes.
   static bool AwaitWorkDone(int timeoutMs);
+  // Windows is ending the session: a going run is asked to close and given up to five
+  // seconds to tidy up, before the process goes.
+  static void EndBeforeSessionEnds();
 };
 
 }  // namespace autoreg

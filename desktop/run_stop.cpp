@@ -1,4 +1,4 @@
-#include "common/run_stop.h"
+#include "desktop/run_stop.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -77,6 +77,10 @@ bool RunStop::AwaitWorkDone(int timeoutMs) {
   std::unique_lock<std::mutex> lock(s.mutex);
   return s.workDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                              [&] { return !s.going || s.done; });
+}
+
+void RunStop::EndBeforeSessionEnds() {
+  if (Request(StopRequest::Close)) AwaitWorkDone(5000);
 }
 
 }  // namespace autoreg

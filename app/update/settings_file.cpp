@@ -1,4 +1,4 @@
-#include "common/settings.h"
+#include "app/update/settings_file.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,0 +1,16 @@
+#include "ui/program_cursor.h"
+
+namespace autoreg {
+
+void ProgramCursor::Set(CursorShape shape) {
+  if (shape == shape_) return;
+  shape_ = shape;
+  if (OnChange) OnChange(shape);
+}
+
+ProgramCursor& TheProgramCursor() {
+  static ProgramCursor cursor;
+  return cursor;
+}
+
+}  // namespace autoreg
