@@ -67,7 +67,7 @@ class DownloaderOverFtp : public Downloader {
     // The downloader's failures are the run's as they are; only the user's cancel is said here.
     try {
       work();
-    } catch (const net::ECancelled&) {
+    } catch (const net::ExchangeCancelled&) {
       throw Failure(Stage::Cancelled, app_texts::kCancelled);
     }
   }
