@@ -7,10 +7,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/adapters.h"
 #include "app/check_report_win.h"
+#include "app/desktop_signs.h"
 #include "app/event_record.h"
-#include "app/presenters.h"
 #include "app/renewal_state_win.h"
 #include "app/run_log.h"
 #include "app/texts.h"

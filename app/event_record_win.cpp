@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/adapters.h"
+#include "app/desktop_signs.h"
 #include "app/event_record.h"
 #include "app/texts.h"
 #include "common/wide.h"

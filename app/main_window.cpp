@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "app/desktop_signs.h"
 #include "app/next_step_texts.h"
-#include "app/presenters.h"
+#include "app/run_log.h"
 #include "app/texts.h"
+#include "app/tool_services.h"
 #include "app/update/settings_file.h"
+#include "app/update/taxpayer_box.h"
 #include "common/errors.h"
 #include "common/scoped.h"
 #include "common/text.h"
@@ -61,6 +64,9 @@ struct MainWindow {
   GdiObject<HFONT> form_font, update_font, instruction_font, link_font;
   COLORREF ink = kMaroon;
   HWND last_focus = nullptr;
+  // The banner's message pump can dispatch a press of the button that was already queued when
+  // a run began; that press must not start a second run inside the first.
+  bool updating = false;
 };
 
 MainWindow* state_of(HWND hwnd) {
@@ -185,6 +191,60 @@ void restore_focus(HWND hwnd, MainWindow& w) {
     SetFocus(first);
 }
 
+// The update button's run: the banner and the hourglass while it runs, then one box, owned by
+// the application window; a failure's is its failure display, as the command line's is.
+void update_from_window(MainWindow& w) {
+  if (w.updating) return;
+  w.updating = true;
+  const ScopeExit reset([&w] { w.updating = false; });
+  ApplicationWindow& app = *w.app;
+  const ToolServices& tool = *w.tool;
+
+  std::string failure;
+  {
+    RunLog log(app_texts::log::kFromWindow);
+    UpdateRun run(tool.Run(), log.Record());
+    UpdateOutcome outcome;
+    try {
+      // Down on the way out of the block, so the banner and the hourglass are gone before any
+      // box appears.
+      const BusySigns busy(app, std::string(app_texts::kBanner) + app_texts::kBannerCancelHint,
+                           tool.Cursor());
+      outcome = run.Update();
+    } catch (const std::exception& e) {
+      // The banner could not come up; nothing ran.
+      outcome = FailedOutcome(Failure(Stage::Transfer, e.what()));
+    }
+    if (outcome.StoppedAt(Stage::Cancelled)) {
+      // Ended by the user: closing goes on to close, Esc says what became of the files.
+      log.Shown(app_texts::log::kCancelled);
+      if (RunStop::Requested() == StopRequest::Close)
+        close_window(w);
+      else
+        ShowNotice(app,
+                   TaxpayerBoxText(FailedOutcome(Failure(Stage::Cancelled, app_texts::kCancelled)),
+                                   tool.Run().options.helpPhone, log.Record()));
+      return;
+    }
+    if (outcome.Succeeded()) {
+      // A close asked for after the new file was in place: the run finished, and now the
+      // window closes as asked.
+      if (RunStop::Requested() == StopRequest::Close) {
+        log.Shown(app_texts::log::kClosedAfterSuccess);
+        close_window(w);
+        return;
+      }
+      log.Shown(app_texts::kSuccess);
+      ShowNotice(app, app_texts::kSuccess);
+      return;
+    }
+    failure = TaxpayerBoxText(outcome, tool.Run().options.helpPhone, log.Record());
+    log.Shown(failure);
+  }
+  // After the record is in the log, as a failure has always been.
+  app.ShowFailure(failure);
+}
+
 void open_help(const MainWindow& w) {
   // Without the desktop's shell, the user gets the address to open as themselves.
   if (!ShellOpen(w.help_address))
@@ -192,13 +252,12 @@ void open_help(const MainWindow& w) {
                       MB_OK | MB_ICONINFORMATION);
 }
 
-void on_command(const MainWindow& w, int id, int code) {
+void on_command(MainWindow& w, int id, int code) {
   switch (id) {
     case kUpdateId:
       // Who the taxpayer is, which registration file is theirs, fetch it from the provider,
-      // record the year, tell the user (presenters.cpp).
-      if (code == BN_CLICKED && w.tool)
-        UpdateFromWindow(*w.app, *w.tool, [&w] { close_window(w); });
+      // record the year, tell the user.
+      if (code == BN_CLICKED && w.tool) update_from_window(w);
       break;
     case kExitId:
       if (code == BN_CLICKED) close_window(w);

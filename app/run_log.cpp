@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/adapters.h"
 #include "app/app_settings.h"
+#include "app/desktop_signs.h"
 #include "app/texts.h"
 #include "common/fs.h"
 

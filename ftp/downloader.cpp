@@ -49,7 +49,7 @@ DataHint DataHintFor(bool passive, FtpMode mode) {
 // connection that cannot be made in the mode at hand; pinned says the settings name the
 // certificate's fingerprint; loggedIn that the login on this connection went through, so a TLS
 // failure now is a data connection's.
-Account Explain(const net::ENetFailure& e, DataHint hint, bool pinned, bool loggedIn) {
+Account Explain(const net::NetFailure& e, DataHint hint, bool pinned, bool loggedIn) {
   Account told;
   told.cause = e.what();
   switch (e.Kind()) {
@@ -156,7 +156,7 @@ const char* Lead(const Account& told, const char* stepLead) {
 // A server that demands TLS says so at the login in words of its own: vsftpd "530
 // Non-anonymous sessions must use encryption.", pure-ftpd "421 ... reconnect using TLS
 // security mechanisms.", proftpd "550 SSL/TLS required on the control channel".
-bool DemandsTls(const net::ENetFailure& e) {
+bool DemandsTls(const net::NetFailure& e) {
   if (e.Kind() != Kind::Reply) return false;
   const std::string text = AsciiLower(e.what());
   for (const char* word : {"tls", "ssl", "encrypt", "加密"})
@@ -165,14 +165,14 @@ bool DemandsTls(const net::ENetFailure& e) {
 }
 
 // Whether the reply behind a failure is the server's own word for code.
-bool RepliedWith(const net::ENetFailure& e, int code) {
+bool RepliedWith(const net::NetFailure& e, int code) {
   return e.Kind() == Kind::Reply && e.Code() == code;
 }
 
 // Whether auto mode tries passive after this: every sign that the server cannot connect back
 // (its 421 saying so included), a data connection that could not be made, but not for a
 // server closing down, nor for a TLS session the server wanted resumed, which no mode changes.
-bool FallsBack(const net::ENetFailure& e) {
+bool FallsBack(const net::NetFailure& e) {
   return e.Kind() == Kind::ConnectBack || e.Kind() == Kind::ForeignDataConnection ||
          (e.Kind() == Kind::DataConnection && e.Code() != 421);
 }
@@ -185,9 +185,9 @@ template <typename Step, typename OnFailure>
 void Guarded(Step&& step, OnFailure&& failed) {
   try {
     step();
-  } catch (const net::ECancelled&) {
+  } catch (const net::ExchangeCancelled&) {
     throw;
-  } catch (const net::ENetFailure& e) {
+  } catch (const net::NetFailure& e) {
     failed(e);
   }
 }
@@ -257,7 +257,7 @@ std::unique_ptr<net::FtpSession> FtpDownloader::NewSession(net::DataConnections 
   return std::make_unique<net::FtpSession>(*options_, data, limits, trace_);
 }
 
-Failure FtpDownloader::Failed(Stage stage, const char* stepLead, const net::ENetFailure& cause,
+Failure FtpDownloader::Failed(Stage stage, const char* stepLead, const net::NetFailure& cause,
                               const char* stepAdvice) const {
   const Account told = Explain(cause, DataHintFor(Passive(), mode_), Pinned(), connected_);
   const char* lead = Lead(told, stepLead);
@@ -269,7 +269,7 @@ Failure FtpDownloader::Failed(Stage stage, const char* stepLead, const net::ENet
 void FtpDownloader::LogIn() {
   connected_ = false;
   Guarded([&] { session_->Connect(); },
-          [&](const net::ENetFailure& e) {
+          [&](const net::NetFailure& e) {
             // Refused at the login for want of TLS: no user name or password is at fault.
             if (!options_->tls && DemandsTls(e))
               throw Failure(
@@ -288,7 +288,7 @@ bool FtpDownloader::ProbeOnce(const std::string& remote) {
   std::vector<std::string> listed;
   try {
     session_->List(remote, listed);
-  } catch (const net::ENetFailure& e) {
+  } catch (const net::NetFailure& e) {
     // The server's own answer that there is no such file, or so it seems: every other reply,
     // a lost connection or a wait that ran out says nothing about the file.
     if (!RepliedWith(e, 550) && !RepliedWith(e, 450)) throw;
@@ -301,7 +301,7 @@ bool FtpDownloader::ProbeOnce(const std::string& remote) {
   // file, while it answers SIZE as it should: asked once before "not there" is said.
   try {
     session_->Size(remote);
-  } catch (const net::ENetFailure& e) {
+  } catch (const net::NetFailure& e) {
     // 550: not there; 500/502: not understood, and the name list's answer holds.
     if (e.Kind() != Kind::Reply || e.Code() == 421) throw;
     return false;
@@ -314,7 +314,7 @@ void FtpDownloader::InMode(const std::function<void()>& transfer) {
   if (mode_ == FtpMode::Auto && !session_->Passive()) {
     try {
       return transfer();
-    } catch (const net::ENetFailure& e) {
+    } catch (const net::NetFailure& e) {
       if (!FallsBack(e)) throw;
     }
     // The data connection could not be made in active mode. A server may still be trying to
@@ -331,7 +331,7 @@ void FtpDownloader::InMode(const std::function<void()>& transfer) {
 bool FtpDownloader::Probe(const std::string& remote) {
   bool found = false;
   Guarded([&] { InMode([&] { found = ProbeOnce(remote); }); },
-          [&](const net::ENetFailure& e) {
+          [&](const net::NetFailure& e) {
             throw Failed(Stage::Connection, ftp_texts::kConnectFailure, e);
           });
   return found;
@@ -357,7 +357,7 @@ bool FtpDownloader::Check(const FtpOptions& options, const std::string& remote,
         InMode([&] { session_->List("", names); });
         dataTested_ = true;
       },
-      [&](const net::ENetFailure& e) {
+      [&](const net::NetFailure& e) {
         const Account told = Explain(e, DataHintFor(Passive(), mode_), Pinned(), connected_);
         if (told.dataConnection)
           throw Failed(Stage::Connection, ftp_texts::kDataConnectionFailure, e);
@@ -388,7 +388,7 @@ void FtpDownloader::Download(const FtpOptions& options, const std::string& local
   LocalStep([&] { file.emplace(folder); });
   LimitedFile sink(*file, limits_.maxFileSize);
   Guarded([&] { InMode([&] { session_->Get(remote, sink); }); },
-          [&](const net::ENetFailure& e) {
+          [&](const net::NetFailure& e) {
             // The file's data connection could not be made: a connection matter, as at the
             // probe.
             if (Explain(e, DataHintFor(Passive(), mode_), Pinned(), connected_).dataConnection)

@@ -86,7 +86,7 @@ class FtpDownloader {
   // for the mode at hand; with the kind given, the cause's reply code and whether it may pass
   // by itself.
   // stepAdvice goes with stepLead, for the staff.
-  Failure Failed(Stage stage, const char* stepLead, const net::ENetFailure& cause,
+  Failure Failed(Stage stage, const char* stepLead, const net::NetFailure& cause,
                  const char* stepAdvice = "") const;
   // Begins an exchange with options: a session in the mode they name (auto starts active),
   // not yet connected. End closes its connection, keeps what the accessors tell, and lets

@@ -7,7 +7,7 @@
 namespace autoreg {
 
 // Decided where the failure happened, by the code that knew what it had asked.
-bool TransientCause(const net::ENetFailure& e) { return e.Transient(); }
+bool TransientCause(const net::NetFailure& e) { return e.Transient(); }
 
 double SystemRandom() {
   static std::mutex mutex;

@@ -17,12 +17,12 @@
 namespace autoreg {
 
 // Whether what stopped an exchange may pass by itself, as the network layer decided where it
-// happened (ENetFailure::Transient): a 421 (the server full or closing), a 425 or 426 or a
+// happened (NetFailure::Transient): a 421 (the server full or closing), a 425 or 426 or a
 // passive data connection that could not be made, a connection refused, reset or closed under
 // us, a wait that ran out. Everything else is final: 530 and every other reply, a connect-back
 // in active mode that never came, a reply that makes no sense, a certificate or TLS refusal,
 // the user's cancel.
-bool TransientCause(const net::ENetFailure& e);
+bool TransientCause(const net::NetFailure& e);
 
 using RetryTime = std::chrono::steady_clock::time_point;
 using Milliseconds = std::chrono::milliseconds;

@@ -49,10 +49,10 @@ enum class NetFailureKind {
   Local,       // our side: a text that cannot go on the wire, no connection to use
 };
 
-class ENetFailure : public Exception {
+class NetFailure : public Exception {
  public:
-  ENetFailure(NetFailureKind kind, const std::string& text, int code = 0,
-              std::string fingerprint = {})
+  NetFailure(NetFailureKind kind, const std::string& text, int code = 0,
+             std::string fingerprint = {})
       : Exception(text),
         kind_(kind),
         code_(code),
@@ -95,8 +95,8 @@ class ENetFailure : public Exception {
 
   // The same failure, said where it happened to be one that will not pass by itself (a
   // reply that makes no sense will make none the next time either).
-  ENetFailure Final() const {
-    ENetFailure final = *this;
+  NetFailure Final() const {
+    NetFailure final = *this;
     final.transient_ = false;
     return final;
   }
@@ -118,9 +118,10 @@ class ENetFailure : public Exception {
 
 // The user's cancel, as a type of its own too: the layers above let it through untouched and
 // say it as such, never as a failure of the exchange.
-class ECancelled : public ENetFailure {
+class ExchangeCancelled : public NetFailure {
  public:
-  explicit ECancelled(const std::string& text) : ENetFailure(NetFailureKind::Cancelled, text) {}
+  explicit ExchangeCancelled(const std::string& text)
+      : NetFailure(NetFailureKind::Cancelled, text) {}
 };
 
 }  // namespace autoreg::net

@@ -39,7 +39,7 @@ constexpr int kMaxPreliminary = 8;
 
 void CountPreliminary(int& seen) {
   if (++seen > kMaxPreliminary)
-    throw ENetFailure(NetFailureKind::Protocol, net_texts::kTooManyPreliminary);
+    throw NetFailure(NetFailureKind::Protocol, net_texts::kTooManyPreliminary);
 }
 
 std::string Seconds(int ms) {
@@ -47,8 +47,8 @@ std::string Seconds(int ms) {
 }
 
 // A wait of the exchange that ran out, said as that wait with its whole limit.
-ENetFailure TimedOut(const char* what, int ms) {
-  return ENetFailure(NetFailureKind::TimedOut, net_texts::TimedOut(what, Seconds(ms)));
+NetFailure TimedOut(const char* what, int ms) {
+  return NetFailure(NetFailureKind::TimedOut, net_texts::TimedOut(what, Seconds(ms)));
 }
 
 // Runs one wait of the exchange. When it runs out of time, the failure says which wait it was
@@ -57,7 +57,7 @@ template <typename Wait>
 auto Within(const char* what, int limitMs, Wait&& wait) -> decltype(wait()) {
   try {
     return wait();
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     if (e.Kind() != NetFailureKind::TimedOut) throw;
     throw TimedOut(what, limitMs);
   }
@@ -72,7 +72,7 @@ std::string Verb(const std::string& line) { return line.substr(0, line.find(' ')
 // let the rest run as a command of its own, so it is refused before anything is sent.
 std::string WireText(const std::string& utf8, const char* what) {
   if (utf8.find_first_of("\r\n") != std::string::npos)
-    throw ENetFailure(NetFailureKind::Local, net_texts::LineBreakIn(what));
+    throw NetFailure(NetFailureKind::Local, net_texts::LineBreakIn(what));
   return Utf8ToCodePage(AnsiCodePage(), utf8);
 }
 
@@ -80,7 +80,7 @@ class StringSink : public DataSink {
  public:
   void Write(const char* data, size_t size) override {
     if (text.size() + size > kMaxNameList)
-      throw ENetFailure(NetFailureKind::Protocol, net_texts::kNameListTooLong);
+      throw NetFailure(NetFailureKind::Protocol, net_texts::kNameListTooLong);
     text.append(data, size);
   }
   std::string text;
@@ -191,8 +191,8 @@ std::string ServerText(const std::string& wire) {
   return cut ? out + "…" : out;
 }
 
-ENetFailure ReplyFailure(const FtpReply& reply, NetFailureKind kind) {
-  return ENetFailure(kind, ServerText(reply.Text()), reply.code);
+NetFailure ReplyFailure(const FtpReply& reply, NetFailureKind kind) {
+  return NetFailure(kind, ServerText(reply.Text()), reply.code);
 }
 
 std::string PortArgument(const Endpoint& ep) {
@@ -211,8 +211,8 @@ uint16_t ExtendedPassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
     // A server that answers nonsense will answer it again: not one to wait for.
-    return ENetFailure(NetFailureKind::DataConnection,
-                       net_texts::kBadExtendedPassiveReply + ServerText(text))
+    return NetFailure(NetFailureKind::DataConnection,
+                      net_texts::kBadExtendedPassiveReply + ServerText(text))
         .Final();
   };
   // "(<d><d><d><port><d>)": the delimiter is any printable character but a digit, the same
@@ -236,8 +236,8 @@ uint16_t ExtendedPassivePort(const FtpReply& reply) {
 uint16_t PassivePort(const FtpReply& reply) {
   const std::string text = reply.Text();
   const auto bad = [&] {
-    return ENetFailure(NetFailureKind::DataConnection,
-                       net_texts::kBadPassiveReply + ServerText(text))
+    return NetFailure(NetFailureKind::DataConnection,
+                      net_texts::kBadPassiveReply + ServerText(text))
         .Final();
   };
   size_t i = 0;
@@ -305,12 +305,12 @@ void FtpSession::Send(const std::string& line) {
 void FtpSession::StartTls() {
   const FtpReply reply = Ask("AUTH TLS", {234});
   if (reply.code != 234)
-    throw ENetFailure(NetFailureKind::TlsRefused, net_texts::TlsRefused(ReplyFailure(reply).what()),
-                      reply.code);
+    throw NetFailure(NetFailureKind::TlsRefused, net_texts::TlsRefused(ReplyFailure(reply).what()),
+                     reply.code);
   // Whatever came after the 234 came in clear, before the handshake: taken as the server's
   // words later, it would be someone's injected reply. Nothing of it is used.
   if (reader_->HasBuffered())
-    throw ENetFailure(NetFailureKind::TlsRefused, net_texts::kClearTextAfterAuth, 234);
+    throw NetFailure(NetFailureKind::TlsRefused, net_texts::kClearTextAfterAuth, 234);
   tlsContext_ = std::make_unique<TlsContext>(server_.host, server_.fingerprint);
   controlTls_ = std::make_unique<TlsStream>(*tlsContext_, control_);
   Within(net_texts::kWaitTlsHandshake, limits_.replyTimeout,
@@ -361,9 +361,9 @@ FtpReply FtpSession::Command(const std::string& line, std::initializer_list<int>
   // "Wait" where the command has no wait in it (a 1xx to USER, PORT, TYPE...) is not an
   // answer, and the server that gives it is not one this exchange can go on with.
   if (IsPreliminary(reply.code))
-    throw ENetFailure(NetFailureKind::Protocol,
-                      net_texts::PreliminaryInsteadOfReply(Verb(line), ServerText(reply.Text())),
-                      reply.code);
+    throw NetFailure(NetFailureKind::Protocol,
+                     net_texts::PreliminaryInsteadOfReply(Verb(line), ServerText(reply.Text())),
+                     reply.code);
   throw ReplyFailure(reply, refusal);
 }
 
@@ -421,7 +421,7 @@ void FtpSession::List(const std::string& name, std::vector<std::string>& lines) 
 }
 
 void FtpSession::Size(const std::string& name) {
-  if (!Connected()) throw ENetFailure(NetFailureKind::Local, net_texts::kNotConnected);
+  if (!Connected()) throw NetFailure(NetFailureKind::Local, net_texts::kNotConnected);
   Command("SIZE " + WireText(Trim(name), net_texts::kFileName), {213});
 }
 
@@ -462,10 +462,10 @@ FtpSession::OpenedData FtpSession::OpenPassive(const std::string& command) {
   OpenedData opened;
   try {
     opened.socket = Socket::ConnectTo(server, Deadline::AfterMs(limits_.connectTimeout));
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     // The user's cancel stays what it is; any other failure is the data connection's.
     if (e.Kind() == NetFailureKind::Cancelled) throw;
-    throw ENetFailure(
+    throw NetFailure(
         NetFailureKind::DataConnection,
         e.Kind() == NetFailureKind::TimedOut
             ? net_texts::PassiveConnectTimedOut(server.ToString(), Seconds(limits_.connectTimeout))
@@ -504,7 +504,7 @@ FtpSession::OpenedData FtpSession::OpenActive(const std::string& command) {
 }
 
 void FtpSession::Transfer(const std::string& command, DataSink& sink, bool checkSize) {
-  if (!Connected()) throw ENetFailure(NetFailureKind::Local, net_texts::kNotConnected);
+  if (!Connected()) throw NetFailure(NetFailureKind::Local, net_texts::kNotConnected);
   OpenedData opened = passive_ ? OpenPassive(command) : OpenActive(command);
   // The size the server announces is the sink's to judge before a byte comes: a file larger
   // than any it takes is refused here, not after it has all been received.
@@ -543,12 +543,12 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
       // Under TLS the end of the data is the server's close_notify: a connection that merely
       // ends may have been cut short by someone on the way, and the file with it.
       if (!dataTls->CloseNotifyReceived())
-        throw ENetFailure(NetFailureKind::Protocol, net_texts::kTlsDataCut);
+        throw NetFailure(NetFailureKind::Protocol, net_texts::kTlsDataCut);
       dataTls->Shutdown(Deadline::AfterMs(1000));
       resumed = dataTls->Resumed();
       dataTls.reset();
     }
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     // A server that refuses a TLS data connection for not resuming the session ends it at
     // once and says why on the control connection; the user's cancel is left as it is.
     if (dataTls && received == 0 && e.Kind() != NetFailureKind::Cancelled)
@@ -569,7 +569,7 @@ void FtpSession::Transfer(const std::string& command, DataSink& sink, bool check
   const long long announced = checkSize ? AnnouncedSize(*opened.preliminary) : -1;
   // Fewer bytes or more: either way not the file the server said it was sending.
   if (announced >= 0 && received != static_cast<unsigned long long>(announced))
-    throw ENetFailure(
+    throw NetFailure(
         NetFailureKind::Protocol,
         received < static_cast<unsigned long long>(announced)
             ? net_texts::ShortTransfer(static_cast<unsigned long long>(announced), received)
@@ -597,7 +597,7 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
       case Readable::Neither:
         // No reply and no connection: a server that tries to connect back, through a router
         // that drops its connection, says nothing until it gives up. A data-connection failure.
-        throw ENetFailure(
+        throw NetFailure(
             NetFailureKind::ConnectBack,
             opened.preliminary
                 ? net_texts::TimedOut(net_texts::kWaitDataConnection,
@@ -626,8 +626,8 @@ FtpSession::OpenedData FtpSession::AwaitDataConnection(Socket& listener, Deadlin
           if (!stranger.empty() &&
               Socket::WaitReadable(&listener, nullptr, Deadline::AfterMs(kQueuedConnectionMs)) ==
                   Readable::Neither)
-            throw ENetFailure(NetFailureKind::ForeignDataConnection,
-                              net_texts::ForeignDataConnectionOnly(stranger, server.ToString()));
+            throw NetFailure(NetFailureKind::ForeignDataConnection,
+                             net_texts::ForeignDataConnectionOnly(stranger, server.ToString()));
         }
         break;
     }

@@ -67,7 +67,7 @@ struct FtpTimeLimits {
 // thread that runs the exchange. A password is never handed to it.
 using FtpTrace = std::function<void(const std::string&)>;
 
-// Every failure of a session is an ENetFailure (net/failure.h): the kind says what went wrong,
+// Every failure of a session is an NetFailure (net/failure.h): the kind says what went wrong,
 // Code() the server's reply behind it. What a session is made with stays as it was made: a
 // change of server or of mode is a new session.
 class FtpSession {
@@ -193,7 +193,7 @@ std::string DecodeServerBytes(const std::string& wire);
 
 // The failure a reply outside the accepted set becomes: its text as ServerText gives it, its
 // code, and the kind (a Reply, unless the reply refused a data connection or TLS).
-ENetFailure ReplyFailure(const FtpReply& reply, NetFailureKind kind = NetFailureKind::Reply);
+NetFailure ReplyFailure(const FtpReply& reply, NetFailureKind kind = NetFailureKind::Reply);
 
 // The six numbers of a PORT command for an endpoint: "127,0,0,1,4,1".
 std::string PortArgument(const Endpoint& ep);

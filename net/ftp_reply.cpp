@@ -48,7 +48,7 @@ std::string ReplyReader::ReadLine(bool first) {
     line.append(buffer_, pos_, end - pos_);
     pos_ = end;
     if (line.size() > kMaxLine)
-      throw ENetFailure(NetFailureKind::Protocol, net_texts::kReplyLineTooLong);
+      throw NetFailure(NetFailureKind::Protocol, net_texts::kReplyLineTooLong);
     if (lf != std::string::npos) {
       ++pos_;
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -62,9 +62,9 @@ std::string ReplyReader::ReadLine(bool first) {
     buffer_.resize(n);
     if (n == 0) {
       // As a reset: a server that is full or restarting closes at once, and may not later.
-      throw ENetFailure(NetFailureKind::PeerGone, first && line.empty()
-                                                      ? net_texts::kPeerClosed
-                                                      : net_texts::kPeerClosedInReply);
+      throw NetFailure(NetFailureKind::PeerGone, first && line.empty()
+                                                     ? net_texts::kPeerClosed
+                                                     : net_texts::kPeerClosedInReply);
     }
   }
 }
@@ -74,14 +74,14 @@ FtpReply ReplyReader::Next() {
   const std::string first = ReadLine(true);
   bool multiLine = false;
   if (!IsReplyStart(first, &reply.code, &multiLine))
-    throw ENetFailure(NetFailureKind::Protocol, net_texts::kNotAReply);
+    throw NetFailure(NetFailureKind::Protocol, net_texts::kNotAReply);
   reply.lines.push_back(first);
   size_t total = first.size();
   while (multiLine) {
     std::string line = ReadLine(false);
     total += line.size() + 2;
     if (total > kMaxReply || reply.lines.size() >= kMaxReplyLines)
-      throw ENetFailure(NetFailureKind::Protocol, net_texts::kReplyTooLong);
+      throw NetFailure(NetFailureKind::Protocol, net_texts::kReplyTooLong);
     // Only the code followed by a space ends it: a bare code inside the block is text.
     char sep = 0;
     const bool last = LeadingCode(line, &sep) == reply.code && sep == ' ';

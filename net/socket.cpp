@@ -18,9 +18,9 @@ using Clock = Deadline::Clock;
 // A socket call the system refused, with its code: one that says the peer refused the
 // connection, or reset or aborted it, is PeerGone (a server that is full or restarting does
 // that, and may not a moment later).
-ENetFailure SystemFailure(const std::string& what, int code) {
-  return ENetFailure(sys::PeerGone(code) ? NetFailureKind::PeerGone : NetFailureKind::SocketError,
-                     NetErrorText(what, code));
+NetFailure SystemFailure(const std::string& what, int code) {
+  return NetFailure(sys::PeerGone(code) ? NetFailureKind::PeerGone : NetFailureKind::SocketError,
+                    NetErrorText(what, code));
 }
 
 // A socket address of either family, and its length.
@@ -151,11 +151,11 @@ class Cancellation {
 };
 
 void ThrowIfCancelled() {
-  if (Cancellation::Instance().Cancelled()) throw ECancelled(net_texts::kCancelled);
+  if (Cancellation::Instance().Cancelled()) throw ExchangeCancelled(net_texts::kCancelled);
 }
 
 // Waits, retrying when a signal interrupts, until the item is ready or the deadline passes.
-// A cancel ends the wait at once with ECancelled.
+// A cancel ends the wait at once with ExchangeCancelled.
 bool WaitUntil(sys::WaitItem* items, int count, Deadline deadline) {
   Cancellation& cancel = Cancellation::Instance();
   sys::WaitItem all[8];
@@ -192,7 +192,7 @@ Socket::Owner ConnectNew(const Endpoint& remote, Deadline deadline) {
   if (rc != 0 && sys::ConnectPending(err)) {
     sys::WaitItem item{h, true, false};
     if (!WaitUntil(&item, 1, deadline))
-      throw ENetFailure(NetFailureKind::TimedOut, net_texts::ConnectTimedOut(remote.ToString()));
+      throw NetFailure(NetFailureKind::TimedOut, net_texts::ConnectTimedOut(remote.ToString()));
     int soError = 0;
     sys::Length len = sizeof soError;
     getsockopt(h, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
@@ -279,8 +279,8 @@ Socket Socket::Connect(const std::string& host, uint16_t port, Deadline deadline
   AddrInfo found;
   const int rc = getaddrinfo(BareHost(host).c_str(), nullptr, &hints, found.put());
   if (rc != 0 || !found)
-    throw ENetFailure(NetFailureKind::SocketError,
-                      net_texts::CannotResolve(host) + "：" + sys::ResolverErrorText(rc));
+    throw NetFailure(NetFailureKind::SocketError,
+                     net_texts::CannotResolve(host) + "：" + sys::ResolverErrorText(rc));
   // Try each address in turn, the last failure being the one reported. The connect time is
   // shared out: each address gets an equal part of what is left, so that a path that drops
   // packets (an IPv6 route that goes nowhere, typically listed first) cannot spend it all
@@ -290,8 +290,8 @@ Socket Socket::Connect(const std::string& host, uint16_t port, Deadline deadline
     if (ai->ai_family == AF_INET || ai->ai_family == AF_INET6)
       addresses.push_back(FromSockaddr(ai->ai_addr).WithPort(port));
   if (addresses.empty())
-    throw ENetFailure(NetFailureKind::SocketError,
-                      net_texts::CannotResolve(host) + "：" + net_texts::kNoUsableAddress);
+    throw NetFailure(NetFailureKind::SocketError,
+                     net_texts::CannotResolve(host) + "：" + net_texts::kNoUsableAddress);
   for (size_t i = 0; i < addresses.size(); ++i) {
     const size_t left = addresses.size() - i;
     Deadline share = deadline;
@@ -300,13 +300,13 @@ Socket Socket::Connect(const std::string& host, uint16_t port, Deadline deadline
                                           (deadline.At() - Clock::now()) / static_cast<int>(left)));
     try {
       return Socket(ConnectNew(addresses[i], share));
-    } catch (const ENetFailure& e) {
+    } catch (const NetFailure& e) {
       // The user's cancel ends the tries; any other failure leaves the next address to try.
       if (left == 1 || e.Kind() == NetFailureKind::Cancelled) throw;
     }
   }
   // Not reached: the last attempt throws.
-  throw ENetFailure(NetFailureKind::SocketError, net_texts::CannotResolve(host));
+  throw NetFailure(NetFailureKind::SocketError, net_texts::CannotResolve(host));
 }
 
 Socket Socket::ConnectTo(const Endpoint& remote, Deadline by) {
@@ -323,7 +323,7 @@ Socket Socket::Listen(const Endpoint& local, int backlog) {
 
 void Socket::WaitFor(bool forWrite, Deadline by, const char* what) const {
   sys::WaitItem item{Native(), forWrite, false};
-  if (!WaitUntil(&item, 1, by)) throw ENetFailure(NetFailureKind::TimedOut, what);
+  if (!WaitUntil(&item, 1, by)) throw NetFailure(NetFailureKind::TimedOut, what);
 }
 
 Socket Socket::Accept(Deadline by) {

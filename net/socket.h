@@ -1,5 +1,5 @@
 // RAII TCP sockets over IPv4 and IPv6 with a deadline on every wait. Portable: Winsock on
-// Windows, POSIX elsewhere. Failures are ENetFailure with a UTF-8 message; a wait that runs out
+// Windows, POSIX elsewhere. Failures are NetFailure with a UTF-8 message; a wait that runs out
 // of time is of the kind TimedOut, so that callers can say which wait it was.
 #pragma once
 
@@ -17,9 +17,9 @@
 namespace autoreg::net {
 
 // Ends every wait on the network, in any thread, at once: from now on each wait (and so each
-// send, receive, connect and accept, which all wait first) raises ECancelled, so nothing more
-// is sent. Until ResetNetworkCancel, which the next exchange calls before it starts.
-// Resolving a host name is the one step it cannot cut short.
+// send, receive, connect and accept, which all wait first) raises ExchangeCancelled, so nothing
+// more is sent. Until ResetNetworkCancel, which the next exchange calls before it starts. Resolving
+// a host name is the one step it cannot cut short.
 void CancelNetwork();
 void ResetNetworkCancel();
 

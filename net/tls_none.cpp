@@ -6,7 +6,7 @@
 namespace autoreg::net {
 namespace {
 
-ENetFailure NoTls() { return ENetFailure(NetFailureKind::TlsUnavailable, net_texts::kNoTls); }
+NetFailure NoTls() { return NetFailure(NetFailureKind::TlsUnavailable, net_texts::kNoTls); }
 
 }  // namespace
 

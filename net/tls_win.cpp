@@ -135,21 +135,21 @@ const char* OwnReason(DWORD code) {
   }
 }
 
-ENetFailure HandshakeFailure(SECURITY_STATUS status) {
+NetFailure HandshakeFailure(SECURITY_STATUS status) {
   const auto code = static_cast<DWORD>(status);
-  return ENetFailure(NetFailureKind::TlsHandshake, std::string(net_texts::kTlsHandshakeFailed) +
-                                                       "：" + Explain(code, OwnReason(code)));
+  return NetFailure(NetFailureKind::TlsHandshake, std::string(net_texts::kTlsHandshakeFailed) +
+                                                      "：" + Explain(code, OwnReason(code)));
 }
 
-ENetFailure HandshakeFailure(const std::string& reason) {
-  return ENetFailure(NetFailureKind::TlsHandshake,
-                     std::string(net_texts::kTlsHandshakeFailed) + "：" + reason);
+NetFailure HandshakeFailure(const std::string& reason) {
+  return NetFailure(NetFailureKind::TlsHandshake,
+                    std::string(net_texts::kTlsHandshakeFailed) + "：" + reason);
 }
 
 // A failure of the TLS machinery itself (no TLS here, a digest it cannot make): nothing the
 // server did.
-ENetFailure Unavailable(const std::string& text) {
-  return ENetFailure(NetFailureKind::TlsUnavailable, text);
+NetFailure Unavailable(const std::string& text) {
+  return NetFailure(NetFailureKind::TlsUnavailable, text);
 }
 
 // What a server means by the alert it answers the hello with (sent before any key exists, so
@@ -313,7 +313,7 @@ struct TlsStream::Impl {
   void Negotiate(Deadline deadline);
   void ReadMore(Deadline deadline, bool inHandshake);
   void CheckFirstRecord();
-  ENetFailure Failure(SECURITY_STATUS status) const;
+  NetFailure Failure(SECURITY_STATUS status) const;
   void CheckCertificate();
   std::string CertificateDigest();
   bool DecryptOne(Deadline deadline);
@@ -346,19 +346,19 @@ struct TlsStream::Impl {
 void TlsStream::Impl::ReadMore(Deadline deadline, bool inHandshake) {
   if (inUsed == in.size()) {
     if (in.size() >= kMaxIncoming)
-      throw ENetFailure(NetFailureKind::Protocol, net_texts::kTlsRecordTooLarge);
+      throw NetFailure(NetFailureKind::Protocol, net_texts::kTlsRecordTooLarge);
     in.resize(std::min(kMaxIncoming, in.size() + kReadChunk));
   }
   // The handshake's wait is told as the handshake's; the socket would say it was a read's.
   if (deadline.Passed())
-    throw ENetFailure(NetFailureKind::TimedOut,
-                      inHandshake ? net_texts::kTlsHandshakeTimedOut : net_texts::kReceiveTimedOut);
+    throw NetFailure(NetFailureKind::TimedOut,
+                     inHandshake ? net_texts::kTlsHandshakeTimedOut : net_texts::kReceiveTimedOut);
   size_t n = 0;
   try {
     n = socket.Read(in.data() + inUsed, in.size() - inUsed, deadline);
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     if (inHandshake && e.Kind() == NetFailureKind::TimedOut)
-      throw ENetFailure(NetFailureKind::TimedOut, net_texts::kTlsHandshakeTimedOut);
+      throw NetFailure(NetFailureKind::TimedOut, net_texts::kTlsHandshakeTimedOut);
     throw;
   }
   if (n == 0) {
@@ -387,7 +387,7 @@ void TlsStream::Impl::CheckFirstRecord() {
 
 // The handshake failed: in the server's words when it answered with an alert, otherwise in
 // the system's.
-ENetFailure TlsStream::Impl::Failure(SECURITY_STATUS status) const {
+NetFailure TlsStream::Impl::Failure(SECURITY_STATUS status) const {
   const auto* b = reinterpret_cast<const unsigned char*>(firstRecord.data());
   if (firstRecord.size() == kRecordHeader + 2 && b[0] == kAlertRecord && b[3] == 0 && b[4] == 2)
     return HandshakeFailure(AlertReason(b[6]));
@@ -426,7 +426,7 @@ void TlsStream::Impl::Negotiate(Deadline deadline) {
         }
       } else {
         if (deadline.Passed())
-          throw ENetFailure(NetFailureKind::TimedOut, net_texts::kTlsHandshakeTimedOut);
+          throw NetFailure(NetFailureKind::TimedOut, net_texts::kTlsHandshakeTimedOut);
         Send(outBuffers[0].pvBuffer, outBuffers[0].cbBuffer, deadline);
       }
     }
@@ -456,7 +456,7 @@ std::string TlsStream::Impl::CertificateDigest() {
   const SECURITY_STATUS status =
       Sspi().QueryContextAttributesW(&handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate);
   if (status != SEC_E_OK || !certificate)
-    throw ENetFailure(NetFailureKind::TlsUntrusted, net_texts::kTlsNoCertificate);
+    throw NetFailure(NetFailureKind::TlsUntrusted, net_texts::kTlsNoCertificate);
   ScopeExit free([&] { System().freeCertificate(certificate); });
   return Sha256(certificate->pbCertEncoded, certificate->cbCertEncoded);
 }
@@ -467,13 +467,13 @@ void TlsStream::Impl::CheckCertificate() {
   const SECURITY_STATUS status =
       Sspi().QueryContextAttributesW(&handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate);
   if (status != SEC_E_OK || !certificate)
-    throw ENetFailure(NetFailureKind::TlsUntrusted, net_texts::kTlsNoCertificate);
+    throw NetFailure(NetFailureKind::TlsUntrusted, net_texts::kTlsNoCertificate);
   ScopeExit free([&] { system.freeCertificate(certificate); });
   const std::string digest = Sha256(certificate->pbCertEncoded, certificate->cbCertEncoded);
   const std::string shown = DisplayFingerprint(digest);
   const auto untrusted = [&](const std::string& reason) {
-    return ENetFailure(NetFailureKind::TlsUntrusted,
-                       reason + net_texts::TlsFingerprintIs(shown) + "。", 0, shown);
+    return NetFailure(NetFailureKind::TlsUntrusted,
+                      reason + net_texts::TlsFingerprintIs(shown) + "。", 0, shown);
   };
 
   if (!context.PinnedSha256().empty()) {
@@ -539,7 +539,7 @@ void TlsStream::Impl::CheckCertificate() {
     case ChainVerdict::Trusted:
       break;
     case ChainVerdict::Revoked:
-      throw ENetFailure(
+      throw NetFailure(
           NetFailureKind::TlsRevoked,
           std::string(net_texts::kTlsRevoked) + "。" + net_texts::TlsFingerprintIs(shown) + "。", 0,
           shown);
@@ -547,11 +547,11 @@ void TlsStream::Impl::CheckCertificate() {
       // Trusted but for its name: the settings' host or the certificate is wrong, and the
       // caller says so rather than offer the fingerprint to pin.
       if (static_cast<HRESULT>(error) == CERT_E_CN_NO_MATCH)
-        throw ENetFailure(NetFailureKind::TlsWrongName,
-                          std::string(net_texts::kTlsUntrusted) + "：" +
-                              Explain(error, OwnReason(error)) + "。" +
-                              net_texts::TlsFingerprintIs(shown) + "。",
-                          0, shown);
+        throw NetFailure(NetFailureKind::TlsWrongName,
+                         std::string(net_texts::kTlsUntrusted) + "：" +
+                             Explain(error, OwnReason(error)) + "。" +
+                             net_texts::TlsFingerprintIs(shown) + "。",
+                         0, shown);
       throw untrusted(std::string(net_texts::kTlsUntrusted) + "：" +
                       Explain(error, OwnReason(error)) + "。");
   }
@@ -569,8 +569,8 @@ bool TlsStream::Impl::DecryptOne(Deadline deadline) {
   const SECURITY_STATUS status = Sspi().DecryptMessage(&handle, &desc, 0, nullptr);
   if (status == SEC_E_INCOMPLETE_MESSAGE) return false;
   if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE && status != SEC_I_CONTEXT_EXPIRED)
-    throw ENetFailure(NetFailureKind::Protocol, std::string(net_texts::kTlsDecryptFailed) + "：" +
-                                                    Explain(static_cast<DWORD>(status)));
+    throw NetFailure(NetFailureKind::Protocol, std::string(net_texts::kTlsDecryptFailed) + "：" +
+                                                   Explain(static_cast<DWORD>(status)));
   size_t extra = 0;
   plain.clear();
   plainPos = 0;
@@ -606,9 +606,7 @@ bool TlsStream::Impl::DecryptOne(Deadline deadline) {
 
 namespace {
 
-ENetFailure NotConnected() {
-  return ENetFailure(NetFailureKind::Local, net_texts::kTlsNotConnected);
-}
+NetFailure NotConnected() { return NetFailure(NetFailureKind::Local, net_texts::kTlsNotConnected); }
 
 }  // namespace
 
@@ -667,8 +665,8 @@ void TlsStream::WriteAll(const char* data, size_t size, Deadline by) {
     SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
     const SECURITY_STATUS status = Sspi().EncryptMessage(&s.handle, 0, &desc, 0);
     if (status != SEC_E_OK)
-      throw ENetFailure(NetFailureKind::Local, std::string(net_texts::kTlsEncryptFailed) + "：" +
-                                                   Explain(static_cast<DWORD>(status)));
+      throw NetFailure(NetFailureKind::Local, std::string(net_texts::kTlsEncryptFailed) + "：" +
+                                                  Explain(static_cast<DWORD>(status)));
     // The trailer may be shorter than the most it can be; what goes out is what was written.
     s.Send(s.out.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer, by);
     data += chunk;

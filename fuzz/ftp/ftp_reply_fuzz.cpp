@@ -23,16 +23,16 @@ namespace {
 // as a number the text states right before " byte" (in any case, leading zeros aside).
 void ReadReplyText(const FtpReply& reply) {
   // A reply that names no port is a data connection that cannot be made, and nothing else.
-  using autoreg::net::ENetFailure;
+  using autoreg::net::NetFailure;
   using autoreg::net::NetFailureKind;
   try {
     if (autoreg::net::PassivePort(reply) == 0) abort();
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     if (e.Kind() != NetFailureKind::DataConnection) abort();
   }
   try {
     if (autoreg::net::ExtendedPassivePort(reply) == 0) abort();
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     if (e.Kind() != NetFailureKind::DataConnection) abort();
   }
   const long long size = autoreg::net::AnnouncedSize(reply);

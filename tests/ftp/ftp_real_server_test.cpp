@@ -84,7 +84,7 @@ struct Case {
   std::vector<std::string> commands;
 };
 
-TEST(TFtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
+TEST(FtpRealServer, DownloadsReportsAMissingFileAndAWrongPassword) {
   const std::vector<std::string> login = {"USER test", "PASS ******", "TYPE I", "SYST"};
   auto with = [&](std::vector<std::string> more) {
     more.insert(more.begin(), login.begin(), login.end());
@@ -129,7 +129,7 @@ struct ModeCase {
   bool succeeds;  // false: the connection failure with the advice to set passive mode
 };
 
-TEST(TFtpRealServer, PassiveAndAutoModes) {
+TEST(FtpRealServer, PassiveAndAutoModes) {
   const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_NOPORT;
   const std::string proftpd = AUTOREG_FTP_REAL_DIR_PROFTPD;
   const ModeCase cases[] = {
@@ -172,7 +172,7 @@ TEST(TFtpRealServer, PassiveAndAutoModes) {
 // Over IPv6 (the servers on ::1): every mode works as it does over IPv4, with EPRT and EPSV
 // in place of PORT and PASV, which have no room for an IPv6 address; where vsftpd refuses
 // active mode, "auto" goes from EPRT to EPSV.
-TEST(TFtpRealServer, EveryModeOverIPv6) {
+TEST(FtpRealServer, EveryModeOverIPv6) {
   const std::string pyftpdlib = AUTOREG_FTP_REAL_DIR_PYFTPDLIB_V6;
   const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_V6;
   const std::string noport = AUTOREG_FTP_REAL_DIR_VSFTPD_NOPORT_V6;
@@ -252,7 +252,7 @@ TEST(TFtpRealServer, EveryModeOverIPv6) {
 // FTP over TLS against servers that demand it. Nothing goes in clear after AUTH TLS; a
 // certificate that does not pass stops the run before the user name, with its fingerprint;
 // a server without TLS is never spoken to in clear beyond AUTH TLS.
-TEST(TFtpRealServer, FtpOverTls) {
+TEST(FtpRealServer, FtpOverTls) {
   const std::string pyftpdlib = AUTOREG_FTP_REAL_DIR_PYFTPDLIB_TLS;
   const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_TLS;
   const auto fingerprintOf = [](const std::string& dir) {
@@ -338,7 +338,7 @@ TEST(TFtpRealServer, FtpOverTls) {
 // A server whose data connection stays in the clear after PROT P, once the login went through
 // inside TLS: the text says that the login happened and the data connection's encryption did
 // not, never that no user name or password was sent; the earlier file stays.
-TEST(TFtpRealServer, ClearDataAfterProtPIsToldAsTheDataConnectionsFailure) {
+TEST(FtpRealServer, ClearDataAfterProtPIsToldAsTheDataConnectionsFailure) {
   if (!net::TlsAvailable()) GTEST_SKIP() << "this build has no TLS";
   const std::string server = AUTOREG_FTP_REAL_DIR_PYFTPDLIB_TLS_CLEAR_DATA;
   std::string pin = ReadLocal(At("fingerprint", server)).value_or("");
@@ -374,7 +374,7 @@ std::vector<std::string> Sent(const std::vector<std::string>& trace) {
 // pure-ftpd as Debian ships it: since 1.0.48 it answers NLST of a file name with "550 Can't
 // check for file existence", present or not. SIZE tells them apart, in every mode; a file
 // that is not there is still not found.
-TEST(TFtpRealServer, PureFtpdWithItsDefaults) {
+TEST(FtpRealServer, PureFtpdWithItsDefaults) {
   const std::string dirOf = AUTOREG_FTP_REAL_DIR_PURE_FTPD;
   const std::string missing = "QW47TN9999999001.MZQD";
   struct PureCase {
@@ -421,7 +421,7 @@ TEST(TFtpRealServer, PureFtpdWithItsDefaults) {
 // that the password is wrong or the server busy. With TLS on, where the server demands that
 // each data connection resume the control connection's TLS session and the system's TLS did
 // not (Wine's SChannel resumes none), the user reads that setting's name.
-TEST(TFtpRealServer, ServersThatDemandTls) {
+TEST(FtpRealServer, ServersThatDemandTls) {
   const std::string vsftpd = AUTOREG_FTP_REAL_DIR_VSFTPD_TLS;
   const std::string reuse = AUTOREG_FTP_REAL_DIR_VSFTPD_TLS_REUSE;
   const std::string proftpd = AUTOREG_FTP_REAL_DIR_PROFTPD_TLS;
@@ -488,7 +488,7 @@ bool WaitFor(F condition) {
   return true;
 }
 
-TEST(TFtpRealServer, KeepsThePreviousFileWhileTheTransferRuns) {
+TEST(FtpRealServer, KeepsThePreviousFileWhileTheTransferRuns) {
   TempDir dir("ftp-real-held");
   WriteLocal(dir / kName, kPrevious);
   std::filesystem::remove(FsPath(At("release")));
@@ -521,7 +521,7 @@ TEST(TFtpRealServer, KeepsThePreviousFileWhileTheTransferRuns) {
 
 // What a scheduled run may try again: a server that is full (vsftpd admitting one client while
 // another holds it answers 421) or a refused connection; not a 530 or a missing file.
-TEST(TFtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
+TEST(FtpRealServer, TellsAFailureThatMayPassFromOneThatWillNot) {
   const std::string one = AUTOREG_FTP_REAL_DIR_VSFTPD_ONE;
   // The only client vsftpd-one admits, greeted before the case that must be turned away.
   net::Socket holder =

@@ -19,14 +19,14 @@ namespace {
 
 using std::chrono::seconds;
 
-net::ENetFailure Reply(const char* text, int code) {
-  return net::ENetFailure(net::NetFailureKind::Reply, text, code);
+net::NetFailure Reply(const char* text, int code) {
+  return net::NetFailure(net::NetFailureKind::Reply, text, code);
 }
 
 // The policy's question as a scheduled run asks it: only a failure of the network layer may
 // pass by itself.
 bool Transient(const std::exception& e) {
-  const auto* failure = dynamic_cast<const net::ENetFailure*>(&e);
+  const auto* failure = dynamic_cast<const net::NetFailure*>(&e);
   return failure && TransientCause(*failure);
 }
 
@@ -88,9 +88,9 @@ TEST(RetryPolicy, KnowsWhatMayPass) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(TransientCause(net::ENetFailure(c.kind, c.what, c.code)), c.transient);
+    EXPECT_EQ(TransientCause(net::NetFailure(c.kind, c.what, c.code)), c.transient);
     // Where it happened it may be said final all the same (a PASV reply that makes no sense).
-    EXPECT_FALSE(TransientCause(net::ENetFailure(c.kind, c.what, c.code).Final()));
+    EXPECT_FALSE(TransientCause(net::NetFailure(c.kind, c.what, c.code).Final()));
   }
 }
 
@@ -118,7 +118,7 @@ TEST(RetryPolicy, TriesAgainOnlyWhatMayPassAndNotesEachAttempt) {
   } const cases[] = {
       {"421, a refused connection, then the file",
        {std::make_exception_ptr(Reply("busy", 421)),
-        std::make_exception_ptr(net::ENetFailure(net::NetFailureKind::PeerGone, "refused"))},
+        std::make_exception_ptr(net::NetFailure(net::NetFailureKind::PeerGone, "refused"))},
        3,
        {7500, 15000},
        true},
@@ -145,7 +145,7 @@ TEST(RetryPolicy, TriesAgainOnlyWhatMayPassAndNotesEachAttempt) {
           },
           Transient, [&](const RetryNote& note) { notes.push_back(note); });
       succeeded = true;
-    } catch (const net::ENetFailure& e) {
+    } catch (const net::NetFailure& e) {
       EXPECT_EQ(e.Code(), 530) << "the final failure comes out as it came";
     }
     EXPECT_EQ(succeeded, c.succeeds);
@@ -184,7 +184,7 @@ TEST(RetryPolicy, NeverWaitsPastTheBound) {
                        throw Reply("421 Too many connections", 421);
                      },
                      Transient, [&](const RetryNote& note) { notes.push_back(note); }),
-                 net::ENetFailure);
+                 net::NetFailure);
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().next, RetryNext::OutOfTime);
     RetryTime at{};
@@ -217,10 +217,10 @@ TEST(RetryPolicy, StartsAnAttemptOnlyWhenItCanEndWithinTheBound) {
                        EXPECT_LE(env.now + took, deadline)
                            << "an attempt began that cannot end within the bound";
                        env.now += took;
-                       throw net::ENetFailure(net::NetFailureKind::TimedOut, "60 s");
+                       throw net::NetFailure(net::NetFailureKind::TimedOut, "60 s");
                      },
                      Transient, [&](const RetryNote& note) { notes.push_back(note); }),
-                 net::ENetFailure);
+                 net::NetFailure);
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().next, RetryNext::OutOfTime);
     EXPECT_GE(attempts, 1);
@@ -229,7 +229,7 @@ TEST(RetryPolicy, StartsAnAttemptOnlyWhenItCanEndWithinTheBound) {
 
 TEST(RetryPolicy, AnEndedWaitEndsTheRun) {
   struct Ending : FakeEnvironment {
-    void Sleep(Milliseconds) override { throw net::ECancelled("ended"); }
+    void Sleep(Milliseconds) override { throw net::ExchangeCancelled("ended"); }
   } env;
   RetryPolicy policy(kScheduledBackoff, env, RetryTime{} + net::kRunBound);
   int attempts = 0;
@@ -237,7 +237,7 @@ TEST(RetryPolicy, AnEndedWaitEndsTheRun) {
     ++attempts;
     throw Reply("busy", 421);
   };
-  EXPECT_THROW(policy.Run(busy, Transient, nullptr), net::ECancelled);
+  EXPECT_THROW(policy.Run(busy, Transient, nullptr), net::ExchangeCancelled);
   EXPECT_EQ(attempts, 1);
 }
 

@@ -259,7 +259,7 @@ TEST(FtpSession, SaysWhereItHappensWhetherAFailureMayPass) {
     try {
       ftp.Get("file.bin", sink);
       ADD_FAILURE() << "no failure";
-    } catch (const ENetFailure& e) {
+    } catch (const NetFailure& e) {
       EXPECT_EQ(e.Kind(), c.kind) << e.what();
       EXPECT_EQ(e.Code(), c.code) << e.what();
       EXPECT_EQ(e.Transient(), c.transient) << e.what();
@@ -332,7 +332,7 @@ TEST(FtpSession, APreliminaryReplyWhereAnAnswerIsDueBreaksTheProtocol) {
   try {
     ftp.Connect();
     ADD_FAILURE() << "no failure";
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     EXPECT_EQ(e.Kind(), NetFailureKind::Protocol);
     EXPECT_FALSE(e.Transient());
     EXPECT_EQ(std::string(e.what()),
@@ -485,7 +485,7 @@ TEST(FtpSession, PassesOnTheServersTextWithoutControlCharactersAndAtMost512Chara
     FtpReply reply;
     reply.code = 550;
     reply.lines = c.lines;
-    const ENetFailure failure = ReplyFailure(reply);
+    const NetFailure failure = ReplyFailure(reply);
     EXPECT_EQ(failure.what(), c.text);
     EXPECT_EQ(failure.Kind(), NetFailureKind::Reply);
     EXPECT_EQ(failure.Code(), 550);
@@ -628,7 +628,7 @@ TEST(FtpSession, ACancelStaysACancelWhereverItFindsTheExchange) {
       std::vector<std::string> names;
       ftp.List("file.bin", names);
       ADD_FAILURE() << "the exchange went on after the cancel";
-    } catch (const ENetFailure& e) {
+    } catch (const NetFailure& e) {
       EXPECT_EQ(e.Kind(), NetFailureKind::Cancelled) << e.what();
       EXPECT_STREQ(e.what(), "已取消。");
     }

@@ -206,7 +206,7 @@ TEST(TlsTest, CertificateThatFailsStopsBeforeAnyData) {
       tls.Handshake(Deadline::AfterMs(kWaitMs));
       tls.WriteAll("ECHO 3\nabc", Deadline::AfterMs(kWaitMs));
       ADD_FAILURE() << "the handshake passed";
-    } catch (const ENetFailure& e) {
+    } catch (const NetFailure& e) {
       EXPECT_EQ(e.Kind(), NetFailureKind::TlsUntrusted) << e.what();
       EXPECT_EQ(e.Fingerprint(), PeerFingerprint());
       const std::string message = e.what();
@@ -261,7 +261,7 @@ TEST(TlsTest, ServerWithoutTlsFailsTheHandshake) {
   try {
     tls.Handshake(Deadline::AfterMs(kWaitMs));
     ADD_FAILURE() << "the handshake passed";
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     EXPECT_EQ(e.Kind(), NetFailureKind::TlsHandshake) << e.what();
     EXPECT_EQ(e.Fingerprint(), "");
     const std::string message = e.what();
@@ -345,7 +345,7 @@ TEST(TlsTest, TrustedIssuerPassesForTheCertificateNameOnly) {
       EXPECT_TRUE(c.passes) << "passed for a name the certificate does not carry";
       EXPECT_FALSE(tls.Fingerprint().empty());
       EchoAndClose(tls, Payload(20000), 20000);
-    } catch (const ENetFailure& e) {
+    } catch (const NetFailure& e) {
       EXPECT_FALSE(c.passes) << e.what();
       // Trusted but for its name: a kind of its own, so that nobody is told to pin it.
       EXPECT_EQ(e.Kind(), NetFailureKind::TlsWrongName);
@@ -389,7 +389,7 @@ TEST(TlsTest, ServerWithOnlyTls13) {
     EXPECT_EQ(seen.at("version"), "TLSv1.3");
     EXPECT_EQ(seen.at("error"), "-");
     std::printf("TLS 1.3: the system has it\n");
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     EXPECT_EQ(e.Kind(), NetFailureKind::TlsHandshake) << e.what();
     const std::string message = e.what();
     EXPECT_EQ(message.rfind(net_texts::kTlsHandshakeFailed, 0), 0u) << message;
@@ -426,7 +426,7 @@ TEST(TlsTest, EndlessRecordIsRefused) {
   try {
     tls.Handshake(Deadline::AfterMs(kWaitMs));
     ADD_FAILURE() << "the handshake passed";
-  } catch (const ENetFailure& e) {
+  } catch (const NetFailure& e) {
     EXPECT_EQ(e.Kind(), NetFailureKind::TlsHandshake) << e.what();
     const std::string message = e.what();
     EXPECT_NE(message.find(net_texts::kTlsRecordTooLarge), std::string::npos) << message;
@@ -461,7 +461,7 @@ TEST(TlsTest, SilentServerTimesOutOrIsCancelled) {
     try {
       tls.Handshake(Deadline::AfterMs(cancel ? kWaitMs : 300));
       ADD_FAILURE() << "the handshake passed";
-    } catch (const ENetFailure& e) {
+    } catch (const NetFailure& e) {
       EXPECT_EQ(e.Kind(), cancel ? NetFailureKind::Cancelled : NetFailureKind::TimedOut);
       if (!cancel) {
         EXPECT_STREQ(e.what(), net_texts::kTlsHandshakeTimedOut);

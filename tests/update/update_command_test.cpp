@@ -13,7 +13,6 @@
 
 #include "app/app_settings.h"
 #include "app/main_window.h"
-#include "app/presenters.h"
 #include "app/process_objects.h"
 #include "app/tool_services.h"
 #include "common/registry.h"

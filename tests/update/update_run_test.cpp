@@ -524,7 +524,7 @@ void WaitOnTheNetwork() {
   net::Socket listener = net::Socket::Listen(local);
   try {
     listener.Accept(net::Deadline::AfterMs(60000));
-  } catch (const net::ECancelled&) {
+  } catch (const net::ExchangeCancelled&) {
     throw Failure(Stage::Cancelled, app_texts::kCancelled);
   }
   throw std::runtime_error("the wait ran its full length: nothing ended it");
