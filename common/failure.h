@@ -54,8 +54,9 @@ class Failure : public Exception {
     // What happened, where the lead does not say it all: our account of a wait or a refusal,
     // the server's or the system's own words. May be "".
     std::string cause;
-    // What whoever keeps the settings can change (a key of autoreg.ini, the mode in use). A
-    // taxpayer cannot act on it: their box leaves it out and the log keeps it. May be "".
+    // What the provider's staff can change: a key of autoreg.ini, the mode in use, their
+    // server's setting. A taxpayer cannot act on it: their box leaves it out and the log keeps
+    // it. Never named in the lead or the cause. May be "".
     std::string advice;
     int code;        // the server's reply behind it, or 0
     bool transient;  // may pass by itself: a scheduled run tries again
