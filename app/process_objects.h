@@ -1,6 +1,6 @@
-// The objects that live as long as the process: the FTP client, the busy cursor and the
-// invoicing system's access, made by the program's entry in that order and freed in reverse,
-// and handed to whatever uses them. Nothing else holds them. Windows only.
+// The objects that live as long as the process: the run's stop, the FTP client, the busy
+// cursor and the invoicing system's access, made by the program's entry in that order and
+// freed in reverse, and handed to whatever uses them. Nothing else holds them. Windows only.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 
 #include "common/scoped.h"
 #include "desktop/busy_cursor.h"
+#include "desktop/run_stop.h"
 #include "ftp/downloader.h"
 #include "kp/invoicing_system.h"
 
@@ -19,6 +20,9 @@ struct ProcessObjects {
   // The downloader's limits are production's; a test may shorten them.
   explicit ProcessObjects(const FtpLimits& ftpLimits = {}) : ftp(ftpLimits) {}
 
+  // The one run that may be going and what the user asked of it: the window, the runs and
+  // the application window (Windows ending the session) share it.
+  RunStop runStop;
   FtpDownloader ftp;
   BusyCursor busyCursor;
   // COM on the window's thread, for the shell's handlers the help link reaches; up before the

@@ -105,7 +105,7 @@ class UpdateCommand : public ::testing::Test {
     options_ = ReadAppSettings("Z:\\nonexistent\\autoreg.ini");
     // The services see options_ as it stands when a run starts: a case may read another file.
     services_ = std::make_unique<ToolServices>(options_, objects_->ftp, objects_->invoicingSystem,
-                                               objects_->busyCursor);
+                                               objects_->busyCursor, objects_->runStop);
     form_ = CreateMainWindow(*app_, options_.helpUrl, services_.get());
     update_button_ = MainWindowControlsOf(form_).update_button;
     ShowWindow(form_, SW_SHOWNORMAL);
