@@ -313,7 +313,7 @@ LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
       restore_focus(hwnd, w);
       return 0;
     case WM_SETCURSOR:
-      if (ShowProgramCursor()) return TRUE;
+      if (ShowProgramCursor(w.app->Cursor())) return TRUE;
       if (reinterpret_cast<HWND>(wp) == w.controls.help_link && LOWORD(lp) == HTCLIENT) {
         SetCursor(CursorHandle(CursorShape::Hand));
         return TRUE;

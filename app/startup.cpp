@@ -39,7 +39,7 @@ int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
   try {
     // Handed to the window and the command line's runs: the owner of every box and of the
     // banner, and the failure display.
-    ApplicationWindow app;
+    ApplicationWindow app(objects->cursor);
     RunStop& runStop = objects->runStop;
     app.OnSessionEnding([&runStop] { runStop.EndBeforeSessionEnds(); });
     app.Initialize();
