@@ -27,7 +27,7 @@ namespace {
 // at once, as it ends a network wait; the run is then cancelled.
 class CommandEnvironment : public RetryEnvironment {
  public:
-  explicit CommandEnvironment(AsideRunner& aside) : aside_(aside) {}
+  CommandEnvironment(AsideRunner& aside, RunStop& stop) : aside_(aside), stop_(stop) {}
   RetryTime Now() override { return std::chrono::steady_clock::now(); }
   double Random() override { return SystemRandom(); }
   void Sleep(Milliseconds wait) override {
@@ -46,11 +46,12 @@ class CommandEnvironment : public RetryEnvironment {
           }
           woken.notify_all();
         });
-    if (RunStop::Requested() != StopRequest::None) throw Exception(app_texts::kCancelled);
+    if (stop_.Requested() != StopRequest::None) throw Exception(app_texts::kCancelled);
   }
 
  private:
   AsideRunner& aside_;
+  RunStop& stop_;
 };
 
 std::string How(const char* command, const CommandLine& line) {
@@ -75,7 +76,7 @@ int RunUpdate(ApplicationWindow& app, const CommandLine& line, const RunServices
   const bool quiet = line.quiet;
   RunLog log(How("/update", line));
   UpdateRun run(services, log.Record());
-  CommandEnvironment env(services.aside);
+  CommandEnvironment env(services.aside, services.stop);
   UpdateOutcome outcome;
   if (const auto renewed = NothingToRenew(line, services)) {
     log.Record().Add(*renewed);
@@ -104,7 +105,7 @@ int RunCheck(ApplicationWindow& app, const CommandLine& line, const RunServices&
   const bool quiet = line.quiet;
   RunLog log(How("/check", line));
   UpdateRun run(services, log.Record());
-  CommandEnvironment env(services.aside);
+  CommandEnvironment env(services.aside, services.stop);
   UpdateOutcome outcome;
   if (!StartDelay(line.delayMinutes, log.Record(), env)) {
     outcome = FailedOutcome(Failure(Stage::Cancelled, app_texts::kCancelled));

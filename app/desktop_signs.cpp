@@ -14,18 +14,18 @@ void ShowNotice(ApplicationWindow& app, const std::string& text) {
 }
 
 BusySigns::BusySigns(ApplicationWindow& app, const std::string& banner, BusyCursor& cursor)
-    : cursor_(cursor) {
+    : app_(app), cursor_(cursor) {
   try {
     ShowWaitHint(app, banner, true);
     cursor_.BeginWait();
   } catch (...) {
-    HideWaitHint();
+    HideWaitHint(app);
     throw;
   }
 }
 
 BusySigns::~BusySigns() {
-  HideWaitHint();
+  HideWaitHint(app_);
   cursor_.EndWait();
 }
 

@@ -26,6 +26,7 @@ class BusySigns {
   BusySigns& operator=(const BusySigns&) = delete;
 
  private:
+  ApplicationWindow& app_;
   BusyCursor& cursor_;
 };
 

@@ -218,7 +218,7 @@ void update_from_window(MainWindow& w) {
     if (outcome.StoppedAt(Stage::Cancelled)) {
       // Ended by the user: closing goes on to close, Esc says what became of the files.
       log.Shown(app_texts::log::kCancelled);
-      if (RunStop::Requested() == StopRequest::Close)
+      if (tool.Run().stop.Requested() == StopRequest::Close)
         close_window(w);
       else
         ShowNotice(app,
@@ -229,7 +229,7 @@ void update_from_window(MainWindow& w) {
     if (outcome.Succeeded()) {
       // A close asked for after the new file was in place: the run finished, and now the
       // window closes as asked.
-      if (RunStop::Requested() == StopRequest::Close) {
+      if (tool.Run().stop.Requested() == StopRequest::Close) {
         log.Shown(app_texts::log::kClosedAfterSuccess);
         close_window(w);
         return;
@@ -289,12 +289,13 @@ LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_CLOSE:
       // During a run the window closes once the run has ended, which the request brings on
-      // at once.
-      if (!RunStop::Request(StopRequest::Close)) close_window(w);
+      // at once. A window without the tool's parts has no run to end.
+      if (!w.tool || !w.tool->Run().stop.Request(StopRequest::Close)) close_window(w);
       return 0;
     case WM_ENDSESSION:
       // Windows is logging off or shutting down: a run ends, tidied, before the process goes.
-      if (wp && RunStop::Request(StopRequest::Close)) RunStop::AwaitWorkDone(5000);
+      if (wp && w.tool && w.tool->Run().stop.Request(StopRequest::Close))
+        w.tool->Run().stop.AwaitWorkDone(5000);
       break;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
@@ -312,7 +313,7 @@ LRESULT handle(HWND hwnd, MainWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
       restore_focus(hwnd, w);
       return 0;
     case WM_SETCURSOR:
-      if (ShowProgramCursor()) return TRUE;
+      if (ShowProgramCursor(w.app->Cursor())) return TRUE;
       if (reinterpret_cast<HWND>(wp) == w.controls.help_link && LOWORD(lp) == HTCLIENT) {
         SetCursor(CursorHandle(CursorShape::Hand));
         return TRUE;

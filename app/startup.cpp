@@ -10,7 +10,6 @@
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "app/tool_services.h"
-#include "desktop/run_stop.h"
 #include "ui/application.h"
 
 namespace autoreg {
@@ -40,14 +39,15 @@ int RunTool(const CommandLine& line, const MakeProcessObjects& make) {
   try {
     // Handed to the window and the command line's runs: the owner of every box and of the
     // banner, and the failure display.
-    ApplicationWindow app;
-    app.OnSessionEnding(RunStop::EndBeforeSessionEnds);
+    ApplicationWindow app(objects->cursor);
+    RunStop& runStop = objects->runStop;
+    app.OnSessionEnding([&runStop] { runStop.EndBeforeSessionEnds(); });
     app.Initialize();
     const ToolOptions options = ReadAppSettings();
     app.SetTitle(app_texts::kApplicationTitle);
     // The real parts over the objects just made, for every run this process makes.
     const ToolServices services(options, objects->ftp, objects->invoicingSystem,
-                                objects->busyCursor);
+                                objects->busyCursor, runStop);
     if (line.kind != RunKind::Window) return RunCommand(app, line, services.Run());
     const HWND main_window = CreateMainWindow(app, options.helpUrl, &services, options.helpPhone);
     app.Run(main_window);

@@ -86,9 +86,13 @@ class RegistryYears : public YearStore {
 // The network part on a thread of its own while the window's thread pumps (RunAside).
 class Aside : public AsideRunner {
  public:
+  explicit Aside(RunStop& runStop) : runStop_(runStop) {}
   void Run(const std::function<void()>& work, const std::function<void()>& stop) override {
-    RunAside(work, stop);
+    RunAside(runStop_, work, stop);
   }
+
+ private:
+  RunStop& runStop_;
 };
 
 class LocalCalendar : public Calendar {
@@ -103,14 +107,15 @@ class LocalCalendar : public Calendar {
 }  // namespace
 
 ToolServices::ToolServices(const ToolOptions& options, FtpDownloader& ftp,
-                           const InvoicingSystem& invoicingSystem, BusyCursor& cursor)
+                           const InvoicingSystem& invoicingSystem, BusyCursor& cursor,
+                           RunStop& stop)
     : invoicingSystem_(std::make_unique<InstalledSystemReader>(invoicingSystem)),
       downloader_(std::make_unique<DownloaderOverFtp>(ftp)),
       years_(std::make_unique<RegistryYears>()),
       calendar_(std::make_unique<LocalCalendar>()),
-      aside_(std::make_unique<Aside>()),
-      run_(std::make_unique<RunServices>(
-          RunServices{options, *invoicingSystem_, *downloader_, *years_, *calendar_, *aside_})),
+      aside_(std::make_unique<Aside>(stop)),
+      run_(std::make_unique<RunServices>(RunServices{options, *invoicingSystem_, *downloader_,
+                                                     *years_, *calendar_, *aside_, stop})),
       cursor_(cursor) {}
 
 ToolServices::~ToolServices() = default;

@@ -12,13 +12,14 @@ namespace autoreg {
 class BusyCursor;
 class InvoicingSystem;
 class FtpDownloader;
+class RunStop;
 
 class ToolServices {
  public:
   // options: read by start-up; it, and the process-wide objects (the FTP client, the
-  // installed invoicing system, the busy cursor), must outlive this.
+  // installed invoicing system, the busy cursor, the run's stop), must outlive this.
   ToolServices(const ToolOptions& options, FtpDownloader& ftp,
-               const InvoicingSystem& invoicingSystem, BusyCursor& cursor);
+               const InvoicingSystem& invoicingSystem, BusyCursor& cursor, RunStop& stop);
   ~ToolServices();
   ToolServices(const ToolServices&) = delete;
   ToolServices& operator=(const ToolServices&) = delete;

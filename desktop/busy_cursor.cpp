@@ -5,13 +5,13 @@
 namespace autoreg {
 
 void BusyCursor::BeginWait() {
-  TheProgramCursor().Set(CursorShape::Wait);
+  cursor_.Set(CursorShape::Wait);
   ++waitCount_;
 }
 
 void BusyCursor::EndWait() {
   --waitCount_;
-  if (waitCount_ <= 0) TheProgramCursor().Set(CursorShape::Default);
+  if (waitCount_ <= 0) cursor_.Set(CursorShape::Default);
 }
 
 }  // namespace autoreg

@@ -6,9 +6,12 @@
 
 namespace autoreg {
 
+class ProgramCursor;
+
 class BusyCursor {
  public:
-  BusyCursor() = default;
+  // cursor: the program's, which must outlive this.
+  explicit BusyCursor(ProgramCursor& cursor) : cursor_(cursor) {}
   // Hourglass on; the count goes up by one.
   void BeginWait();
   // The count goes down by one; the default cursor comes back at zero or below. The count is
@@ -17,6 +20,7 @@ class BusyCursor {
   int32_t WaitCount() const { return waitCount_; }
 
  private:
+  ProgramCursor& cursor_;
   int32_t waitCount_ = 0;
 };
 

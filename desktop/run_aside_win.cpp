@@ -65,34 +65,34 @@ StopRequest StopAskedBy(const MSG& msg) {
   return StopRequest::None;
 }
 
-void DropInput(QuitRequest& quit, bool stoppable) {
+// runStop: the run's stop when the user may end it, else null.
+void DropInput(QuitRequest& quit, RunStop* runStop) {
   MSG msg;
   for (const auto& range : kInputRanges)
     while (quit.Take(msg, range[0], range[1])) {
-      const StopRequest asked = stoppable ? StopAskedBy(msg) : StopRequest::None;
-      if (asked != StopRequest::None) RunStop::Request(asked);
+      const StopRequest asked = runStop ? StopAskedBy(msg) : StopRequest::None;
+      if (asked != StopRequest::None) runStop->Request(asked);
     }
-  if (!stoppable) return;
+  if (!runStop) return;
   // A close posted to a window (the system menu's Close, a program asking) would otherwise
   // wait for the run's end; it ends the run now, and the window closes after it.
-  if (quit.Take(msg, WM_CLOSE, WM_CLOSE)) RunStop::Request(StopRequest::Close);
+  if (quit.Take(msg, WM_CLOSE, WM_CLOSE)) runStop->Request(StopRequest::Close);
   if (PeekMessageW(&msg, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) &&
       (msg.wParam & 0xFFF0) == SC_CLOSE && quit.Take(msg, WM_SYSCOMMAND, WM_SYSCOMMAND))
-    RunStop::Request(StopRequest::Close);
+    runStop->Request(StopRequest::Close);
 }
 
-}  // namespace
-
-void RunAside(const std::function<void()>& work, const std::function<void()>& stop) {
+// runStop and stop are both given when the user may end the run, else both null.
+void RunWorkAside(const std::function<void()>& work, RunStop* runStop,
+                  const std::function<void()>& stop) {
   const Handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!done) {  // no event, no thread: the work runs here, as it always could
     work();
     return;
   }
-  const bool stoppable = static_cast<bool>(stop);
-  if (stoppable) RunStop::Begin(stop);
-  const ScopeExit ended([stoppable] {
-    if (stoppable) RunStop::End();
+  if (runStop) runStop->Begin(stop);
+  const ScopeExit ended([runStop] {
+    if (runStop) runStop->End();
   });
   std::exception_ptr failure;
   std::thread worker([&] {
@@ -101,7 +101,7 @@ void RunAside(const std::function<void()>& work, const std::function<void()>& st
     } catch (...) {
       failure = std::current_exception();
     }
-    if (stoppable) RunStop::WorkDone();
+    if (runStop) runStop->WorkDone();
     SetEvent(done.get());
   });
   // Woken by messages sent to the windows (handled inside the wait and the peeks), paint
@@ -112,17 +112,28 @@ void RunAside(const std::function<void()>& work, const std::function<void()>& st
   const DWORD wake = QS_SENDMESSAGE | QS_PAINT | InputWakeMask();
   // A posted close does not wake the wait (other posted messages must stay queued without
   // waking it again and again), so a stoppable run also looks five times a second.
-  const DWORD every = stoppable ? 200 : INFINITE;
+  const DWORD every = runStop ? 200 : INFINITE;
   while (MsgWaitForMultipleObjectsEx(1, &wait, every, wake, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
-    DropInput(quit, stoppable);
+    DropInput(quit, runStop);
     MSG msg;
     while (quit.Take(msg, WM_PAINT, WM_PAINT)) DispatchMessageW(&msg);
   }
   worker.join();
   // What was clicked or typed during the run is dropped too, not handled after it.
-  DropInput(quit, stoppable);
+  DropInput(quit, runStop);
   if (quit.seen) PostQuitMessage(static_cast<int>(quit.code));
   if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void RunAside(const std::function<void()>& work) { RunWorkAside(work, nullptr, nullptr); }
+
+void RunAside(RunStop& runStop, const std::function<void()>& work,
+              const std::function<void()>& stop) {
+  // Without a stop to call, the user's requests would have nothing to end: as before, such a
+  // run is not one the user can stop.
+  RunWorkAside(work, stop ? &runStop : nullptr, stop);
 }
 
 }  // namespace autoreg

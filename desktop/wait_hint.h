@@ -14,7 +14,8 @@ namespace autoreg {
 class ApplicationWindow;
 
 // Shows the banner (made on demand, owned by app's window; an existing one is reused) with
-// text, centred on the primary screen or in the corner of its work area, and the hourglass.
+// text, centred on the primary screen or in the corner of its work area, and the hourglass
+// (app's program cursor).
 // Messages already waiting are dispatched first, through app's loop, and the banner is
 // painted before this returns, because the caller is about to block the thread.
 //
@@ -24,8 +25,9 @@ class ApplicationWindow;
 // takes activation or the focus. At a new DPI it is sized and placed again as when shown.
 void ShowWaitHint(ApplicationWindow& app, const std::string& text, bool centred);
 
-// The default cursor, whatever the busy count; the banner, if any, destroyed.
-void HideWaitHint();
+// The default cursor (app's program cursor), whatever the busy count; the banner, if any,
+// destroyed.
+void HideWaitHint(ApplicationWindow& app);
 
 // The banner's window on this thread, or null.
 HWND FindWaitHint();

@@ -30,6 +30,8 @@ constexpr int kFontHeight = 12;  // 9 points at 96 dots per inch
 // What the banner's window draws with, attached to it (GWLP_USERDATA) from WM_NCCREATE to
 // WM_NCDESTROY.
 struct Banner {
+  // The program's, which the banner shows while it is not Default, as every window does.
+  const ProgramCursor* cursor = nullptr;
   bool centred = true;
   int dpi = 96;
   GdiObject<HFONT> font;
@@ -146,7 +148,7 @@ LRESULT CALLBACK BannerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(banner->font.get());
     case WM_SETCURSOR:
-      if (ShowProgramCursor()) return TRUE;
+      if (ShowProgramCursor(*banner->cursor)) return TRUE;
       break;
     case WM_DPICHANGED:
       // Sized and placed again as when it was shown, whatever Windows suggests.
@@ -159,7 +161,7 @@ LRESULT CALLBACK BannerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
-HWND CreateBanner(HWND owner) {
+HWND CreateBanner(ApplicationWindow& app) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.style = CS_SAVEBITS | CS_DROPSHADOW;
@@ -169,9 +171,10 @@ HWND CreateBanner(HWND owner) {
   wc.lpszClassName = kClassName;
   RegisterWindowClassOnce(wc);
   auto banner = std::make_unique<Banner>();
+  banner->cursor = &app.Cursor();
   banner->dpi = ScreenPixelsPerInch();
   HWND h = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP | WS_BORDER, 0, 0, 0, 0,
-                           owner, nullptr, inst, banner.get());
+                           app.Handle(), nullptr, inst, banner.get());
   if (!h) throw Exception("cannot create a window");
   Banner* attached = banner.release();  // the window frees it at WM_NCDESTROY
   // The monitor it is on may be of another scale than the system's from the start.
@@ -208,12 +211,12 @@ HWND FindWaitHint() {
 }
 
 void ShowWaitHint(ApplicationWindow& app, const std::string& text, bool centred) {
-  TheProgramCursor().Set(CursorShape::Wait);
+  app.Cursor().Set(CursorShape::Wait);
   // Whatever is waiting (paint requests, cursor updates, input) is handled now, before the
   // run starts; during the run only painting and sent messages are (see RunAside).
   app.ProcessMessages();
   HWND h = FindWaitHint();
-  if (!h) h = CreateBanner(app.Handle());
+  if (!h) h = CreateBanner(app);
   BannerOf(h)->centred = centred;
   // The text changes, the size does not follow it.
   SetWindowTextW(h, Widen(text).c_str());
@@ -221,8 +224,8 @@ void ShowWaitHint(ApplicationWindow& app, const std::string& text, bool centred)
   PaintNow(h);
 }
 
-void HideWaitHint() {
-  TheProgramCursor().Set(CursorShape::Default);
+void HideWaitHint(ApplicationWindow& app) {
+  app.Cursor().Set(CursorShape::Default);
   if (HWND h = FindWaitHint()) DestroyWindow(h);
 }
 

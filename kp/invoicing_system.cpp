@@ -25,11 +25,12 @@ std::string ReadLocalMachineString(const std::string& key, const std::string& na
   return reg.OpenKey(key, false) ? reg.ReadString(name) : std::string();
 }
 
-InvoicingDatabase::InvoicingDatabase(const std::string& directory) : tables_(directory) {}
+InvoicingDatabase::InvoicingDatabase(ProgramCursor& cursor, const std::string& directory)
+    : cursor_(cursor), tables_(directory) {}
 
 TableRows InvoicingDatabase::ReadTable(const std::string& table) const {
-  TheProgramCursor().Set(CursorShape::WaitWithArrow);
-  ScopeExit restore([] { TheProgramCursor().Set(CursorShape::Default); });
+  cursor_.Set(CursorShape::WaitWithArrow);
+  ScopeExit restore([this] { cursor_.Set(CursorShape::Default); });
   try {
     return tables_.Open(table);
   } catch (const std::exception& e) {
@@ -59,7 +60,7 @@ std::string InvoicingSystem::DatabaseDirectory() const {
 }
 
 std::optional<TaxpayerIdentity> InvoicingSystem::ReadSystemStatus() const {
-  const InvoicingDatabase database(DatabaseDirectory());
+  const InvoicingDatabase database(cursor_, DatabaseDirectory());
   const TableRows rows = database.ReadTable(kStatusTable);
   if (rows.IsEmpty()) return std::nullopt;
   TaxpayerIdentity identity;

@@ -12,6 +12,8 @@
 
 namespace autoreg {
 
+class ProgramCursor;
+
 // The status table the taxpayer identity is read from.
 extern const char* const kStatusTable;
 
@@ -29,7 +31,8 @@ std::string ReadLocalMachineString(const std::string& key, const std::string& na
 class InvoicingDatabase {
  public:
   // The data layer's failure, when directory is no directory of tables, passes unchanged.
-  explicit InvoicingDatabase(const std::string& directory);
+  // cursor: the program's, set while a table opens; it must outlive this.
+  InvoicingDatabase(ProgramCursor& cursor, const std::string& directory);
 
   // The rows of `table`, on the first. The program's cursor is the arrow with the hourglass
   // while it opens and the default after it, whichever way it ends (a busy cursor from before
@@ -38,11 +41,16 @@ class InvoicingDatabase {
   TableRows ReadTable(const std::string& table) const;
 
  private:
+  ProgramCursor& cursor_;
   TableDirectory tables_;
 };
 
 class InvoicingSystem {
  public:
+  // cursor: the program's, which shows the wait while the status table is read; it must
+  // outlive this.
+  explicit InvoicingSystem(ProgramCursor& cursor) : cursor_(cursor) {}
+
   // The invoicing program directory from the App Paths entry of kp.exe, as stored except that
   // every "/" becomes "\". Throws Exception "没有找到[ 开票系统 ]！" when it is missing, empty
   // or holds no "Bin" (in any case). Reads the registry afresh on every call.
@@ -59,6 +67,9 @@ class InvoicingSystem {
   // for a taxpayer number stored in more than kLongestTaxpayerNumber bytes. The table is opened,
   // read and closed again within the call, so each call sees the table as it is then.
   std::optional<TaxpayerIdentity> ReadSystemStatus() const;
+
+ private:
+  ProgramCursor& cursor_;
 };
 
 // The update needs a taxpayer to name the registration file after. Returns the identity, or

@@ -40,7 +40,7 @@ BOOL CALLBACK DisableOne(HWND hwnd, LPARAM lp) {
 
 }  // namespace
 
-ApplicationWindow::ApplicationWindow() {
+ApplicationWindow::ApplicationWindow(ProgramCursor& cursor) : cursor_(cursor) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.lpfnWndProc = AppWndProc;
@@ -58,10 +58,10 @@ ApplicationWindow::ApplicationWindow() {
 
 ApplicationWindow::~ApplicationWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
-  UninstallProgramCursor();
+  UninstallProgramCursor(cursor_);
 }
 
-void ApplicationWindow::Initialize() { InstallProgramCursor(); }
+void ApplicationWindow::Initialize() { InstallProgramCursor(cursor_); }
 
 void ApplicationWindow::SetTitle(const std::string& title) {
   title_ = title;

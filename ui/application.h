@@ -14,9 +14,13 @@
 
 namespace autoreg {
 
+class ProgramCursor;
+
 class ApplicationWindow {
  public:
-  ApplicationWindow();
+  // cursor: the program's, which every window of the program shows while it is not Default;
+  // it must outlive this.
+  explicit ApplicationWindow(ProgramCursor& cursor);
   ~ApplicationWindow();
   ApplicationWindow(const ApplicationWindow&) = delete;
   ApplicationWindow& operator=(const ApplicationWindow&) = delete;
@@ -33,6 +37,8 @@ class ApplicationWindow {
 
   // The application's window: owner of the main window, pop-ups and message boxes.
   HWND Handle() const { return hwnd_; }
+  // The program's cursor, for the windows to show (ui/screen_cursor.h) and the banner to set.
+  ProgramCursor& Cursor() const { return cursor_; }
 
   // Shows the main window with the show command the process was started with, then takes and
   // dispatches messages until the quit message arrived.
@@ -65,6 +71,7 @@ class ApplicationWindow {
  private:
   void Dispatch(MSG& msg);
 
+  ProgramCursor& cursor_;
   HWND hwnd_ = nullptr;
   std::string title_;
   HWND main_window_ = nullptr;

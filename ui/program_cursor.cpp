@@ -8,9 +8,4 @@ void ProgramCursor::Set(CursorShape shape) {
   if (OnChange) OnChange(shape);
 }
 
-ProgramCursor& TheProgramCursor() {
-  static ProgramCursor cursor;
-  return cursor;
-}
-
 }  // namespace autoreg

@@ -1,6 +1,7 @@
 // The program's cursor: one shape for the whole program. While it is anything but Default,
 // every window of the program shows it instead of its own. Portable: the window layer installs
-// OnChange to make the change visible (ui/screen_cursor.h); elsewhere the value is all.
+// OnChange to make the change visible (ui/screen_cursor.h); elsewhere the value is all. One
+// per process, made by the program's entry before anything that sets it and freed after.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,10 @@ enum class CursorShape {
 
 class ProgramCursor {
  public:
+  ProgramCursor() = default;
+  ProgramCursor(const ProgramCursor&) = delete;
+  ProgramCursor& operator=(const ProgramCursor&) = delete;
+
   CursorShape Shape() const { return shape_; }
   // Setting the shape it already has does nothing.
   void Set(CursorShape shape);
@@ -24,8 +29,5 @@ class ProgramCursor {
  private:
   CursorShape shape_ = CursorShape::Default;
 };
-
-// The one program cursor, from program start to exit.
-ProgramCursor& TheProgramCursor();
 
 }  // namespace autoreg

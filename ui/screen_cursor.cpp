@@ -37,17 +37,17 @@ HCURSOR CursorHandle(CursorShape cursor) {
   return LoadCursorW(nullptr, id);
 }
 
-bool ShowProgramCursor() {
-  const CursorShape c = TheProgramCursor().Shape();
+bool ShowProgramCursor(const ProgramCursor& cursor) {
+  const CursorShape c = cursor.Shape();
   if (c == CursorShape::Default) return false;
   ::SetCursor(CursorHandle(c));
   return true;
 }
 
-void InstallProgramCursor() {
-  TheProgramCursor().OnChange = [](CursorShape) { RefreshCursorUnderPointer(); };
+void InstallProgramCursor(ProgramCursor& cursor) {
+  cursor.OnChange = [](CursorShape) { RefreshCursorUnderPointer(); };
 }
 
-void UninstallProgramCursor() { TheProgramCursor().OnChange = nullptr; }
+void UninstallProgramCursor(ProgramCursor& cursor) { cursor.OnChange = nullptr; }
 
 }  // namespace autoreg

@@ -13,10 +13,10 @@ namespace autoreg {
 HCURSOR CursorHandle(CursorShape cursor);
 
 // For WM_SETCURSOR: when the program's cursor is not Default, shows it and returns true.
-bool ShowProgramCursor();
+bool ShowProgramCursor(const ProgramCursor& cursor);
 
-// Hooks TheProgramCursor().OnChange; Uninstall removes the hook.
-void InstallProgramCursor();
-void UninstallProgramCursor();
+// Hooks cursor.OnChange; Uninstall removes the hook.
+void InstallProgramCursor(ProgramCursor& cursor);
+void UninstallProgramCursor(ProgramCursor& cursor);
 
 }  // namespace autoreg

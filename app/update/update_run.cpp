@@ -7,7 +7,6 @@
 #include "app/registration_file.h"
 #include "app/texts.h"
 #include "common/text.h"
-#include "desktop/run_stop.h"
 #include "ftp/texts.h"
 #include "net/socket.h"
 
@@ -157,7 +156,7 @@ void UpdateRun::Exchange(const std::function<void()>& work) {
   net::ResetNetworkCancel();
   const net::DeadlineWatch watch(deadline_);
   const auto deadlineEnded = [&] {
-    return watch.Fired() && RunStop::Requested() == StopRequest::None;
+    return watch.Fired() && services_.stop.Requested() == StopRequest::None;
   };
   const Failure timedOut(Stage::TimedOut, app_texts::RunTimedOut(BoundText(deadline_.Bound())));
   try {

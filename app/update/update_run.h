@@ -17,6 +17,7 @@
 #include "app/update/tool_options.h"
 #include "common/errors.h"
 #include "common/failure.h"
+#include "desktop/run_stop.h"
 #include "ftp/ftp_options.h"
 #include "ftp/retry_policy.h"
 #include "kp/taxpayer_identity.h"
@@ -97,8 +98,8 @@ class Calendar {
 };
 
 // Runs the network part of a run. The real one runs it on a thread of its own while the
-// window's thread stays alive, and calls stop at the user's first Esc or close (RunStop);
-// work's failure is raised again to the caller.
+// window's thread stays alive, and calls stop at the user's first Esc or close (the run's
+// RunStop, the one in RunServices); work's failure is raised again to the caller.
 class AsideRunner {
  public:
   virtual ~AsideRunner() = default;
@@ -113,6 +114,8 @@ struct RunServices {
   YearStore& years;
   Calendar& calendar;
   AsideRunner& aside;
+  // The process's one: what the user asked of the going run, read after the exchange.
+  RunStop& stop;
 };
 
 // What came of a run, for the presenters: all they show and return is here.

@@ -16,6 +16,7 @@
 #include "common/wide.h"
 #include "desktop/wait_hint.h"
 #include "ui/application.h"
+#include "ui/program_cursor.h"
 #include "ui/scale.h"
 
 using namespace autoreg;
@@ -58,7 +59,7 @@ RECT InParent(HWND h) {
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<ApplicationWindow>();
+    app_ = std::make_unique<ApplicationWindow>(cursor_);
     app_->Initialize();
     form_ = CreateMainWindow(*app_, ReadAppSettings().helpUrl, nullptr);
     c_ = MainWindowControlsOf(form_);
@@ -77,6 +78,7 @@ class FormTest : public ::testing::Test {
     keys[VK_SHIFT] = shift;
     SetKeyboardState(keys);
   }
+  ProgramCursor cursor_;
   std::unique_ptr<ApplicationWindow> app_;
   HWND form_ = nullptr;
   MainWindowControls c_{};
@@ -319,7 +321,7 @@ TEST_F(FormTest, ADpiChangeLaysTheBusyBannerOutAgain) {
     EXPECT_EQ(FontOf(h).lfHeight, -MulDiv(12, dpi, 96));
     EXPECT_TRUE(IsWindowVisible(h));
   }
-  HideWaitHint();
+  HideWaitHint(*app_);
 }
 
 TEST_F(FormTest, TabOrderVisitsTheTwoButtonsAndTheHelpLink) {

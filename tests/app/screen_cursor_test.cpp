@@ -20,7 +20,7 @@ namespace {
 class ScreenCursor : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<ApplicationWindow>();
+    app_ = std::make_unique<ApplicationWindow>(cursor_);
     app_->Initialize();
     form_ = CreateMainWindow(*app_, "http://example.org/a-long-enough-link", nullptr);
     ShowWindow(form_, SW_SHOWNORMAL);
@@ -29,7 +29,7 @@ class ScreenCursor : public ::testing::Test {
     button_ = MainWindowControlsOf(form_).exit_button;
   }
   void TearDown() override {
-    TheProgramCursor().Set(CursorShape::Default);
+    cursor_.Set(CursorShape::Default);
     DestroyWindow(form_);
     app_.reset();
   }
@@ -69,6 +69,7 @@ class ScreenCursor : public ::testing::Test {
     if (c == link_) return LoadCursorW(nullptr, IDC_HAND);
     return reinterpret_cast<HCURSOR>(GetClassLongPtrW(c, GCLP_HCURSOR));
   }
+  ProgramCursor cursor_;
   std::unique_ptr<ApplicationWindow> app_;
   HWND form_ = nullptr;
   HWND link_ = nullptr;
@@ -87,25 +88,25 @@ TEST_F(ScreenCursor, ChangesShowAtOnceOverEveryKindOfWindow) {
     PointAt(over);
     const HCURSOR own = GetCursor();
     for (const auto& c : cases) {
-      TheProgramCursor().Set(c.screen);
+      cursor_.Set(c.screen);
       // No message is handled here: the thread would be blocked in the real program.
       EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.shown));
     }
-    TheProgramCursor().Set(CursorShape::Default);
+    cursor_.Set(CursorShape::Default);
     EXPECT_EQ(GetCursor(), own);
   }
 }
 
 TEST_F(ScreenCursor, ABusyCursorWinsOverTheControlsOwnWhenThePointerMoves) {
   PointAt(link_);
-  TheProgramCursor().Set(CursorShape::Wait);
+  cursor_.Set(CursorShape::Wait);
   // The pointer moving over the link, which has a hand of its own, still shows the hourglass.
   for (int i = 0; i < 3; ++i) {
     SendMessageW(link_, WM_SETCURSOR, reinterpret_cast<WPARAM>(link_),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   }
-  TheProgramCursor().Set(CursorShape::Default);
+  cursor_.Set(CursorShape::Default);
   EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
 }
 

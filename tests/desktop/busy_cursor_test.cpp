@@ -8,22 +8,23 @@
 using namespace autoreg;
 
 TEST(BusyCursor, CountsAndRestoresTheDefaultAtZeroOrBelow) {
-  BusyCursor c;
-  TheProgramCursor().Set(CursorShape::Default);
+  ProgramCursor cursor;
+  BusyCursor c(cursor);
+  cursor.Set(CursorShape::Default);
   c.BeginWait();
   c.BeginWait();
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
+  EXPECT_EQ(cursor.Shape(), CursorShape::Wait);
   c.EndWait();
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
+  EXPECT_EQ(cursor.Shape(), CursorShape::Wait);
   c.EndWait();
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
+  EXPECT_EQ(cursor.Shape(), CursorShape::Default);
   EXPECT_EQ(c.WaitCount(), 0);
   // Unmatched EndWait goes negative; the next BeginWait counts up from there.
   c.EndWait();
   EXPECT_EQ(c.WaitCount(), -1);
   c.BeginWait();
   EXPECT_EQ(c.WaitCount(), 0);
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
+  EXPECT_EQ(cursor.Shape(), CursorShape::Wait);
   c.EndWait();
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
+  EXPECT_EQ(cursor.Shape(), CursorShape::Default);
 }

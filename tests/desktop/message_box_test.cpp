@@ -7,6 +7,7 @@
 
 #include "box_watch.h"
 #include "ui/application.h"
+#include "ui/program_cursor.h"
 
 using namespace autoreg;
 using namespace autoreg::test;
@@ -16,7 +17,7 @@ namespace {
 class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<ApplicationWindow>();
+    app_ = std::make_unique<ApplicationWindow>(cursor_);
     app_->Initialize();
     app_->SetTitle("message box");
     // A window of the program's with a button that has the focus.
@@ -34,6 +35,7 @@ class MessageBoxTest : public ::testing::Test {
     SetFocus(button_);
   }
   void TearDown() override { DestroyWindow(form_); }
+  ProgramCursor cursor_;
   std::unique_ptr<ApplicationWindow> app_;
   HWND form_ = nullptr;
   HWND button_ = nullptr;

@@ -20,16 +20,17 @@ namespace {
 class WaitHintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<ApplicationWindow>();
+    app_ = std::make_unique<ApplicationWindow>(cursor_);
     app_->Initialize();
     app_->SetTitle("banner test");
   }
   void TearDown() override {
-    HideWaitHint();
+    HideWaitHint(*app_);
     app_.reset();
   }
+  ProgramCursor cursor_;
   std::unique_ptr<ApplicationWindow> app_;
-  BusyCursor busyCursor_;
+  BusyCursor busyCursor_{cursor_};
 };
 
 // The font the banner draws with, as it answers WM_GETFONT.
@@ -115,7 +116,7 @@ TEST_F(WaitHintTest, CentredBannerIsAShadowedToolPopupThatTakesNoClicksAndNoActi
   EXPECT_EQ(SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(r.left + 50, r.top + 10)), HTTRANSPARENT);
   EXPECT_EQ(SendMessageW(h, WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
   EXPECT_EQ(GetActiveWindow(), active) << "showing the banner must not activate it";
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
+  EXPECT_EQ(cursor_.Shape(), CursorShape::Wait);
 }
 
 TEST_F(WaitHintTest, TextIsPaintedBeforeShowReturnsInBlueFromTenPixelsIn) {
@@ -230,21 +231,21 @@ TEST_F(WaitHintTest, SecondShowReusesTheBannerWithTheNewTextAndPlace) {
 
 TEST_F(WaitHintTest, HideRestoresTheDefaultCursorWhateverTheBusyCount) {
   // Without a banner it only resets the cursor.
-  TheProgramCursor().Set(CursorShape::Wait);
-  HideWaitHint();
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
+  cursor_.Set(CursorShape::Wait);
+  HideWaitHint(*app_);
+  EXPECT_EQ(cursor_.Shape(), CursorShape::Default);
   EXPECT_EQ(FindWaitHint(), nullptr);
 
   ShowWaitHint(*app_, "busy", true);
   HWND h = FindWaitHint();
   busyCursor_.BeginWait();
-  HideWaitHint();
+  HideWaitHint(*app_);
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(FindWaitHint(), nullptr);
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default) << "while the busy count is still 1";
+  EXPECT_EQ(cursor_.Shape(), CursorShape::Default) << "while the busy count is still 1";
   busyCursor_.EndWait();
   EXPECT_EQ(busyCursor_.WaitCount(), 0);
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
+  EXPECT_EQ(cursor_.Shape(), CursorShape::Default);
 }
 
 TEST_F(WaitHintTest, ABannerLeftAtExitGoesWithTheApplication) {
@@ -253,5 +254,5 @@ TEST_F(WaitHintTest, ABannerLeftAtExitGoesWithTheApplication) {
   app_.reset();
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(FindWaitHint(), nullptr);
-  app_ = std::make_unique<ApplicationWindow>();  // for TearDown
+  app_ = std::make_unique<ApplicationWindow>(cursor_);  // for TearDown
 }

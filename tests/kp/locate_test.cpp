@@ -11,6 +11,7 @@
 #include "installation.h"
 #include "kp/invoicing_system.h"
 #include "tests/support/failure_text.h"
+#include "ui/program_cursor.h"
 
 using namespace autoreg;
 using namespace kptest;
@@ -165,7 +166,8 @@ class Locate : public ::testing::Test {
  protected:
   void SetUp() override { RemoveAppPaths(); }
   void TearDown() override { RemoveAppPaths(); }
-  InvoicingSystem kp;
+  ProgramCursor cursor;
+  InvoicingSystem kp{cursor};
 };
 
 TEST_F(Locate, ProgramAndDatabaseDirectoriesFromTheAppPathsEntry) {

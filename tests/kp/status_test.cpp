@@ -81,14 +81,15 @@ class Status : public ::testing::Test {
   void SetUp() override { RemoveAppPaths(); }
   void TearDown() override { RemoveAppPaths(); }
   void Install(const std::string& programDir) { SetAppPath(kRegSz, programDir + "\\KP\\Bin"); }
-  InvoicingSystem kp;
+  ProgramCursor cursor;
+  InvoicingSystem kp{cursor};
 };
 
 TEST_F(Status, FirstRowOfTheStatusTable) {
   for (const StatusCase& c : Cases()) {
     SCOPED_TRACE(c.installation);
     Install(Prepared(c.installation));
-    TheProgramCursor().Set(CursorShape::Wait);
+    cursor.Set(CursorShape::Wait);
     std::optional<TaxpayerIdentity> identity;
     std::string error = FailureText([&] { identity = kp.ReadSystemStatus(); });
     if (error == kNoFailure) error.clear();
@@ -103,7 +104,7 @@ TEST_F(Status, FirstRowOfTheStatusTable) {
       // Whichever way the read ended, the invoicing system's table is not left open.
       EXPECT_FALSE(HeldOpen(Prepared(c.installation) + kSuit + "系统状态信息.DB"));
     }
-    EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
+    EXPECT_EQ(cursor.Shape(), CursorShape::Default);
   }
 }
 
@@ -140,11 +141,11 @@ TEST_F(Status, FailuresKeepTheirKind) {
 }
 
 TEST_F(Status, NothingIsReadWhenTheDatabaseIsNotFound) {
-  TheProgramCursor().Set(CursorShape::Wait);
+  cursor.Set(CursorShape::Wait);
   EXPECT_EQ(FailureText([&] { kp.ReadSystemStatus(); }), "没有找到[ 开票系统 ]！");
   // The table was never reached: the busy cursor stays.
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Wait);
-  TheProgramCursor().Set(CursorShape::Default);
+  EXPECT_EQ(cursor.Shape(), CursorShape::Wait);
+  cursor.Set(CursorShape::Default);
 }
 
 TEST_F(Status, EachCallReadsTheTableAfresh) {
@@ -200,10 +201,11 @@ TEST_F(Status, InstallationsInFoldersWithAnyName) {
 }
 
 TEST(InvoicingDatabase, ReadsATableUnderTheSqlWaitCursorAndQuotesTheStatementWhenItFails) {
-  const InvoicingDatabase database(Prepared("queries"));
+  ProgramCursor cursor;
+  const InvoicingDatabase database(cursor, Prepared("queries"));
   std::vector<CursorShape> seen;
-  TheProgramCursor().Set(CursorShape::Wait);
-  TheProgramCursor().OnChange = [&](CursorShape c) { seen.push_back(c); };
+  cursor.Set(CursorShape::Wait);
+  cursor.OnChange = [&](CursorShape c) { seen.push_back(c); };
 
   {
     const TableRows rows = database.ReadTable("NULL");
@@ -215,21 +217,22 @@ TEST(InvoicingDatabase, ReadsATableUnderTheSqlWaitCursorAndQuotesTheStatementWhe
   EXPECT_FALSE(HeldOpen(Prepared("queries") + "\\NULL.DB"));
 
   seen.clear();
-  TheProgramCursor().Set(CursorShape::Wait);
+  cursor.Set(CursorShape::Wait);
   seen.clear();
   const std::string failure = FailureText([&] { database.ReadTable("没有"); });
   EXPECT_EQ(failure.rfind("执行语句时发生错误：找不到表“没有”：文件“", 0), 0u) << failure;
   const std::string tail = "没有.DB”不存在\r\r相关语句：select * from 没有";
   EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail);
   EXPECT_EQ(seen, (std::vector<CursorShape>{CursorShape::WaitWithArrow, CursorShape::Default}));
-  TheProgramCursor().OnChange = nullptr;
+  cursor.OnChange = nullptr;
 }
 
 TEST(InvoicingDatabase, AMissingDirectoryIsTheDataLayersFailureUnwrapped) {
   const std::string dir = Prepared("queries") + "\\nope";
-  EXPECT_EQ(FailureText([&] { InvoicingDatabase database(dir); }),
+  ProgramCursor cursor;
+  EXPECT_EQ(FailureText([&] { InvoicingDatabase database(cursor, dir); }),
             "数据源“" + dir + "”不是可读取的目录");
-  EXPECT_THROW(InvoicingDatabase database(dir), DatabaseError);
+  EXPECT_THROW(InvoicingDatabase database(cursor, dir), DatabaseError);
 }
 
 // The update needs a taxpayer to name the registration file after, and a name Windows takes.

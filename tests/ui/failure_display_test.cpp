@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/scoped.h"
 #include "ui/application.h"
+#include "ui/program_cursor.h"
 
 using namespace autoreg;
 using namespace autoreg::test;
@@ -88,7 +89,7 @@ void MakeTestWindow(TestWindow& w, ApplicationWindow& app) {
 class FailureDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<ApplicationWindow>();
+    app_ = std::make_unique<ApplicationWindow>(cursor_);
     app_->Initialize();
     app_->SetTitle(kTitle);
     MakeTestWindow(window_, *app_);
@@ -108,6 +109,7 @@ class FailureDisplay : public ::testing::Test {
     ASSERT_TRUE(PumpUntil(*app_, [&] { return handled_; }));
   }
 
+  ProgramCursor cursor_;
   std::unique_ptr<ApplicationWindow> app_;
   TestWindow window_;
   bool handled_ = false;

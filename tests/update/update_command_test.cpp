@@ -82,7 +82,7 @@ LRESULT CALLBACK OnBox(int code, WPARAM wp, LPARAM lp) {
       bool banner = false;
       EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
       boxes->push_back({caption, text, banner, FindWaitHint() != nullptr,
-                        TheProgramCursor().Shape(), busyCount()});
+                        theObjects->cursor.Shape(), busyCount()});
       ++boxesShown;
       PostMessageW(h, WM_COMMAND, IDOK, 0);
     }
@@ -99,13 +99,13 @@ class UpdateCommand : public ::testing::Test {
                     KEY_WOW64_32KEY, 0);
     objects_ = std::make_unique<ProcessObjects>(ftpLimits_);
     theObjects = objects_.get();
-    app_ = std::make_unique<ApplicationWindow>();
+    app_ = std::make_unique<ApplicationWindow>(objects_->cursor);
     app_->Initialize();
     app_->SetTitle("update test");
     options_ = ReadAppSettings("Z:\\nonexistent\\autoreg.ini");
     // The services see options_ as it stands when a run starts: a case may read another file.
     services_ = std::make_unique<ToolServices>(options_, objects_->ftp, objects_->invoicingSystem,
-                                               objects_->busyCursor);
+                                               objects_->busyCursor, objects_->runStop);
     form_ = CreateMainWindow(*app_, options_.helpUrl, services_.get());
     update_button_ = MainWindowControlsOf(form_).update_button;
     ShowWindow(form_, SW_SHOWNORMAL);
@@ -192,7 +192,7 @@ TEST_F(UpdateCommand, ABannerThatCannotComeUpTakesTheHourglassDownWithIt) {
   EXPECT_FALSE(m.bannerObject);
   EXPECT_EQ(m.cursor, CursorShape::Default);
   EXPECT_EQ(m.busyCount, 0);
-  EXPECT_EQ(TheProgramCursor().Shape(), CursorShape::Default);
+  EXPECT_EQ(objects_->cursor.Shape(), CursorShape::Default);
   EXPECT_EQ(seen_.size(), 1u);
 }
 
@@ -419,7 +419,7 @@ LRESULT CALLBACK MomentWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   bool banner = false;
   EnumThreadWindows(GetCurrentThreadId(), FindBanner, reinterpret_cast<LPARAM>(&banner));
   m.bannerVisible = banner;
-  m.cursor = TheProgramCursor().Shape();
+  m.cursor = theObjects->cursor.Shape();
   m.busyCount = busyCount();
   m.taken = true;
   return 0;

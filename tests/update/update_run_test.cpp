@@ -115,12 +115,13 @@ class FixedCalendar : public Calendar {
   int year = 2031;
 };
 
-// As the window's thread does: the work on a thread of its own, a run for RunStop, and the
-// work's failure raised again here.
+// As the window's thread does: the work on a thread of its own, a run for the run's stop, and
+// the work's failure raised again here.
 class ThreadAside : public AsideRunner {
  public:
+  explicit ThreadAside(RunStop& runStop) : runStop_(runStop) {}
   void Run(const std::function<void()>& work, const std::function<void()>& stop) override {
-    RunStop::Begin(stop);
+    runStop_.Begin(stop);
     std::exception_ptr failure;
     std::thread worker([&] {
       try {
@@ -128,12 +129,15 @@ class ThreadAside : public AsideRunner {
       } catch (...) {
         failure = std::current_exception();
       }
-      RunStop::WorkDone();
+      runStop_.WorkDone();
     });
     worker.join();
-    RunStop::End();
+    runStop_.End();
     if (failure) std::rethrow_exception(failure);
   }
+
+ private:
+  RunStop& runStop_;
 };
 
 FtpOptions Ftp() {
@@ -159,9 +163,10 @@ struct Fixture {
   FakeDownloader server{events};
   FakeYears years{events};
   FixedCalendar calendar;
-  ThreadAside aside;
+  RunStop stop;
+  ThreadAside aside{stop};
   RunRecord record;
-  RunServices services{options, kp, server, years, calendar, aside};
+  RunServices services{options, kp, server, years, calendar, aside, stop};
 
   UpdateOutcome Update() { return UpdateRun(services, record).Update(); }
   UpdateOutcome Check() { return UpdateRun(services, record).Check(); }
@@ -550,9 +555,9 @@ TEST(UpdateRun, TheUsersCancelIsACancelEvenOnceTheDeadlineHasPassed) {
   for (const bool deadlinePassed : {false, true}) {
     SCOPED_TRACE(deadlinePassed);
     Fixture f;
-    // Esc while the exchange waits: RunStop hears it, and its stop ends the network wait.
-    f.server.fail = [] {
-      std::thread esc([] { RunStop::Request(StopRequest::Cancel); });
+    // Esc while the exchange waits: the run's stop hears it, and its stop ends the network wait.
+    f.server.fail = [&f] {
+      std::thread esc([&f] { f.stop.Request(StopRequest::Cancel); });
       esc.join();
       WaitOnTheNetwork();
     };
