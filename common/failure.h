@@ -4,7 +4,6 @@
 // takes it apart: the boxes, the log and the check's list compose their texts from the fields.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -24,17 +23,6 @@ enum class Stage {
   Cancelled,
   TimedOut,  // the run's bound passed
 };
-
-// The parts of a text, each after the separator, the empty ones left out.
-inline std::string JoinParts(std::initializer_list<std::string> parts) {
-  std::string joined;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (!joined.empty()) joined += kPartSeparator;
-    joined += part;
-  }
-  return joined;
-}
 
 class Failure : public Exception {
  public:
@@ -75,8 +63,7 @@ class Failure : public Exception {
   int Code() const { return fields_.code; }
   bool Transient() const { return fields_.transient; }
   const Fields& All() const { return fields_; }
-  // Every part, the advice last, as the log and the check's list show it (what()).
-  std::string FullText() const { return what(); }
+  // what(): every part, the advice last, as the log and the check's list show it.
 
  private:
   Fields fields_;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -94,5 +95,16 @@ std::string DurationText(std::chrono::duration<double> length, DurationForm form
 
 // Two CR characters: the separator between a message of ours and an underlying one.
 inline constexpr const char* kPartSeparator = "\r\r";
+
+// The parts of a text, each after the separator, the empty ones left out.
+inline std::string JoinParts(std::initializer_list<std::string> parts) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined += kPartSeparator;
+    joined += part;
+  }
+  return joined;
+}
 
 }  // namespace autoreg

@@ -34,15 +34,6 @@ std::string NextStep(const Failure& failure, int code, const std::string& phone)
   return next::Server(phone, code);
 }
 
-// The advice as one line of the log.
-std::string OnOneLine(std::string advice) {
-  const std::string separator = kPartSeparator;
-  for (size_t at = advice.find(separator); at != std::string::npos;
-       at = advice.find(separator, at + 1))
-    advice.replace(at, separator.size(), " ");
-  return advice;
-}
-
 }  // namespace
 
 TaxpayerBox ForTaxpayer(const UpdateOutcome& outcome, const std::string& phone) {
@@ -54,7 +45,8 @@ TaxpayerBox ForTaxpayer(const UpdateOutcome& outcome, const std::string& phone) 
   const Failure& failure = *outcome.failure;
   box.text =
       JoinParts({failure.Lead(), failure.Cause(), NextStep(failure, outcome.exitCode, phone)});
-  box.staffAdvice = OnOneLine(failure.Advice());
+  // One entry of the log, however many pieces the advice has.
+  box.staffAdvice = ReplaceAll(failure.Advice(), kPartSeparator, " ");
   return box;
 }
 

@@ -300,7 +300,7 @@ TEST(UpdateRun, EachKindOfFailureGivesItsStageTextAndExitCodeAndNeverTheYear) {
     ASSERT_FALSE(outcome.Succeeded());
     EXPECT_EQ(outcome.failure->Where(), c.stage);
     EXPECT_EQ(outcome.exitCode, c.exit);
-    EXPECT_EQ(outcome.failure->FullText(), c.text);
+    EXPECT_EQ(std::string(outcome.failure->what()), c.text);
     EXPECT_EQ(outcome.failure->Transient(), c.transient);
     std::vector<std::string> steps;
     for (const std::string& e : f.events.list) steps.push_back(e.substr(0, e.find(' ')));
@@ -545,7 +545,7 @@ TEST(UpdateRun, TheDeadlineEndsTheExchangeWithItsOwnTextAndKeepsTheYear) {
   ASSERT_FALSE(outcome.Succeeded());
   EXPECT_EQ(outcome.failure->Where(), Stage::TimedOut);
   EXPECT_EQ(outcome.exitCode, kExitTimedOut);
-  EXPECT_EQ(outcome.failure->FullText(),
+  EXPECT_EQ(std::string(outcome.failure->what()),
             "注册文件更新超过了 2 秒的时限，已停止：服务器应答或传输太慢。本机原有的注册文件和年份"
             "记录没有改动，请稍后再试。");
   EXPECT_TRUE(f.years.written.empty());
@@ -567,7 +567,7 @@ TEST(UpdateRun, TheUsersCancelIsACancelEvenOnceTheDeadlineHasPassed) {
     ASSERT_FALSE(outcome.Succeeded());
     EXPECT_EQ(outcome.failure->Where(), Stage::Cancelled);
     EXPECT_EQ(outcome.exitCode, kExitCancelled);
-    EXPECT_EQ(outcome.failure->FullText(), app_texts::kCancelled);
+    EXPECT_EQ(std::string(outcome.failure->what()), app_texts::kCancelled);
     EXPECT_TRUE(f.years.written.empty());
   }
 }
